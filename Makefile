@@ -1,0 +1,35 @@
+# The two commands of the README: `make test` and `make run`.
+BUILD      ?= build
+JOBS       ?= $(shell nproc)
+TEST_DIR   := $(BUILD)/asan
+MAIN_DIR   := $(BUILD)/release
+DEMO       := $(MAIN_DIR)/demo/demo.bld
+
+.PHONY: test run deps build bench format clean
+
+deps:
+	@scripts/install-deps.sh
+
+# Tests run on a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+test: deps
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDIASCOPE_SANITIZE=ON
+	cmake --build $(TEST_DIR) -j $(JOBS)
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+build: deps
+	cmake -S . -B $(MAIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIASCOPE_TESTS=OFF
+	cmake --build $(MAIN_DIR) -j $(JOBS)
+
+run: build
+	$(MAIN_DIR)/app/diascope info $(DEMO)
+
+bench: deps
+	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIASCOPE_BENCH=ON -DDIASCOPE_TESTS=OFF
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	for b in $(BUILD)/bench/bench/bench_*; do $$b; done
+
+format:
+	find src app tests bench -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD)
