@@ -103,7 +103,9 @@ void Bitmap::fill(TColor color) {
     }
     case PixelFormat::pf8bit: std::memset(row(0), BGRXToGray(v), static_cast<size_t>(width_)); break;
     case PixelFormat::pf1bit:
-      std::memset(row(0), BGRXToBit(v) ? 0xFF : 0x00, stride_);
+      // Bits past the width stay clear, padding bytes included.
+      std::memset(row(0), 0, stride_);
+      std::memset(row(0), BGRXToBit(v) ? 0xFF : 0x00, static_cast<size_t>(width_ + 7) / 8);
       if (width_ % 8) row(0)[width_ / 8] &= static_cast<uint8_t>(0xFF00u >> (width_ % 8));
       break;
   }
