@@ -317,6 +317,37 @@ TEST(CanvasPolygon, WedgeFromAPointOutsideTheBitmap) {
   EXPECT_EQ(Art(bm), (Rows{"...##", "...##", "....#", "....#"}));
 }
 
+TEST(CanvasFar, ShapesWithFarCoordinatesDrawTheirVisiblePartAtOnce) {
+  constexpr int32_t kBig = 2000000000;
+  Bitmap bm = White(5, 4);
+  Canvas c(bm);
+  c.MoveTo(-kBig, 1);
+  c.LineTo(kBig, 1);
+  EXPECT_EQ(Art(bm), (Rows{".....", "#####", ".....", "....."}));
+  c.MoveTo(-kBig + 3, -kBig);  // the diagonal through (3, 0)
+  c.LineTo(kBig + 3, kBig);
+  EXPECT_EQ(Art(bm), (Rows{"...#.", "#####", ".....", "....."}));
+
+  // A frame far outside with a wide pen: only the inside shows.
+  c.Pen.Width = 32767;
+  c.Brush.Color = kRed;
+  c.Rectangle(-kBig, -kBig, kBig, kBig);
+  EXPECT_EQ(Art(bm), (Rows{"rrrrr", "rrrrr", "rrrrr", "rrrrr"}));
+  c.Brush.Color = kGreen;
+  c.Ellipse(-kBig, -kBig, kBig, kBig);
+  EXPECT_EQ(Art(bm), (Rows{"ggggg", "ggggg", "ggggg", "ggggg"}));
+  c.Pen.Width = 1;
+  c.Brush.Color = clBlack;
+  const TPoint far_square[] = {{-kBig, -kBig}, {kBig, -kBig}, {kBig, kBig}, {-kBig, kBig}};
+  c.Polygon(far_square);
+  EXPECT_EQ(Art(bm), (Rows{"#####", "#####", "#####", "#####"}));
+  // The bitmap lies in the middle of the target: the source's pixel (1, 1).
+  c.StretchDraw(Rect(-kBig, -kBig, kBig, kBig), FromArt({"..", ".r"}));
+  EXPECT_EQ(Art(bm), (Rows{"rrrrr", "rrrrr", "rrrrr", "rrrrr"}));
+  c.FrameRect(Rect(-kBig, 2, kBig, kBig));
+  EXPECT_EQ(Art(bm), (Rows{"rrrrr", "rrrrr", "#####", "rrrrr"}));
+}
+
 TEST(CanvasFloodFill, SurfaceFillTakesTheConnectedAreaOfTheColour) {
   const Rows start{
       ".......", ".#####.", ".#...#.", ".#...#.", ".#...#.", ".#####.", ".......",

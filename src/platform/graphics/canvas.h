@@ -53,6 +53,8 @@ class Canvas {
 
   TPen Pen;
   TBrush Brush;
+  // The font text is drawn with (text drawing itself is platform/text's).
+  TFont Font;
   // The current position, moved by MoveTo and LineTo.
   TPoint PenPos;
 
