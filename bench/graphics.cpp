@@ -88,3 +88,42 @@ BENCHMARK(BM_Stretch)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+void BM_Convert(benchmark::State& state) {
+  const auto from = static_cast<PixelFormat>(state.range(0)), to = static_cast<PixelFormat>(state.range(1));
+  const Bitmap src = Picture(1920, 1080, from);
+  for (auto _ : state) {
+    Bitmap out = src.converted(to);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_Convert)
+    ->ArgNames({"from", "to"})
+    ->Args({k24, k32})
+    ->Args({k32, k24})
+    ->Args({k32, static_cast<int>(PixelFormat::pf8bit)})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FillRect(benchmark::State& state) {
+  const auto format = static_cast<PixelFormat>(state.range(0));
+  Bitmap dst(1920, 1080, format);
+  Canvas canvas(dst);
+  canvas.Brush.Color = 0x123456;
+  canvas.Brush.Style = static_cast<diascope::platform::TBrushStyle>(state.range(1));
+  for (auto _ : state) {
+    canvas.FillRect(dst.bounds());
+    benchmark::DoNotOptimize(dst.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 1920 * 1080);
+}
+BENCHMARK(BM_FillRect)
+    ->ArgNames({"fmt", "brush"})
+    ->Args({k32, 0})
+    ->Args({k24, 0})
+    ->Args({k32, 6})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

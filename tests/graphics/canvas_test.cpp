@@ -150,6 +150,26 @@ TEST(CanvasBrush, FrameRectUsesTheBrushColour) {
   EXPECT_EQ(Art(bm), (Rows{"rrrr.", "r..r.", "rrrr.", "....."}));
 }
 
+TEST(CanvasInvert, InvertRectAndTheDottedFocusFrameUndoThemselves) {
+  for (const PixelFormat f : {PixelFormat::pf1bit, PixelFormat::pf8bit, PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+    Bitmap bm = White(6, 5, f);
+    Canvas c(bm);
+    c.DrawFocusRect(Rect(0, 0, 6, 5));
+    EXPECT_EQ(Art(bm), (Rows{"#.#.#.", ".....#", "#.....", ".....#", "#.#.#."})) << BitsPerPixel(f);
+    c.InvertRect(Rect(1, 1, 3, 9));
+    EXPECT_EQ(Art(bm), (Rows{"#.#.#.", ".##..#", "###...", ".##..#", "##..#."})) << BitsPerPixel(f);
+    c.InvertRect(Rect(1, 1, 3, 9));
+    c.DrawFocusRect(Rect(0, 0, 6, 5));
+    EXPECT_EQ(Art(bm), Art(White(6, 5, f)));
+  }
+  Bitmap colour(1, 1);
+  colour.set_pixel(0, 0, RGB(10, 200, 30));
+  Canvas c(colour);
+  c.InvertRect(colour.bounds());
+  EXPECT_EQ(colour.pixel(0, 0), RGB(245, 55, 225));
+  EXPECT_EQ(colour.row32(0)[0] >> 24, 0u);
+}
+
 struct LineCase {
   TPoint a, b;
   Rows expected;

@@ -272,6 +272,47 @@ void Canvas::FrameRect(const TRect& r) {
   }
 }
 
+void Canvas::invert_span(int32_t y, int32_t x0, int32_t x1, int parity) {
+  int32_t parts[4];
+  const int n = visible_parts(y, x0, x1, parts);
+  Bitmap& bm = *bitmap_;
+  for (int i = 0; i < n; ++i) {
+    const int32_t a = parts[2 * i], b = parts[2 * i + 1];
+    if (bm.format() == PixelFormat::pf1bit) {
+      uint8_t* r = bm.row(y);
+      for (int32_t x = a; x < b; ++x)
+        if (parity < 0 || ((x + y) & 1) == parity) r[x >> 3] ^= static_cast<uint8_t>(0x80u >> (x & 7));
+      continue;
+    }
+    const int bytes = BitsPerPixel(bm.format()) / 8;
+    uint8_t* r = bm.row(y);
+    for (int32_t x = a; x < b; ++x) {
+      if (parity >= 0 && ((x + y) & 1) != parity) continue;
+      // The fourth byte of 32-bit pixels stays 0.
+      for (int k = 0; k < std::min(bytes, 3); ++k) r[static_cast<size_t>(x) * bytes + k] ^= 0xFF;
+    }
+  }
+}
+
+void Canvas::InvertRect(const TRect& rect) {
+  const TRect r = IntersectRect(rect, ClipRect());
+  for (int32_t y = r.Top; y < r.Bottom; ++y) invert_span(y, r.Left, r.Right, -1);
+}
+
+void Canvas::DrawFocusRect(const TRect& r) {
+  if (r.IsEmpty()) return;
+  const TRect rect{near(r.Left), near(r.Top), near(r.Right), near(r.Bottom)};
+  const TRect clip = ClipRect();
+  // Top and bottom rows whole, then the two side columns between them.
+  const int even = 0;
+  invert_span(rect.Top, rect.Left, rect.Right, even);
+  if (rect.Bottom - 1 > rect.Top) invert_span(rect.Bottom - 1, rect.Left, rect.Right, even);
+  for (int32_t y = std::max(rect.Top + 1, clip.Top); y < std::min(rect.Bottom - 1, clip.Bottom); ++y) {
+    invert_span(y, rect.Left, rect.Left + 1, even);
+    if (rect.Right - 1 > rect.Left) invert_span(y, rect.Right - 1, rect.Right, even);
+  }
+}
+
 void Canvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
