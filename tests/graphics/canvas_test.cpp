@@ -553,6 +553,28 @@ TEST(CanvasCopyRect, PartOfASourceAndSourcePixelsOutsideLeaveTheTarget) {
 }
 
 TEST(CanvasCopyRect, OverlappingCopyWithinTheSameBitmap) {
+  const Rows start{"rgb#.", "#.rgb", "b#.rg", "gb#.r"};
+  struct Shift {
+    int dx, dy;
+  };
+  for (const PixelFormat f : {PixelFormat::pf1bit, PixelFormat::pf8bit, PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+    for (const Shift sh : {Shift{1, 0}, Shift{-1, 0}, Shift{0, 1}, Shift{0, -2}, Shift{2, 1}, Shift{-1, -1}}) {
+      // What a copy from an untouched copy of the picture gives.
+      Bitmap expected = FromArt(start, f);
+      const Bitmap original = expected;
+      Canvas e(expected);
+      e.CopyRect(Rect(sh.dx, sh.dy, 5 + sh.dx, 4 + sh.dy), original, Rect(0, 0, 5, 4));
+      Bitmap bm = FromArt(start, f);
+      Canvas c(bm);
+      c.CopyRect(Rect(sh.dx, sh.dy, 5 + sh.dx, 4 + sh.dy), c, Rect(0, 0, 5, 4));
+      EXPECT_EQ(Art(bm), Art(expected)) << BitsPerPixel(f) << " " << sh.dx << "," << sh.dy;
+    }
+    // Stretched within itself.
+    Bitmap bm = FromArt({"rgb#"}, f);
+    Canvas c(bm);
+    c.CopyRect(Rect(0, 0, 4, 1), c, Rect(1, 0, 3, 1));
+    EXPECT_EQ(Art(bm), Art(FromArt({"ggbb"}, f)));
+  }
   Bitmap bm = FromArt({"rgb#"});
   Canvas c(bm);
   c.CopyRect(Rect(1, 0, 4, 1), c, Rect(0, 0, 3, 1));

@@ -528,13 +528,57 @@ void Canvas::StretchDraw(const TRect& rect, const Bitmap& source) { CopyRect(rec
 void Canvas::CopyRect(const TRect& dest, const Bitmap& source, const TRect& source_rect) {
   if (source.empty()) return;
   if (&source == bitmap_) {
-    // Copying within one bitmap: read from a snapshot so that overlapping
-    // parts are not read after they were written.
+    const int64_t dw = static_cast<int64_t>(dest.Right) - dest.Left, dh = static_cast<int64_t>(dest.Bottom) - dest.Top;
+    if (dw > 0 && dh > 0 && dw == source_rect.Width() && dh == source_rect.Height()) {
+      copy_within(dest, source_rect);
+      return;
+    }
+    // A stretched copy within one bitmap reads from a snapshot so that
+    // overlapping parts are not read after they were written.
     const Bitmap snapshot = source;
     copy_stretched(dest, snapshot, source_rect);
     return;
   }
   copy_stretched(dest, source, source_rect);
+}
+
+void Canvas::copy_within(const TRect& dest, const TRect& srect) {
+  // Same size, same bitmap (scrolling): rows are taken in the order that
+  // reads each source row before it is overwritten, and each row part is
+  // moved with memmove, which allows the overlap.
+  Bitmap& bm = *bitmap_;
+  const int64_t ox = static_cast<int64_t>(srect.Left) - dest.Left, oy = static_cast<int64_t>(srect.Top) - dest.Top;
+  // Target pixels whose source pixel lies inside the bitmap and that are visible.
+  const TRect clip = ClipRect();
+  const int64_t x0 = std::max({static_cast<int64_t>(dest.Left), static_cast<int64_t>(clip.Left), -ox});
+  const int64_t x1 = std::min({static_cast<int64_t>(dest.Right), static_cast<int64_t>(clip.Right), bm.width() - ox});
+  const int64_t y0 = std::max({static_cast<int64_t>(dest.Top), static_cast<int64_t>(clip.Top), -oy});
+  const int64_t y1 = std::min({static_cast<int64_t>(dest.Bottom), static_cast<int64_t>(clip.Bottom), bm.height() - oy});
+  if (x0 >= x1 || y0 >= y1) return;
+  const int bpp = BitsPerPixel(bm.format()) / 8;
+  std::vector<uint32_t> line;
+  auto one_row = [&](int32_t y) {
+    int32_t parts[4];
+    const int n = visible_parts(y, static_cast<int32_t>(x0), static_cast<int32_t>(x1), parts);
+    const int32_t sy = static_cast<int32_t>(y + oy);
+    for (int i = 0; i < n; ++i) {
+      const int32_t a = parts[2 * i], count = parts[2 * i + 1] - parts[2 * i];
+      const int32_t sa = static_cast<int32_t>(a + ox);
+      if (bpp > 0) {
+        std::memmove(bm.row(y) + static_cast<size_t>(a) * bpp, bm.row(sy) + static_cast<size_t>(sa) * bpp,
+                     static_cast<size_t>(count) * bpp);
+      } else {
+        line.resize(static_cast<size_t>(count));
+        bm.read_row_bgrx(sy, sa, count, line.data());
+        bm.write_row_bgrx(y, a, count, line.data());
+      }
+    }
+  };
+  if (oy >= 0) {
+    for (int64_t y = y0; y < y1; ++y) one_row(static_cast<int32_t>(y));
+  } else {
+    for (int64_t y = y1 - 1; y >= y0; --y) one_row(static_cast<int32_t>(y));
+  }
 }
 
 void Canvas::copy_stretched(const TRect& dest, const Bitmap& src, const TRect& srect) {

@@ -145,6 +145,7 @@ class Canvas {
   // The parts of [x0, x1) on row y that drawing may touch: up to two.
   int visible_parts(int32_t y, int32_t x0, int32_t x1, int32_t out[4]) const;
   void copy_stretched(const TRect& dest, const Bitmap& source, const TRect& source_rect);
+  void copy_within(const TRect& dest, const TRect& source_rect);
 
   Bitmap* bitmap_;
   TRect clip_{0, 0, INT32_MAX, INT32_MAX};
