@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "art.h"
+#include "common/random.h"
 #include "platform/graphics/system_colors.h"
 
 namespace diascope::platform {
@@ -197,6 +198,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, CanvasLine,
                                            LineCase{{2, 1}, {2, 1}, {"....", "....", "...."}},
                                            // Off the bitmap at both ends: only the part inside shows.
                                            LineCase{{-3, 1}, {9, 1}, {"....", "####", "...."}}));
+
+TEST(CanvasLine, PixelsAreThoseOfTheIncrementalWalkEvenWhenCutByTheClip) {
+  // The incremental walk: one step along the longer axis, the error term
+  // deciding the other; lines start and end inside, outside and across.
+  set_rand_seed(99);
+  for (int n = 0; n < 400; ++n) {
+    const TPoint a{random(40) - 8, random(40) - 8}, b{random(40) - 8, random(40) - 8};
+    Bitmap expected = White(24, 24);
+    int x = a.X, y = a.Y;
+    const int dx = std::abs(b.X - a.X), dy = std::abs(b.Y - a.Y), sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
+    for (int i = 0, err = dx - dy; i < std::max(dx, dy); ++i) {
+      expected.set_pixel(x, y, clBlack);
+      const int e2 = 2 * err;
+      if (e2 > -dy) err -= dy, x += sx;
+      if (e2 < dx) err += dx, y += sy;
+    }
+    Bitmap bm = White(24, 24);
+    Canvas c(bm);
+    c.MoveTo(a.X, a.Y);
+    c.LineTo(b.X, b.Y);
+    ASSERT_EQ(Art(bm), Art(expected)) << a.X << "," << a.Y << " to " << b.X << "," << b.Y;
+  }
+}
 
 TEST(CanvasLine, PolylineJoinsWithoutGapsAndClearPenDrawsNothing) {
   Bitmap bm = White(4, 4);

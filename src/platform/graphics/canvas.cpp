@@ -433,8 +433,9 @@ void Canvas::LineTo(int32_t x, int32_t y) {
 void Canvas::line(TPoint a, TPoint b) {
   if (Pen.Style == TPenStyle::psClear) return;
   // One step per pixel along the longer axis; the other coordinate is the
-  // one nearest the ideal line (halves away from the start). The steps
-  // taken are only those that can reach the clip.
+  // one nearest the ideal line, a tie going to the one nearer the start
+  // (the pixels of Bresenham's walk). Only the steps that can reach the
+  // clip are taken, so a line's cost is bounded by the clip, not its length.
   const int64_t dx = static_cast<int64_t>(b.X) - a.X, dy = static_cast<int64_t>(b.Y) - a.Y;
   const int64_t adx = std::llabs(dx), ady = std::llabs(dy);
   const int64_t steps = std::max(adx, ady);
@@ -464,7 +465,7 @@ void Canvas::line(TPoint a, TPoint b) {
   }
   const int64_t minor_span = x_major ? ady : adx;
   for (int64_t i = first; i < last; ++i) {
-    const int64_t m = static_cast<int64_t>((static_cast<__int128>(2) * i * minor_span + steps) / (2 * steps));
+    const int64_t m = static_cast<int64_t>((static_cast<__int128>(2) * i * minor_span + steps - 1) / (2 * steps));
     const int64_t x = x_major ? a.X + sx * i : a.X + sx * m;
     const int64_t y = x_major ? a.Y + sy * m : a.Y + sy * i;
     if (x < lo_x || x >= hi_x || y < lo_y || y >= hi_y) continue;
