@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -901,6 +902,19 @@ TEST(ShowReader, OldThumbnailErrors) {
     EXPECT_EQ(*l.error, c.error);
     EXPECT_EQ(l.count(), 1);
   }
+}
+
+TEST(ShowReader, OnlyPlainFilesAreRead) {
+  // A pipe could stream for ever; it is refused like a file that cannot be
+  // opened.
+  const std::string folder = TempFolder();
+  const std::string path = folder + "pipe.bld";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const Loaded l = LoadPath(path);
+  ASSERT_TRUE(l.error);
+  EXPECT_EQ(*l.error, "Cannot open file " + path);
+  EXPECT_TRUE(l.boxes.empty());
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ShowReader, CannotOpen) {

@@ -20,14 +20,16 @@ std::string TempFolder() {
   return folder;
 }
 
-Loaded LoadPath(const std::string& path) {
+namespace {
+
+Loaded Load(const std::string& path, const std::vector<uint8_t>* bytes) {
   Loaded l;
   l.path = path;
   l.thumbnails = std::make_unique<platform::ImageList>();
   l.show = std::make_unique<TSlideShow>(nullptr, l.thumbnails.get());
   platform::ScopedMessageBoxRecorder recorder;
   try {
-    l.result = l.show->LoadFromFile(path);
+    l.result = bytes ? l.show->LoadFromBytes(path, *bytes) : l.show->LoadFromFile(path);
   } catch (const LoadError& e) {
     l.error = e.what();
   }
@@ -35,6 +37,11 @@ Loaded LoadPath(const std::string& path) {
   l.beeps = recorder.beeps;
   return l;
 }
+
+}  // namespace
+
+Loaded LoadPath(const std::string& path) { return Load(path, nullptr); }
+Loaded LoadMemory(const std::vector<uint8_t>& bytes, const std::string& file_name) { return Load(file_name, &bytes); }
 
 Loaded LoadBytes(const std::vector<uint8_t>& bytes, const std::string& file_name) {
   const std::string folder = TempFolder();

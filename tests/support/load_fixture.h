@@ -32,6 +32,9 @@ std::string TempFolder();
 // folder and loads it into a new show with a thumbnail list. The folder is
 // removed afterwards.
 Loaded LoadBytes(const std::vector<uint8_t>& bytes, const std::string& file_name = "Show.bld");
+// Loads the bytes as a file of that name would be, without touching the
+// file system; for tests that load many files.
+Loaded LoadMemory(const std::vector<uint8_t>& bytes, const std::string& file_name = "/shows/Show.bld");
 // Loads an existing path.
 Loaded LoadPath(const std::string& path);
 
