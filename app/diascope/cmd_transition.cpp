@@ -302,12 +302,17 @@ int RunInfo(const Options& o, const TTransition& t, BitmapControl& image, const 
   std::string json = "{\"Entry\":" + std::to_string(entry);
   json += ",\"Type\":" + JsonEscape(kTypeNames[static_cast<size_t>(type)]);
   json += ",\"Effect\":" + JsonEscape(effect->Description());
-  json += ",\"Style\":" + SettingValue(during, "Style", SettingValue(before, "Style", style));
-  json += ",\"SubStyle\":" + SettingValue(during, "SubStyle", SettingValue(before, "SubStyle", sub_style));
+  // The style in effect: the random choice when the effect made one, else
+  // its setting, else the catalogue's.
+  const std::string setting_style = SettingValue(during, "Style", SettingValue(before, "Style", style));
+  const std::string setting_sub = SettingValue(during, "SubStyle", SettingValue(before, "SubStyle", sub_style));
+  json += ",\"Style\":" + SettingValue(during, "EffectiveStyle", setting_style);
+  json += ",\"SubStyle\":" + SettingValue(during, "EffectiveSubStyle", setting_sub);
   json += ",\"TotalFrames\":" + std::to_string(total_frames);
   json += ",\"Passes\":" + std::to_string(passes);
   for (const EffectSetting& s : before) {
-    if (s.Name == "Style" || s.Name == "SubStyle") continue;
+    if (s.Name == "Style" || s.Name == "SubStyle" || s.Name == "EffectiveStyle" || s.Name == "EffectiveSubStyle")
+      continue;
     json += "," + JsonEscape(s.Name) + ":" + s.Json;
   }
   json += "}";

@@ -161,7 +161,9 @@ class TTransitionEffect {
   virtual bool AllowsTwoPasses() const { return true; }
   // Not a slot of the engine proper: the toolkit's view of the settings
   // (`diascope transition --info`). Subclasses append their own after the
-  // base's.
+  // base's. Effects that choose a style at random list the choice in effect
+  // as "EffectiveStyle" and "EffectiveSubStyle" (read once a pass is
+  // initialized); "Style" and "SubStyle" are the settings.
   virtual void ListSettings(EffectSettings& out) const;
 
   // --- operations ---
