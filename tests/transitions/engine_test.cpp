@@ -408,6 +408,17 @@ TEST(TwoPasses, Pass2ReversedInvertsReversedAndDirectionInTheFirstPassOnly) {
   e.Execute();
   EXPECT_EQ(e.reversed_in_pass, (std::vector<bool>{true, false}));
   EXPECT_EQ(e.direction_in_pass, (std::vector<D>{D::tedRight, D::tedLeft}));
+
+  // One pass: the second-pass option changes nothing.
+  ProbeEffect single(&clock, 3, 0);
+  single.Pass2Options().Reversed = true;
+  single.SetReversed(true);
+  Stage again;
+  ASSERT_TRUE(again.Prepare(single));
+  single.Execute();
+  EXPECT_EQ(single.reversed_in_pass, (std::vector<bool>{true}));
+  EXPECT_EQ(single.direction_in_pass, (std::vector<D>{D::tedUp}));
+  EXPECT_EQ(single.TotalFrames(), 3);
 }
 
 TEST(AbortQuery, AbortOnTheFirstQueryDrawsNothing) {
