@@ -126,6 +126,20 @@ TEST(TTEChrono, StopsRunsPausesAndResets) {
   EXPECT_FALSE(c.Running());
 }
 
+TEST(TTEChrono, NewStopwatchesReadTheInstalledClock) {
+  ManualClock virtual_time;
+  SetTransitionClock(&virtual_time);
+  TTEChrono c;
+  TFlickerFreeTransition cut;
+  SetTransitionClock(nullptr);
+  EXPECT_EQ(c.Clock(), &virtual_time);
+  EXPECT_EQ(cut.Clock(), &virtual_time);
+  c.Start();
+  virtual_time.Advance(42);
+  EXPECT_EQ(c.Elapsed(), 42.0);
+  EXPECT_NE(&TransitionClock(), &virtual_time);
+}
+
 TEST(TFCDirtyRects, ClipsToTheBoundsOnlyWhenAsked) {
   TFCDirtyRects list(TRect{0, 0, 10, 10});
   list.Add(TRect{5, 5, 20, 20});
