@@ -66,6 +66,11 @@ Bitmap DecodeWithMagick(const char* coder, std::span<const uint8_t> bytes, std::
   MagickSetFirstIterator(w.get());
   const size_t width = MagickGetImageWidth(w.get()), height = MagickGetImageHeight(w.get());
   CheckPictureSize(static_cast<int64_t>(width), static_cast<int64_t>(height));
+  // Photo-CD comes as YCC, some TIFF and Photoshop files as CMYK: pixels are
+  // exported as sRGB whatever the file's own colour space.
+  if (MagickGetImageColorspace(w.get()) != sRGBColorspace &&
+      MagickTransformImageColorspace(w.get(), sRGBColorspace) == MagickFalse)
+    Fail(w.get(), "Picture is not valid");
   Bitmap bitmap(static_cast<int>(width), static_cast<int>(height), PixelFormat::pf32bit);
   // 32-bit rows are never padded, so the pixels go straight into place.
   if (MagickExportImagePixels(w.get(), 0, 0, width, height, alpha ? "BGRA" : "BGRP", CharPixel, bitmap.data()) ==

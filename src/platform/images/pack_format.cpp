@@ -154,9 +154,9 @@ bool IsPhotoCD(Bytes b) { return starts_with(b, "PCD_IPI", 7, 0x800); }
 bool IsGIF(Bytes b) { return starts_with(b, "GIF87a", 6) || starts_with(b, "GIF89a", 6); }
 
 // Dr. Halo CUT has no signature either: width, height, a zero word, then
-// run-length coded lines, each a byte count followed by runs that end in a
-// zero byte. The whole file must decode to lines that agree with their
-// counts and all hold the same number of bytes, one that fits the width at
+// run-length coded lines, each a byte count (the terminator included)
+// followed by runs that end in a zero byte. The whole file must decode to
+// lines that agree with their counts and all hold the same number of bytes, one that fits the width at
 // 1, 2, 4 or 8 bits a pixel; only a CUT file does.
 bool IsCUT(Bytes b) {
   if (b.size() < 8) return false;
@@ -183,7 +183,7 @@ bool IsCUT(Bytes b) {
       if (bytes > width) return false;
     }
     const size_t used = at - begin;
-    if (count != used && count != used - 1) return false;
+    if (count != used) return false;
     if (line == 0) {
       line_bytes = bytes;
       if (bytes != width && bytes != (width + 1) / 2 && bytes != (width + 3) / 4 && bytes != (width + 7) / 8)

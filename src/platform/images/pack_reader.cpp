@@ -4,6 +4,7 @@
 #include "platform/images/image_error.h"
 #include "platform/images/magick_reader.h"
 #include "platform/images/psp_reader.h"
+#include "platform/images/rla_reader.h"
 
 namespace diascope::platform {
 
@@ -15,7 +16,6 @@ const char* MagickCoderFor(PackFormat format) {
     // system's security policy blocks; the preview is a TIFF of its own.
     case PackFormat::EPS: return "TIFF";
     case PackFormat::PCX: return "PCX";
-    case PackFormat::RLA: return "RLA";
     case PackFormat::SGI: return "SGI";
     case PackFormat::Photoshop: return "PSD";
     case PackFormat::PortableMap: return "PNM";
@@ -23,6 +23,7 @@ const char* MagickCoderFor(PackFormat format) {
     case PackFormat::GIF: return "GIF";
     case PackFormat::CUT: return "CUT";
     case PackFormat::PNG: return "PNG";
+    case PackFormat::RLA:
     case PackFormat::Autodesk:
     case PackFormat::PaintShopPro: return nullptr;
   }
@@ -31,6 +32,7 @@ const char* MagickCoderFor(PackFormat format) {
 
 Bitmap ReadPackPicture(PackFormat format, std::span<const uint8_t> bytes) {
   switch (format) {
+    case PackFormat::RLA: return ReadRlaPicture(bytes);
     case PackFormat::Autodesk: return ReadAutodeskPicture(bytes);
     case PackFormat::PaintShopPro: return ReadPaintShopProPicture(bytes);
     case PackFormat::EPS: {

@@ -1,8 +1,8 @@
 #pragma once
 // Reading a picture in one of the formats recognised by content. Most are
 // decoded by ImageMagick with the coder named for the format; Autodesk
-// Animator and Paint Shop Pro pictures, which it cannot read, by our own
-// readers; an EPS picture is its TIFF preview.
+// Animator, Paint Shop Pro and RLA pictures, which it cannot read here, by
+// our own readers; an EPS picture is its TIFF preview.
 #include <span>
 
 #include "platform/graphics/bitmap.h"
