@@ -32,9 +32,11 @@ TEST(ImageList, AddsFixedSizeCopiesAndGrowsInSteps) {
 TEST(ImageList, OtherSizesAreCroppedOrPaddedWithBlack) {
   ImageList list(60, 60, 64);
   list.Add(Solid(10, 80, 0xABCDEF, PixelFormat::pf24bit));
-  const Bitmap& img = *list.Image(0);
-  EXPECT_EQ(img.width(), 60);
-  EXPECT_EQ(img.height(), 60);
+  EXPECT_EQ(list.Image(0)->width(), 10);  // only the covered part is kept
+  EXPECT_EQ(list.Image(0)->height(), 60);
+  Bitmap img(60, 60);
+  for (int x = 0; x < 60; ++x) img.row32(0)[x] = 0x555555;
+  ASSERT_TRUE(list.Draw(0, img, 0, 0));
   EXPECT_EQ(img.row32(59)[9], 0xABCDEFu);
   EXPECT_EQ(img.row32(0)[10], 0u);
 }

@@ -62,7 +62,7 @@ int ImageList::Add(const Bitmap& bitmap) {
   try {
     if (images_.size() == images_.capacity())
       images_.reserve(images_.size() + static_cast<size_t>(std::max(AllocBy, 1)));
-    Bitmap image(width_, height_, PixelFormat::pf32bit);
+    Bitmap image(std::min(width_, bitmap.width()), std::min(height_, bitmap.height()), PixelFormat::pf32bit);
     copy_pixels(bitmap, image, 0, 0);
     images_.push_back(std::move(image));
   } catch (const std::bad_alloc&) {
@@ -80,6 +80,9 @@ const Bitmap* ImageList::Image(int index) const {
 bool ImageList::Draw(int index, Bitmap& dst, int x, int y) const {
   const Bitmap* image = Image(index);
   if (!image) return false;
+  if (image->width() < width_ || image->height() < height_) {
+    copy_pixels(Bitmap(width_, height_, PixelFormat::pf32bit), dst, x, y);
+  }
   copy_pixels(*image, dst, x, y);
   return true;
 }

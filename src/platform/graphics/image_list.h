@@ -1,7 +1,9 @@
 #pragma once
 // A list of pictures of one fixed size, our stand-in for the framework's
-// image list: the show keeps its slides' thumbnails in one. Images are kept
-// as 32-bit bitmaps of the list's size. Room is made in steps of
+// image list: the show keeps its slides' thumbnails in one. Every image is
+// Width x Height; it is kept as a 32-bit bitmap of the part its source
+// covered (the rest is black), so a show file full of tiny thumbnails costs
+// memory in proportion to the file, not 60 x 60 pixels each. Room is made in steps of
 // `AllocBy` images; when the list cannot grow, Add fails with -1 and the
 // caller decides what to do (the show rebuilds its list).
 #include <cstddef>
@@ -32,9 +34,11 @@ class ImageList {
   // cannot grow (memory, or the capacity limit below).
   int Add(const Bitmap& bitmap);
 
-  // Draws image `index` into `dst` with its top-left corner at (x, y),
-  // clipped to `dst`. False (nothing drawn) for an index out of range.
+  // Draws image `index` (Width x Height, its uncovered part black) into
+  // `dst` with its top-left corner at (x, y), clipped to `dst`. False
+  // (nothing drawn) for an index out of range.
   bool Draw(int index, Bitmap& dst, int x, int y) const;
+  // The stored part of image `index` (at most Width x Height), or null.
   const Bitmap* Image(int index) const;
 
   // Replaces the images by those of `other` (which is left empty); this
