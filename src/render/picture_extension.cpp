@@ -13,8 +13,10 @@ std::optional<uint8_t> ClassifyPictureExtension(std::string_view name) {
   const size_t dot = name.rfind('.');
   std::string ext = AsciiLower(dot != std::string_view::npos && dot >= start ? name.substr(dot) : name);
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-  if (ext == "jpeg") ext = "jpg";
-  else if (ext == "tiff") ext = "tif";
+  if (ext == "jpeg")
+    ext = "jpg";
+  else if (ext == "tiff")
+    ext = "tif";
   for (size_t kind = 0; kind < kPictureExtensions.size(); ++kind) {
     if (kPictureExtensions[kind] != ext) continue;
     if (kind == kPictureKindExe || kind == kPictureKindDll || kind == kPictureKindScr) return std::nullopt;

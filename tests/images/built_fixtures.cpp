@@ -170,15 +170,16 @@ ByteVec Channels(const PspWriter& w, PspCompression compression, int depth, uint
   for (int c = 0; c < count; ++c) {
     ByteVec raw;
     for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) raw.push_back(depth == 24 ? Channel(pixel(x, y), c) : static_cast<uint8_t>(pixel(x, y)));
+      for (int x = 0; x < W; ++x)
+        raw.push_back(depth == 24 ? Channel(pixel(x, y), c) : static_cast<uint8_t>(pixel(x, y)));
     const ByteVec stored = Compress(raw, compression, W);
-    const uint32_t expected = compression == PspCompression::None ? static_cast<uint32_t>(stored.size())
-                                                                   : static_cast<uint32_t>(raw.size());
+    const uint32_t expected =
+        compression == PspCompression::None ? static_cast<uint32_t>(stored.size()) : static_cast<uint32_t>(raw.size());
     ByteVec info;
     Put32(info, static_cast<uint32_t>(stored.size()));
     Put32(info, expected);
-    Put16(info, 0);                               // image bitmap
-    Put16(info, depth == 24 ? 1 + c : 0);         // red, green, blue or composite
+    Put16(info, 0);                        // image bitmap
+    Put16(info, depth == 24 ? 1 + c : 0);  // red, green, blue or composite
     ByteVec body = w.chunk(info);
     body.insert(body.end(), stored.begin(), stored.end());
     const ByteVec b = w.block(5, body);

@@ -52,8 +52,8 @@ std::vector<uint8_t> Slurp(const std::filesystem::path& path) {
 
 std::filesystem::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::filesystem::path out = ScratchDir() / name;
-  std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(out, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return out;
 }
 

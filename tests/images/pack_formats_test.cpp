@@ -93,13 +93,12 @@ TEST_P(ToolMadeFormats, RecognisedByContentAndDecoded) {
   ExpectMatchesOracle(b, OracleRgb(c.oracle_coder, file));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pack, ToolMadeFormats, ::testing::ValuesIn(kToolCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (ch == '.') ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Pack, ToolMadeFormats, ::testing::ValuesIn(kToolCases), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n)
+    if (ch == '.') ch = '_';
+  return n;
+});
 
 TEST(BuiltFormats, RlaDecodesToTheReference) {
   const auto bytes = testing::MakeRla();
@@ -152,16 +151,15 @@ TEST_P(PaintShopPro, ReadsCompositeOrFirstRasterLayer) {
   ExpectReference(ReadPackPicture(PackFormat::PaintShopPro, bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pack, PaintShopPro,
-    ::testing::Values(PspCase{"v5_none", 3, testing::PspCompression::None, false},
-                      PspCase{"v5_rle", 3, testing::PspCompression::Rle, false},
-                      PspCase{"v5_lz77", 3, testing::PspCompression::Lz77, false},
-                      PspCase{"v6_layer_rle", 4, testing::PspCompression::Rle, false},
-                      PspCase{"v7_composite_none", 5, testing::PspCompression::None, true},
-                      PspCase{"v7_composite_rle", 5, testing::PspCompression::Rle, true},
-                      PspCase{"v8_composite_lz77", 6, testing::PspCompression::Lz77, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pack, PaintShopPro,
+                         ::testing::Values(PspCase{"v5_none", 3, testing::PspCompression::None, false},
+                                           PspCase{"v5_rle", 3, testing::PspCompression::Rle, false},
+                                           PspCase{"v5_lz77", 3, testing::PspCompression::Lz77, false},
+                                           PspCase{"v6_layer_rle", 4, testing::PspCompression::Rle, false},
+                                           PspCase{"v7_composite_none", 5, testing::PspCompression::None, true},
+                                           PspCase{"v7_composite_rle", 5, testing::PspCompression::Rle, true},
+                                           PspCase{"v8_composite_lz77", 6, testing::PspCompression::Lz77, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PaintShopProPalette, EightBitLayerThroughPalette) {
   for (auto compression : {testing::PspCompression::None, testing::PspCompression::Lz77}) {

@@ -43,8 +43,10 @@ IconImage ReadDib(std::span<const uint8_t> data) {
   std::span<const uint8_t> colour = r.span(colour_bytes);
   // Some writers leave the mask out of 32-bit images; their alpha is enough.
   std::span<const uint8_t> mask;
-  if (r.remaining() >= mask_stride * height) mask = r.span(mask_stride * height);
-  else if (bits != 32) throw ImageError(kIconNotValid);
+  if (r.remaining() >= mask_stride * height)
+    mask = r.span(mask_stride * height);
+  else if (bits != 32)
+    throw ImageError(kIconNotValid);
 
   IconImage icon;
   icon.pixels = Bitmap(width, height, PixelFormat::pf32bit);

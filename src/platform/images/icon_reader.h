@@ -14,8 +14,8 @@ namespace diascope::platform {
 inline constexpr const char* kIconNotValid = "Icon image is not valid";
 
 struct IconImage {
-  Bitmap pixels;                // 32-bit colour
-  std::vector<uint8_t> alpha;   // opacity a pixel, 0 = transparent, rows top first
+  Bitmap pixels;               // 32-bit colour
+  std::vector<uint8_t> alpha;  // opacity a pixel, 0 = transparent, rows top first
   int width() const { return pixels.width(); }
   int height() const { return pixels.height(); }
 };

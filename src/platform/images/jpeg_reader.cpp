@@ -134,8 +134,8 @@ JpegPicture ReadJpeg(std::span<const uint8_t> bytes, DrawSize drawn) {
   CheckPictureSize(picture.width, picture.height);
   picture.scale_denom = JpegScaleFor(picture.width, picture.height, drawn);
   if (!Configure(job, picture.scale_denom)) throw ImageError(job.err.message);
-  picture.pixels = Bitmap(static_cast<int>(job.cinfo.output_width), static_cast<int>(job.cinfo.output_height),
-                          PixelFormat::pf32bit);
+  picture.pixels =
+      Bitmap(static_cast<int>(job.cinfo.output_width), static_cast<int>(job.cinfo.output_height), PixelFormat::pf32bit);
   if (!Decode(job, picture.pixels)) throw ImageError(job.err.message);
   return picture;
 }

@@ -19,7 +19,7 @@ struct DrawSize {
 };
 
 struct JpegPicture {
-  int width = 0;   // the picture's own size, as the file states it
+  int width = 0;  // the picture's own size, as the file states it
   int height = 0;
   int scale_denom = 1;  // 1, 2, 4 or 8
   Bitmap pixels;        // 32-bit, the decoded (possibly scaled) picture

@@ -11,13 +11,13 @@
 namespace diascope::platform {
 
 enum class MovieFrameStep : uint8_t {
-  Done,              // a frame was read, or the stream gave none
-  NoAviSupport,      // FFmpeg has no AVI reader
-  OpenFailed,        // not an AVI file we can read
-  NoVideoStream,     // the movie has no video stream
-  NoFrameDecoder,    // no decoder for the video stream
-  NoConverter,       // the frame cannot be converted to a bitmap
-  StreamingFailed,   // reading the movie failed before its first frame
+  Done,             // a frame was read, or the stream gave none
+  NoAviSupport,     // FFmpeg has no AVI reader
+  OpenFailed,       // not an AVI file we can read
+  NoVideoStream,    // the movie has no video stream
+  NoFrameDecoder,   // no decoder for the video stream
+  NoConverter,      // the frame cannot be converted to a bitmap
+  StreamingFailed,  // reading the movie failed before its first frame
 };
 
 struct MovieFrame {

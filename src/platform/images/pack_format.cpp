@@ -72,16 +72,18 @@ bool IsTarga(Bytes b) {
   if ((descriptor & 0xC0) != 0) return false;  // interleaving was never used
   if ((descriptor & 0x0F) > depth) return false;
   uint64_t need = 18 + uint64_t{id_length} + cmap_bytes;
-  if (type < 9) need += uint64_t{width} * height * ((depth + 7) / 8);
-  else need += 1;  // at least one packet
+  if (type < 9)
+    need += uint64_t{width} * height * ((depth + 7) / 8);
+  else
+    need += 1;  // at least one packet
   return b.size() >= need;
 }
 
 bool IsTIFF(Bytes b) {
   static const uint8_t kIntel[] = {'I', 'I', 42, 0}, kMotorola[] = {'M', 'M', 0, 42};
   static const uint8_t kBigIntel[] = {'I', 'I', 43, 0}, kBigMotorola[] = {'M', 'M', 0, 43};
-  return b.size() >= 8 && (starts_with(b, kIntel, 4) || starts_with(b, kMotorola, 4) ||
-                           starts_with(b, kBigIntel, 4) || starts_with(b, kBigMotorola, 4));
+  return b.size() >= 8 && (starts_with(b, kIntel, 4) || starts_with(b, kMotorola, 4) || starts_with(b, kBigIntel, 4) ||
+                           starts_with(b, kBigMotorola, 4));
 }
 
 std::optional<EpsPreview> FindEpsTiffPreview(Bytes b) {
@@ -207,9 +209,9 @@ bool IsPNG(Bytes b) {
 
 std::optional<PackFormat> RecognisePackFormat(Bytes b) {
   using Test = bool (*)(Bytes);
-  static const Test kTests[kPackFormatCount] = {IsTarga, IsTIFF,        IsEPS,      IsPCX, IsRLA,
-                                                IsSGI,   IsPhotoshop,   IsPortableMap, IsAutodesk,
-                                                IsPhotoCD, IsGIF,       IsCUT,      IsPaintShopPro, IsPNG};
+  static const Test kTests[kPackFormatCount] = {IsTarga, IsTIFF,      IsEPS,          IsPCX,      IsRLA,
+                                                IsSGI,   IsPhotoshop, IsPortableMap,  IsAutodesk, IsPhotoCD,
+                                                IsGIF,   IsCUT,       IsPaintShopPro, IsPNG};
   for (int i = 0; i < kPackFormatCount; ++i)
     if (kTests[i](b)) return static_cast<PackFormat>(i);
   return std::nullopt;

@@ -200,9 +200,12 @@ struct Reader {
       uint32_t* dst = bitmap.row32(y);
       for (int x = 0; x < raster.width; ++x) {
         unsigned index;
-        if (raster.depth == 8) index = src[x];
-        else if (raster.depth == 4) index = (src[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F;
-        else index = (src[x / 8] >> (7 - (x & 7))) & 1;
+        if (raster.depth == 8)
+          index = src[x];
+        else if (raster.depth == 4)
+          index = (src[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F;
+        else
+          index = (src[x / 8] >> (7 - (x & 7))) & 1;
         dst[x] = colours[index];
       }
     }
