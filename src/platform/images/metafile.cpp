@@ -211,6 +211,7 @@ Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
     m.width_ = std::abs(window_ext.X);
     m.height_ = std::abs(window_ext.Y);
   }
+  CheckPictureSize(m.width_, m.height_);
   return m;
 }
 
@@ -229,6 +230,7 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
   m.width_ = static_cast<int>((static_cast<int64_t>(fr - fl) * kScreenDpi + 1270) / 2540);
   m.height_ = static_cast<int>((static_cast<int64_t>(fb - ft) * kScreenDpi + 1270) / 2540);
   if (m.width_ <= 0 || m.height_ <= 0) throw ImageError(kMetafileNotValid);
+  CheckPictureSize(m.width_, m.height_);
   r.seek(header_size);
   Objects objects;
   TPoint window_org{0, 0}, window_ext{0, 0};
