@@ -80,8 +80,8 @@ TEST_F(PictureCommand, SizeChoosesTheJpegScaleAndOutWritesPng) {
 }
 
 TEST_F(PictureCommand, WrongArgumentsExitTwo) {
-  for (const char* args : {"", "a.png b.png", "a.png --size", "a.png --size 0x5", "a.png --size 12", "a.png -o",
-                           "a.png --bogus"}) {
+  for (const char* args :
+       {"", "a.png b.png", "a.png --size", "a.png --size 0x5", "a.png --size 12", "a.png -o", "a.png --bogus"}) {
     const Output o = Picture(args);
     EXPECT_EQ(o.status, 2) << args;
     EXPECT_EQ(o.out, "") << args;
