@@ -60,6 +60,9 @@ std::vector<Sample> Samples() {
   s.push_back({"l.psp", testing::MakePsp(3, testing::PspCompression::Lz77, false)});
   s.push_back({"s.wmf", testing::MakeWmf()});
   s.push_back({"e.wmf", testing::MakeEmf()});
+  const auto bmp = Slurp(Made("bad-dib.bmp", "convert " + Ref() + " -type Palette bmp3:{out}"));
+  s.push_back({"b.wmf", testing::MakeWmfWithBitmap(bmp)});
+  s.push_back({"be.wmf", testing::MakeEmfWithBitmap(bmp)});
   return s;
 }
 

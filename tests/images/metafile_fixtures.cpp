@@ -75,4 +75,65 @@ std::vector<uint8_t> MakeEmf() {
   return v;
 }
 
+std::vector<uint8_t> MakeWmfWithBitmap(const std::vector<uint8_t>& bmp) {
+  const ByteVec dib(bmp.begin() + 14, bmp.end());
+  ByteVec v;
+  Put32(v, 0x9AC6CDD7);
+  Put16(v, 0);
+  for (int c : {0, 0, 14, 10}) Put16(v, static_cast<uint32_t>(c));
+  Put16(v, 96);
+  Put32(v, 0);
+  Put16(v, 0);
+  ByteVec body;
+  // Stretched bitmap: rop (copy), colour usage, source height, width, y, x,
+  // destination height, width, y, x, then the bitmap.
+  Put32(body, static_cast<uint32_t>(3 + 2 + 1 + 8 + (dib.size() + 1) / 2));
+  Put16(body, 0x0F43);
+  Put32(body, 0x00CC0020);
+  for (int w : {0, 5, 7, 0, 0, 10, 14, 0, 0}) Put16(body, static_cast<uint32_t>(w));
+  body.insert(body.end(), dib.begin(), dib.end());
+  if (dib.size() % 2) body.push_back(0);
+  Record(body, 0x0000, {});
+  Put16(v, 1);
+  Put16(v, 9);
+  Put16(v, 0x300);
+  Put32(v, static_cast<uint32_t>((18 + body.size()) / 2));
+  Put16(v, 0);
+  Put32(v, static_cast<uint32_t>(body.size() / 2));
+  Put16(v, 0);
+  v.insert(v.end(), body.begin(), body.end());
+  return v;
+}
+
+std::vector<uint8_t> MakeEmfWithBitmap(const std::vector<uint8_t>& bmp) {
+  const ByteVec dib(bmp.begin() + 14, bmp.end());
+  ByteVec v;
+  Put32(v, 1);
+  Put32(v, 88);
+  for (uint32_t c : {0u, 0u, 13u, 9u}) Put32(v, c);
+  for (uint32_t c : {0u, 0u, 370u, 265u}) Put32(v, c);
+  Put32(v, 0x464D4520);
+  Put32(v, 0x10000);
+  Put32(v, 0);
+  Put32(v, 3);
+  Put16(v, 1);
+  Put16(v, 0);
+  for (int i = 0; i < 3; ++i) Put32(v, 0);
+  for (uint32_t c : {1920u, 1080u, 508u, 286u}) Put32(v, c);
+  // Header and palette, then the bits, where the file header says.
+  const uint32_t header = (bmp[10] | (bmp[11] << 8)) - 14, bits = static_cast<uint32_t>(dib.size()) - header;
+  const uint32_t size = (80 + static_cast<uint32_t>(dib.size()) + 3) / 4 * 4;
+  Put32(v, 81);
+  Put32(v, size);
+  for (int i = 0; i < 4; ++i) Put32(v, 0);  // bounds
+  for (uint32_t c : {0u, 0u, 0u, 0u, 7u, 5u}) Put32(v, c);
+  for (uint32_t c : {80u, header, 80u + header, bits, 0u, 0x00CC0020u, 14u, 10u}) Put32(v, c);
+  v.insert(v.end(), dib.begin(), dib.end());
+  while (v.size() % 4) v.push_back(0);
+  EmfRecord(v, 14, {0, 16, 20});
+  const uint32_t total = static_cast<uint32_t>(v.size());
+  for (int i = 0; i < 4; ++i) v[48 + i] = static_cast<uint8_t>(total >> (8 * i));
+  return v;
+}
+
 }  // namespace diascope::testing

@@ -394,6 +394,20 @@ TEST(BuiltInKinds, MetafilePlayedIntoItsRectangleAtThatSize) {
   EXPECT_EQ(Rgb(own, 25, 25), 0xFFFFFFu);
 }
 
+TEST(BuiltInKinds, MetafileBitmapsAreStretchedIntoPlace) {
+  const auto bmp = Slurp(Made("ref.bmp", "convert " + Ref() + " bmp3:{out}"));
+  for (const auto& bytes : {testing::MakeWmfWithBitmap(bmp), testing::MakeEmfWithBitmap(bmp)}) {
+    TPicture p;
+    const auto r = LoadPicture(Write("bitmap.wmf", bytes).string(), p);
+    ASSERT_EQ(r.Status, kPictureLoaded) << r.Message;
+    EXPECT_EQ(p.Width(), 14);
+    EXPECT_EQ(p.Height(), 10);
+    const Bitmap b = p.ToBitmap();
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 14; ++x) ASSERT_EQ(Rgb(b, x, y), testing::ReferencePixel(x / 2, y / 2)) << x << "," << y;
+  }
+}
+
 TEST(Holder, BitmapsStretchByNearestPixelAndCopy) {
   TPicture p;
   ASSERT_EQ(LoadPicture(Made("ref.bmp", "convert " + Ref() + " bmp3:{out}").string(), p).Status, kPictureLoaded);
