@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "built_fixtures.h"
 #include "document/slide.h"
@@ -162,6 +163,12 @@ TEST(LoadPicture, ReaderFailureGivesItsOwnText) {
   r = LoadPicture(Write("broken.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 3}).string(), p);
   EXPECT_EQ(r.Status, kPictureFailed);
   EXPECT_FALSE(r.Message.empty());
+  // A JPEG cut short is refused rather than shown half gray.
+  auto jpg = Slurp(Made("cut.jpg", "convert -size 64x64 gradient:red-blue jpg:{out}"));
+  jpg.resize(jpg.size() / 2);
+  r = LoadPicture(Write("half.jpg", jpg).string(), p);
+  EXPECT_EQ(r.Status, kPictureFailed);
+  EXPECT_EQ(r.Message, platform::kJpegTruncated);
   r = LoadPicture(Write("broken.wmf", {1, 2, 3, 4}).string(), p);
   EXPECT_EQ(r.Status, kPictureFailed);
   EXPECT_EQ(r.Message, platform::kMetafileNotValid);
@@ -351,6 +358,17 @@ TEST(BuiltInKinds, IconDrawnAtItsOwnSizeWithTransparency) {
   const Bitmap copy = p.ToBitmap();
   EXPECT_EQ(Rgb(copy, 1, 1), 0xFF0000u);
   EXPECT_EQ(Rgb(copy, 0, 0), 0xFFFFFFu);  // copied on a white ground
+
+  // Several sizes: the one nearest the standard 32 x 32. A 256 x 256 image
+  // is stored as PNG.
+  for (const auto& [name, command, size] :
+       {std::tuple{"multi.ico", "convert -size 48x48 xc:red -define icon:auto-resize=48,32,16 ico:{out}", 32},
+        std::tuple{"png.ico", "convert -size 256x256 xc:red ico:{out}", 256}}) {
+    TPicture icon;
+    ASSERT_EQ(LoadPicture(Made(name, command).string(), icon).Status, kPictureLoaded) << name;
+    EXPECT_EQ(icon.Width(), size);
+    EXPECT_EQ(Rgb(icon.ToBitmap(), size / 2, size / 2), 0xFF0000u);
+  }
 
   // An opaque icon made from the reference.
   TPicture q;
