@@ -12,6 +12,7 @@
 #include "fixtures.h"
 #include "metafile_fixtures.h"
 #include "platform/images/image_error.h"
+#include "platform/images/metafile.h"
 #include "render/picture_loader.h"
 
 namespace diascope {
@@ -207,6 +208,16 @@ TEST(BadInput, AbsurdSizesAreRefusedBeforeDecoding) {
     EXPECT_EQ(r.Status, kPictureFailed);
     EXPECT_EQ(r.Message, platform::kPictureTooLarge);
   }
+}
+
+TEST(BadInput, MetafilesTooComplexToDraw) {
+  TPicture p;
+  // 5 x 60000 vertices: more than a slide picture can be made of.
+  auto r = LoadPicture(Write("many.wmf", testing::MakeWmfWithPolygons(5, 60000)).string(), p);
+  EXPECT_EQ(r.Status, kPictureFailed);
+  EXPECT_EQ(r.Message, platform::kMetafileTooComplex);
+  r = LoadPicture(Write("some.wmf", testing::MakeWmfWithPolygons(2, 60000)).string(), p);
+  EXPECT_EQ(r.Status, kPictureLoaded);
 }
 
 }  // namespace

@@ -75,6 +75,36 @@ std::vector<uint8_t> MakeEmf() {
   return v;
 }
 
+std::vector<uint8_t> MakeWmfWithPolygons(int records, int points) {
+  ByteVec v;
+  Put32(v, 0x9AC6CDD7);
+  Put16(v, 0);
+  for (int c : {0, 0, 100, 100}) Put16(v, static_cast<uint32_t>(c));
+  Put16(v, 96);
+  Put32(v, 0);
+  Put16(v, 0);
+  ByteVec body;
+  for (int r = 0; r < records; ++r) {
+    Put32(body, static_cast<uint32_t>(3 + 1 + 2 * points));
+    Put16(body, 0x0324);
+    Put16(body, static_cast<uint32_t>(points));
+    for (int i = 0; i < points; ++i) {
+      Put16(body, static_cast<uint32_t>(i % 100));
+      Put16(body, static_cast<uint32_t>((i * 7) % 100));
+    }
+  }
+  Record(body, 0x0000, {});
+  Put16(v, 1);
+  Put16(v, 9);
+  Put16(v, 0x300);
+  Put32(v, static_cast<uint32_t>((18 + body.size()) / 2));
+  Put16(v, 0);
+  Put32(v, 0);
+  Put16(v, 0);
+  v.insert(v.end(), body.begin(), body.end());
+  return v;
+}
+
 std::vector<uint8_t> MakeWmfWithBitmap(const std::vector<uint8_t>& bmp) {
   const ByteVec dib(bmp.begin() + 14, bmp.end());
   ByteVec v;

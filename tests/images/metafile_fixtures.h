@@ -13,6 +13,9 @@ std::vector<uint8_t> MakeWmf(bool placeable = true);
 // half, the stock null pen.
 std::vector<uint8_t> MakeEmf();
 
+// A placeable metafile of `records` polygons of `points` vertices each.
+std::vector<uint8_t> MakeWmfWithPolygons(int records, int points);
+
 // Metafiles of 14 x 10 pixels holding one device-independent bitmap, the
 // 7 x 5 picture of the bitmap file `bmp`, stretched over the whole picture.
 std::vector<uint8_t> MakeWmfWithBitmap(const std::vector<uint8_t>& bmp);

@@ -14,7 +14,9 @@ constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr int kScreenDpi = 96;
 // Objects a metafile may hold at once; a larger table is refused.
 constexpr unsigned kMaxObjects = 4096;
-constexpr size_t kMaxPoints = 1 << 22;
+// Points in all shapes together: filling costs rows times edges, and a
+// file of millions of vertices would stall every drawing of it.
+constexpr size_t kMaxPoints = 1 << 18;
 
 TColor ColorRef(uint32_t v) { return v & 0xFFFFFF; }
 
@@ -136,15 +138,22 @@ void AddImage(std::vector<Metafile::Record>& out, std::shared_ptr<const Bitmap> 
 
 }  // namespace
 
+Metafile Metafile::Checked(Metafile m) {
+  size_t points = 0;
+  for (const Record& r : m.records_) points += r.points.size();
+  if (points > kMaxPoints) throw ImageError(kMetafileTooComplex);
+  return m;
+}
+
 Metafile Metafile::Read(std::span<const uint8_t> bytes) {
   try {
     if (bytes.size() >= 44) {
       ByteReader r(bytes);
       const uint32_t type = r.u32();
       r.seek(40);
-      if (type == 1 && r.u32() == 0x464D4520) return ReadEmf(bytes);  // " EMF"
+      if (type == 1 && r.u32() == 0x464D4520) return Checked(ReadEmf(bytes));  // " EMF"
     }
-    return ReadWmf(bytes);
+    return Checked(ReadWmf(bytes));
   } catch (const ReadError&) {
     throw ImageError(kMetafileNotValid);
   }

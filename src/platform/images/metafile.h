@@ -21,6 +21,7 @@
 namespace diascope::platform {
 
 inline constexpr const char* kMetafileNotValid = "Metafile is not valid";
+inline constexpr const char* kMetafileTooComplex = "Metafile has too many points to draw";
 
 class Metafile {
  public:
@@ -56,6 +57,7 @@ class Metafile {
  private:
   static Metafile ReadWmf(std::span<const uint8_t> bytes);
   static Metafile ReadEmf(std::span<const uint8_t> bytes);
+  static Metafile Checked(Metafile m);
 
   int width_ = 0, height_ = 0;
   bool enhanced_ = false;
