@@ -16,7 +16,7 @@ constexpr int kScreenDpi = 96;
 constexpr unsigned kMaxObjects = 4096;
 // Points in all shapes together: filling costs rows times edges, and a
 // file of millions of vertices would stall every drawing of it.
-constexpr size_t kMaxPoints = 1 << 18;
+constexpr size_t kMaxPoints = 1 << 17;
 
 TColor ColorRef(uint32_t v) { return v & 0xFFFFFF; }
 
