@@ -287,6 +287,19 @@ TEST(CanvasEllipse, DiscsAreSymmetricAndTouchEverySideOfTheBox) {
   }
 }
 
+TEST(CanvasEllipse, ClearPenFillsTheBoxOnePixelSmaller) {
+  Bitmap clear = White(8, 8);
+  Canvas c(clear);
+  c.Pen.Style = TPenStyle::psClear;
+  c.Brush.Color = clBlack;
+  c.Ellipse(1, 1, 8, 7);
+  Bitmap framed = White(8, 8);
+  Canvas f(framed);
+  f.Brush.Color = clBlack;
+  f.Ellipse(1, 1, 7, 6);
+  EXPECT_EQ(Art(clear), Art(framed));
+}
+
 TEST(CanvasEllipse, ClippedDiscAtTheCornerMatchesTheWholeDisc) {
   // A disc around the top-left corner, as an iris from a corner paints it.
   Bitmap whole = White(21, 21);

@@ -12,7 +12,10 @@
 // - Hatch brushes are the classic 8 x 8 patterns, aligned to the bitmap's
 //   top-left corner, drawn in the brush colour with a transparent
 //   background: only the pattern's set pixels are painted.
-// - A line from A to B paints every pixel on the way except B itself.
+// - A line from A to B paints one pixel per step along its longer axis,
+//   the other coordinate the one nearest the ideal line (a tie goes to the
+//   one nearer A), and never B itself. A pen wider than 1 paints a square
+//   of its width centred on each of those pixels.
 #include <cstdint>
 #include <span>
 
@@ -97,7 +100,8 @@ class Canvas {
   void Rectangle(const TRect& rect) { Rectangle(rect.Left, rect.Top, rect.Right, rect.Bottom); }
   // The ellipse inscribed in the box: pixels whose centres lie inside the
   // ellipse through the box's edges. The ring of its outermost pixels (as
-  // wide as the pen) takes the pen, the inside the brush.
+  // wide as the pen) takes the pen, the inside the brush. With a clear pen
+  // the box is one pixel narrower and lower, as for Rectangle.
   void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
   void Ellipse(const TRect& rect) { Ellipse(rect.Left, rect.Top, rect.Right, rect.Bottom); }
   // A closed polygon: the inside (alternate rule: a pixel is inside when a
