@@ -1,0 +1,31 @@
+#include "platform/system/font_registry.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+
+namespace diascope::platform {
+namespace {
+std::vector<std::string>& added() {
+  static std::vector<std::string> fonts;
+  return fonts;
+}
+}  // namespace
+
+bool FontRegistry::Add(const std::string& path) {
+  if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()))) return false;
+  added().push_back(path);
+  return true;
+}
+
+void FontRegistry::Remove(const std::string& path) {
+  auto& fonts = added();
+  const auto it = std::find(fonts.begin(), fonts.end(), path);
+  if (it == fonts.end()) return;
+  fonts.erase(it);
+  if (fonts.empty()) FcConfigAppFontClear(nullptr);
+}
+
+const std::vector<std::string>& FontRegistry::Added() { return added(); }
+
+}  // namespace diascope::platform
