@@ -154,7 +154,8 @@ std::string WritePackagedProgram(const std::string& stub_path, const std::string
   // The new program keeps the stub's permissions, so it stays runnable.
   if (::fchmod(out.fd, stub_st.st_mode & 07777 & ~S_ISUID & ~S_ISGID) != 0 || ::fsync(out.fd) != 0)
     return fail("cannot write " + out_path);
-  if (::rename(tmp.c_str(), out_path.c_str()) != 0) return fail("cannot write " + out_path + ": " + std::strerror(errno));
+  if (::rename(tmp.c_str(), out_path.c_str()) != 0)
+    return fail("cannot write " + out_path + ": " + std::strerror(errno));
   return {};
 }
 

@@ -13,9 +13,9 @@ namespace diascope::platform {
 class PrivateFolder {
  public:
   enum class Status : uint8_t {
-    Ready,     // created, or an existing folder that is safe to use
-    NotSafe,   // the name exists but is not a real folder of ours, private to us
-    Failed,    // the folder could not be created or opened
+    Ready,    // created, or an existing folder that is safe to use
+    NotSafe,  // the name exists but is not a real folder of ours, private to us
+    Failed,   // the folder could not be created or opened
   };
 
   PrivateFolder() = default;

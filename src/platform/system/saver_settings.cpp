@@ -42,7 +42,8 @@ SaverSettings ReadSettings(std::string_view base_name) {
 bool WriteSettings(std::string_view base_name) {
   SettingsStore store(SettingsFileFor(base_name));
   const SaverSettings& s = CurrentSettings();
-  return store.Write(kSettingsSection, {{kSilentValue, s.Silent ? "1" : "0"}, {kHideMouseCursorValue, s.HideMouseCursor ? "1" : "0"}});
+  return store.Write(kSettingsSection,
+                     {{kSilentValue, s.Silent ? "1" : "0"}, {kHideMouseCursorValue, s.HideMouseCursor ? "1" : "0"}});
 }
 
 }  // namespace diascope::platform

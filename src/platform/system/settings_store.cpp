@@ -94,7 +94,8 @@ std::optional<std::string> SettingsStore::Read(std::string_view section, std::st
     if (auto s = SectionName(line)) {
       in_section = SameName(*s, section);
     } else if (in_section) {
-      if (auto n = ValueName(line); n && SameName(*n, name)) return Trim(std::string_view(line).substr(line.find('=') + 1));
+      if (auto n = ValueName(line); n && SameName(*n, name))
+        return Trim(std::string_view(line).substr(line.find('=') + 1));
     }
   }
   return std::nullopt;
@@ -151,7 +152,8 @@ bool SettingsStore::Write(std::string_view section, const std::vector<std::pair<
   while (ok && left > 0) {
     const ssize_t w = ::write(fd, p, left);
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) ok = false;
+    if (w <= 0)
+      ok = false;
     else {
       p += w;
       left -= static_cast<size_t>(w);

@@ -25,9 +25,8 @@ std::string WriteZipArchive(const std::string& path, const std::vector<ZipWriter
     return msg;
   };
   for (const ZipWriterEntry& e : entries) {
-    zip_source_t* src = e.source_file.empty()
-                            ? zip_source_buffer(za, e.data.data(), e.data.size(), 0)
-                            : zip_source_file(za, e.source_file.c_str(), 0, -1);
+    zip_source_t* src = e.source_file.empty() ? zip_source_buffer(za, e.data.data(), e.data.size(), 0)
+                                              : zip_source_file(za, e.source_file.c_str(), 0, -1);
     if (!src) return fail("cannot read " + (e.source_file.empty() ? e.name : e.source_file));
     const zip_int64_t idx = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_CP437);
     if (idx < 0) {
@@ -37,8 +36,7 @@ std::string WriteZipArchive(const std::string& path, const std::vector<ZipWriter
     const auto i = static_cast<zip_uint64_t>(idx);
     const zip_int32_t method = options.compression == ZipCompression::Deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
     if (zip_set_file_compression(za, i, method, 0) != 0) return fail("cannot compress " + e.name);
-    if (!options.password.empty() &&
-        zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, options.password.c_str()) != 0)
+    if (!options.password.empty() && zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, options.password.c_str()) != 0)
       return fail("cannot encrypt " + e.name);
   }
   if (zip_close(za) != 0) return fail("cannot write " + path);
