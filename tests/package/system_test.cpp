@@ -250,6 +250,9 @@ TEST_F(SystemTest, FontRegistryMakesFontsAvailableForTheRun) {
 
   WriteFile(work_ + "bad.ttf", "not a font");
   EXPECT_FALSE(platform::FontRegistry::Add(work_ + "bad.ttf"));
+  // fontconfig keeps its configuration until it is finished; the leak
+  // checker wants it released.
+  FcFini();
 }
 
 TEST_F(SystemTest, PrivateFolderIsCreatedOrCheckedBeforeUse) {

@@ -23,7 +23,14 @@ void FontRegistry::Remove(const std::string& path) {
   const auto it = std::find(fonts.begin(), fonts.end(), path);
   if (it == fonts.end()) return;
   fonts.erase(it);
-  if (fonts.empty()) FcConfigAppFontClear(nullptr);
+  if (!fonts.empty()) return;
+  // Withdraw the application fonts by making a freshly loaded configuration
+  // (system fonts only) the current one. Clearing the application set in
+  // place would do the same, but fontconfig loses memory doing it.
+  if (FcConfig* fresh = FcInitLoadConfigAndFonts()) {
+    FcConfigSetCurrent(fresh);
+    FcConfigDestroy(fresh);  // the current configuration keeps its own reference
+  }
 }
 
 const std::vector<std::string>& FontRegistry::Added() { return added(); }

@@ -4,8 +4,8 @@
 // to fontconfig's application font set of the current configuration, which
 // only this process sees; caption drawing finds them there by family name.
 // fontconfig can only drop the whole application set, so the registry
-// keeps count: when the last font added through it is removed, the set is
-// cleared.
+// keeps count: when the last font added through it is removed, the current
+// configuration is replaced by one without application fonts.
 #include <string>
 #include <vector>
 
