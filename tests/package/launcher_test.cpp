@@ -207,6 +207,7 @@ TEST_F(LauncherTest, OnlyNothingToExtractIsForgiven) {
       {"unsafe show name", {{"../Show.bld", "", show}}, true},
       {"absolute show name", {{root_ + "/Show.bld", "", show}}, false},
       {"drive show name", {{"C:Show.bld", "", show}}, true},
+      {"parent folder as the show name", {{"..", "", show}}, false},
   };
   const auto before = ListTree(root_);
   for (const Case& c : cases) {
