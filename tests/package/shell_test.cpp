@@ -111,11 +111,18 @@ TEST_F(SaverMainTest, RunModeHoldsTheLockPreviewDoesNot) {
   EXPECT_EQ(shows, 1);
   EXPECT_EQ(testing::ListFolder(tmp_), std::vector<std::string>{});
 
-  // A program file that carries no package: nothing shown.
+  // A lock file that cannot be made does not stop the show.
   held.Release();
+  ::setenv("XDG_RUNTIME_DIR", (root_ + "/no such folder").c_str(), 1);
+  SaverParts unlocked;
+  unlocked.runners.RunShow = [&](TSlideShow&, platform::TZipMaster&) { ++shows; };
+  EXPECT_EQ(SaverMain({"/s"}, program_, unlocked), kExitDone);
+  EXPECT_EQ(shows, 2);
+
+  // A program file that carries no package: nothing shown.
   testing::WriteFile(program_, std::string(200, 'M'));
   EXPECT_EQ(SaverMain({"/s"}, program_, parts), kExitNotShown);
-  EXPECT_EQ(shows, 1);
+  EXPECT_EQ(shows, 2);
 }
 
 }  // namespace
