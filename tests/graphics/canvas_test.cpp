@@ -577,7 +577,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CanvasStretch,
                              // A target larger than the canvas is cut; the mapping is that of
                              // the whole rectangle.
                              StretchCase{{"rgb#"}, Rect(-2, 0, 6, 1), {"ggbb"}},
-                             StretchCase{{"rg", "b#"}, Rect(1, 1, 5, 5), {"....", ".rrg", ".rrg", ".bb#"}}));
+                             StretchCase{{"rg", "b#"}, Rect(1, 1, 5, 5), {"....", ".rrg", ".rrg", ".bb#"}}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(CanvasCopyRect, PartOfASourceAndSourcePixelsOutsideLeaveTheTarget) {
   const Bitmap src = FromArt({"rg", "b#"});
