@@ -1,0 +1,104 @@
+#include "transitions/blend_transition.h"
+
+#include <algorithm>
+
+#include "transitions/dissolve_pattern.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace diascope {
+
+using platform::Bitmap;
+
+namespace {
+constexpr int kTrueColourFrames = 255;
+constexpr int kHighColourFrames = 32;
+constexpr int kPaletteFrames = 64;
+}  // namespace
+
+int BlendFrameCount(int display_bits) {
+  if (display_bits <= 8) return kPaletteFrames;
+  if (display_bits == 15 || display_bits == 16) return kHighColourFrames;
+  return kTrueColourFrames;
+}
+
+void BlendFrame(Bitmap& work, const Bitmap& src, const Bitmap& dst, int k) {
+  // src + floor((dst - src) * k / 256) equals (src * (256 - k) + dst * k) / 256
+  // with every term non-negative, which fits 16-bit lanes.
+  const int h = work.height();
+  const size_t bytes = std::min({work.stride(), src.stride(), dst.stride()});
+  const uint16_t ks = static_cast<uint16_t>(256 - k), kd = static_cast<uint16_t>(k);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* out = work.row(y);
+    const uint8_t* s = src.row(y);
+    const uint8_t* d = dst.row(y);
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i vs = _mm_set1_epi16(static_cast<short>(ks)), vd = _mm_set1_epi16(static_cast<short>(kd));
+    for (; i + 16 <= bytes; i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), vs),
+                                 _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), vd));
+      __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), vs),
+                                 _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), vd));
+      lo = _mm_srli_epi16(lo, 8);
+      hi = _mm_srli_epi16(hi, 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < bytes; ++i) out[i] = static_cast<uint8_t>((s[i] * ks + d[i] * kd) >> 8);
+  }
+}
+
+void BlendFrame16(Bitmap& work, const Bitmap& src, const Bitmap& dst, int k, int display_bits) {
+  const int green_bits = display_bits == 16 ? 6 : 5;
+  const int factor = 8 * k;
+  auto channel = [factor](int s, int d, int bits) {
+    const int shift = 8 - bits;
+    const int a = s >> shift, b = d >> shift;
+    // Floor division, also for a falling channel.
+    const int num = (b - a) * factor;
+    const int v = a + (num >= 0 ? num / 256 : -((-num + 255) / 256));
+    return (v << shift) | (v >> (bits - shift));
+  };
+  for (int y = 0; y < work.height(); ++y) {
+    uint32_t* out = work.row32(y);
+    const uint32_t* s = src.row32(y);
+    const uint32_t* d = dst.row32(y);
+    for (int x = 0; x < work.width(); ++x) {
+      const uint32_t a = s[x], b = d[x];
+      if (a == b) {
+        out[x] = a;
+        continue;
+      }
+      const int bl = channel(a & 0xFF, b & 0xFF, 5);
+      const int g = channel((a >> 8) & 0xFF, (b >> 8) & 0xFF, green_bits);
+      const int r = channel((a >> 16) & 0xFF, (b >> 16) & 0xFF, 5);
+      out[x] = static_cast<uint32_t>(bl | (g << 8) | (r << 16));
+    }
+  }
+}
+
+int EqualWordPercentage(const Bitmap& src, const Bitmap& dst) {
+  const int h = std::min(src.height(), dst.height());
+  const size_t words = std::min(src.stride(), dst.stride()) / 4;
+  if (h <= 0 || words == 0) return 0;
+  uint64_t equal = 0;
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* a = src.row32(y);
+    const uint32_t* b = dst.row32(y);
+    for (size_t i = 0; i < words; ++i) equal += a[i] == b[i];
+  }
+  return static_cast<int>(equal * 100 / (words * static_cast<uint64_t>(h)));
+}
+
+void DissolveFrame(Bitmap& work, const Bitmap& dst, Bitmap& pattern, int k) {
+  ClearCells(pattern, CellsOfSteps(kDitherOrder, 1, k));
+  CopyCells(work, dst, ClearedCells(pattern));
+}
+
+}  // namespace diascope

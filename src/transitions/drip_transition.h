@@ -1,0 +1,19 @@
+#pragma once
+// Drip: the new picture settles line by line from one edge while its
+// leading line runs down over everything not yet settled.
+#include "platform/graphics/bitmap.h"
+#include "transitions/moving_direction.h"
+#include "transitions/pixel_ops.h"
+
+namespace diascope {
+
+int DripFrameCount(TTEEffectDirection direction, int width, int height);
+
+// Draws drip frame `frame` (previous frame `last`) into the work picture:
+// the lines settled in this frame from `dst` at their own place, and the
+// rest up to the far edge filled with the settled band's first line.
+// Returns the changed rectangle.
+PixelRect DrawDripFrame(platform::Bitmap& work, const platform::Bitmap& dst, TTEEffectDirection direction, int frame,
+                        int last);
+
+}  // namespace diascope

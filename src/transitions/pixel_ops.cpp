@@ -1,0 +1,153 @@
+#include "transitions/pixel_ops.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace diascope {
+
+using platform::Bitmap;
+
+PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
+  PixelRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+  if (r.empty()) return {};
+  return r;
+}
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  if (a.empty()) return b.empty() ? PixelRect{} : b;
+  if (b.empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+PixelRect WholePicture(const Bitmap& picture) { return {0, 0, picture.width(), picture.height()}; }
+
+int Subtract(const PixelRect& a, const PixelRect& b, PixelRect out[4]) {
+  if (a.empty()) return 0;
+  const PixelRect c = Intersect(a, b);
+  if (c.empty()) {
+    out[0] = a;
+    return 1;
+  }
+  int n = 0;
+  if (c.top > a.top) out[n++] = {a.left, a.top, a.right, c.top};
+  if (c.bottom < a.bottom) out[n++] = {a.left, c.bottom, a.right, a.bottom};
+  if (c.left > a.left) out[n++] = {a.left, c.top, c.left, c.bottom};
+  if (c.right < a.right) out[n++] = {c.right, c.top, a.right, c.bottom};
+  return n;
+}
+
+int BytesPerPixel(const Bitmap& picture) { return platform::BitsPerPixel(picture.format()) / 8; }
+
+void CopyPixels(Bitmap& to, int x, int y, const Bitmap& from, int sx, int sy, int w, int h) {
+  // Clip against the source, then against the target, moving both origins.
+  if (sx < 0) { x -= sx; w += sx; sx = 0; }
+  if (sy < 0) { y -= sy; h += sy; sy = 0; }
+  if (x < 0) { sx -= x; w += x; x = 0; }
+  if (y < 0) { sy -= y; h += y; y = 0; }
+  w = std::min({w, from.width() - sx, to.width() - x});
+  h = std::min({h, from.height() - sy, to.height() - y});
+  if (w <= 0 || h <= 0) return;
+  const int bpp = BytesPerPixel(to);
+  const size_t bytes = static_cast<size_t>(w) * bpp;
+  auto copy_row = [&](int j) {
+    std::memmove(to.row(y + j) + static_cast<size_t>(x) * bpp, from.row(sy + j) + static_cast<size_t>(sx) * bpp, bytes);
+  };
+  // Within one picture, moving down must start from the bottom row.
+  if (&to == &from && y > sy) {
+    for (int j = h - 1; j >= 0; --j) copy_row(j);
+  } else {
+    for (int j = 0; j < h; ++j) copy_row(j);
+  }
+}
+
+void StretchPixels(Bitmap& to, const PixelRect& dst_rect, const Bitmap& from, const PixelRect& src_rect) {
+  if (dst_rect.empty() || src_rect.empty()) return;
+  const PixelRect clip = Intersect(dst_rect, WholePicture(to));
+  if (clip.empty()) return;
+  const int dw = dst_rect.width(), dh = dst_rect.height();
+  const int sw = src_rect.width(), sh = src_rect.height();
+  // Source column of each target column: the one under the target pixel's
+  // centre, clamped into the source picture.
+  std::vector<int> cols(static_cast<size_t>(clip.width()));
+  for (int x = clip.left; x < clip.right; ++x) {
+    const int64_t i = x - dst_rect.left;
+    int sx = src_rect.left + static_cast<int>(((2 * i + 1) * sw) / (2 * static_cast<int64_t>(dw)));
+    cols[static_cast<size_t>(x - clip.left)] = std::clamp(sx, 0, from.width() - 1);
+  }
+  const int bpp = BytesPerPixel(to);
+  int last_sy = -1;
+  for (int y = clip.top; y < clip.bottom; ++y) {
+    const int64_t j = y - dst_rect.top;
+    int sy = src_rect.top + static_cast<int>(((2 * j + 1) * sh) / (2 * static_cast<int64_t>(dh)));
+    sy = std::clamp(sy, 0, from.height() - 1);
+    if (sy == last_sy) {
+      // Same source row as the line above: repeat it.
+      std::memcpy(to.row(y) + static_cast<size_t>(clip.left) * bpp, to.row(y - 1) + static_cast<size_t>(clip.left) * bpp,
+                  static_cast<size_t>(clip.width()) * bpp);
+      continue;
+    }
+    last_sy = sy;
+    if (bpp == 4) {
+      const uint32_t* s = from.row32(sy);
+      uint32_t* d = to.row32(y) + clip.left;
+      for (size_t i = 0; i < cols.size(); ++i) d[i] = s[cols[i]];
+    } else {
+      const uint8_t* s = from.row(sy);
+      uint8_t* d = to.row(y) + static_cast<size_t>(clip.left) * bpp;
+      for (size_t i = 0; i < cols.size(); ++i) std::memcpy(d + i * bpp, s + static_cast<size_t>(cols[i]) * bpp, bpp);
+    }
+  }
+}
+
+int64_t RoundedRatio(int64_t a, int64_t n, int64_t d) {
+  const int64_t p = a * n;
+  int64_t q = p / d;
+  const int64_t r2 = 2 * (p % d);
+  if (r2 > d || (r2 == d && (q & 1))) ++q;
+  return q;
+}
+
+Bitmap Mirrored(const Bitmap& picture, bool horizontal) {
+  Bitmap out(picture.width(), picture.height(), picture.format());
+  const int w = picture.width(), h = picture.height();
+  const int bpp = BytesPerPixel(picture);
+  for (int y = 0; y < h; ++y) {
+    if (!horizontal) {
+      std::memcpy(out.row(y), picture.row(h - 1 - y), picture.stride());
+    } else if (bpp == 4) {
+      const uint32_t* s = picture.row32(y);
+      uint32_t* d = out.row32(y);
+      for (int x = 0; x < w; ++x) d[x] = s[w - 1 - x];
+    } else {
+      const uint8_t* s = picture.row(y);
+      uint8_t* d = out.row(y);
+      for (int x = 0; x < w; ++x) std::memcpy(d + x * bpp, s + (w - 1 - x) * bpp, bpp);
+    }
+  }
+  return out;
+}
+
+void AddShade(Bitmap& picture, const PixelRect& r, const int* shades, bool by_column) {
+  const PixelRect c = Intersect(r, WholePicture(picture));
+  if (c.empty() || BytesPerPixel(picture) != 4) return;
+  // Saturating add per channel; a table per shade value keeps it a lookup.
+  auto add = [](uint32_t p, int delta) {
+    uint32_t out = p & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int v = std::clamp(static_cast<int>((p >> shift) & 0xFF) + delta, 0, 255);
+      out |= static_cast<uint32_t>(v) << shift;
+    }
+    return out;
+  };
+  for (int y = c.top; y < c.bottom; ++y) {
+    uint32_t* row = picture.row32(y);
+    for (int x = c.left; x < c.right; ++x) {
+      const int delta = by_column ? shades[x - r.left] : shades[y - r.top];
+      row[x] = add(row[x], delta);
+    }
+  }
+}
+
+}  // namespace diascope

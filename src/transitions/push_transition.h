@@ -1,0 +1,20 @@
+#pragma once
+// Push: the new picture pushes the old one out of the picture in the
+// effect's direction.
+#include "platform/graphics/bitmap.h"
+#include "transitions/moving_direction.h"
+
+namespace diascope {
+
+// Frames of a push: one per line along the direction.
+int PushFrameCount(TTEEffectDirection direction, int width, int height);
+
+// Draws push frame `frame` (`step` lines after the previous one) onto
+// `canvas`. With the old picture at hand both parts are drawn from the
+// pictures; without it (`src` null) the canvas's own pixels are moved by
+// `step` and only the lines of the new picture that have just entered are
+// drawn, which gives the same picture.
+void DrawPushFrame(platform::Bitmap& canvas, const platform::Bitmap* src, const platform::Bitmap& dst,
+                   TTEEffectDirection direction, int frame, int step);
+
+}  // namespace diascope

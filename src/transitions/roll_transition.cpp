@@ -1,0 +1,89 @@
+#include "transitions/roll_transition.h"
+
+#include <algorithm>
+
+#include "common/numeric.h"
+
+namespace diascope {
+
+using platform::Bitmap;
+using D = TTEEffectDirection;
+
+namespace {
+constexpr int kShadeRim = -110;
+constexpr int kShadeMiddle = 110;
+}  // namespace
+
+int RollFrameCount(TTEEffectDirection d, int width, int height) {
+  return (d == D::tedRight || d == D::tedLeft ? width : height) + 1;
+}
+
+std::vector<int> RollShadeTable(int width) {
+  std::vector<int> shades(static_cast<size_t>(std::max(width, 0)));
+  if (width == 1) {
+    shades[0] = kShadeMiddle;
+  } else if (width == 2) {
+    shades[0] = kShadeRim;
+    shades[1] = kShadeMiddle;
+  } else if (width > 2) {
+    const int half = (width - 1) / 2;
+    const long double step = static_cast<long double>(kShadeMiddle - kShadeRim) / half;
+    for (int i = 1; i <= width; ++i) {
+      const int from_rim = std::min(i - 1, width - i);
+      shades[static_cast<size_t>(i - 1)] = static_cast<int>(Round(kShadeRim + step * from_rim));
+    }
+  }
+  return shades;
+}
+
+int RollBandWidth(bool unroll, int size, int k, int total) {
+  return std::max(0, unroll ? std::min(size, total - k - 1) : std::min(k, size));
+}
+
+PixelRect DrawRollFrame(Bitmap& work, const Bitmap& dst, const Bitmap& mirrored, TTEEffectDirection d, bool unroll,
+                        int size, bool shade, int k, int last) {
+  const int w = work.width(), h = work.height();
+  const bool columns = d == D::tedRight || d == D::tedLeft;
+  const bool backwards = d == D::tedLeft || d == D::tedUp;
+  const int len = columns ? w : h;
+  const int total = len + 1;
+  // Entry-side ranges [from, to) mapped to picture lines.
+  auto span = [&](int from, int to) {
+    const int lo = backwards ? len - to : from, hi = backwards ? len - from : to;
+    return columns ? PixelRect{lo, 0, hi, h} : PixelRect{0, lo, w, hi};
+  };
+  const PixelRect whole = WholePicture(work);
+  const int bw = RollBandWidth(unroll, size, k, total);
+  const int bw_last = RollBandWidth(unroll, size, last, total);
+  PixelRect flat, band, changed;
+  if (!unroll) {
+    flat = span(last, k);
+    band = span(k, k + bw);
+    changed = span(last, k + bw);
+  } else {
+    flat = span(std::max(0, last - bw_last), k - bw);
+    band = span(k - bw, k);
+    changed = span(std::max(0, last - bw_last), k);
+  }
+  CopyPixels(work, dst, Intersect(flat, whole));
+  // The roll shows the sheet's back, mirrored about the fold: picture line
+  // x takes line 2 * fold - 1 - x, which is line x + len - 2 * fold of the
+  // mirrored copy.
+  const int fold = backwards ? len - k : k;
+  const int shift = len - 2 * fold;
+  const PixelRect shown = Intersect(band, whole);
+  if (!shown.empty()) {
+    if (columns) {
+      CopyPixels(work, shown.left, 0, mirrored, shown.left + shift, 0, shown.width(), h);
+    } else {
+      CopyPixels(work, 0, shown.top, mirrored, 0, shown.top + shift, w, shown.height());
+    }
+    if (shade) {
+      const std::vector<int> shades = RollShadeTable(bw);
+      AddShade(work, band, shades.data(), columns);
+    }
+  }
+  return Intersect(changed, whole);
+}
+
+}  // namespace diascope

@@ -1,0 +1,120 @@
+#include "transitions/wipe_transition.h"
+
+#include <algorithm>
+
+#include "common/random.h"
+#include "transitions/slide_transition.h"
+
+namespace diascope {
+
+using platform::Bitmap;
+using D = TTEEffectDirection;
+
+bool IsWipeBandDirection(TTEEffectDirection d) {
+  return d == D::tedRight || d == D::tedLeft || d == D::tedDown || d == D::tedUp;
+}
+
+int WipeFrameCount(TTEEffectDirection d, int width, int height, int band_width) {
+  const int b = IsWipeBandDirection(d) ? std::max(band_width, 0) : 0;
+  switch (d) {
+    case D::tedRight: case D::tedLeft: return width + b;
+    case D::tedDown: case D::tedUp: return height + b;
+    case D::tedDownRight: return width + height;
+    case D::tedIn: case D::tedOut: return std::max(width, height) / 2;
+    default: return std::max(width, height);
+  }
+}
+
+Bitmap BuildWipeBandPattern(TTEEffectDirection d, int width, int height, int band_width) {
+  set_rand_seed(kWipeBandSeed);
+  const bool columns = d == D::tedRight || d == D::tedLeft;
+  const bool towards_low = d == D::tedLeft || d == D::tedUp;
+  const int length = (columns ? height : width) + kWipeBandSlack;
+  Bitmap pattern(columns ? band_width : length, columns ? length : band_width, platform::PixelFormat::pf1bit);
+  for (int c = 0; c < band_width; ++c) {
+    const int d100 = (100 * c) / band_width;
+    const int threshold = towards_low ? std::max(d100, 1) : 100 - d100;
+    for (int i = 0; i < length; ++i) {
+      const bool set = threshold >= random(100);
+      if (columns) {
+        SetBit(pattern, c, i, set);
+      } else {
+        SetBit(pattern, i, c, set);
+      }
+    }
+  }
+  return pattern;
+}
+
+namespace {
+
+// The edge of a banded wipe at frame k, counted from the entry side: the
+// revealed lines are those up to and including it, the band the next B.
+int BandEdge(int frame, int band_width) { return frame - band_width; }
+
+}  // namespace
+
+PixelRect DrawWipeBandFrame(Bitmap& work, const Bitmap& src, const Bitmap& dst, const Bitmap& pattern,
+                            TTEEffectDirection d, int b, int frame, int last, int offset) {
+  const int w = work.width(), h = work.height();
+  const bool columns = d == D::tedRight || d == D::tedLeft;
+  const bool backwards = d == D::tedLeft || d == D::tedUp;
+  const int len = columns ? w : h;
+  const int e = BandEdge(frame, b), ep = BandEdge(last, b);
+  // Lines along the motion, from the entry side, mapped to picture lines.
+  auto span = [&](int from, int to) {  // inclusive range, entry-side counting
+    int lo = backwards ? len - 1 - to : from, hi = backwards ? len - 1 - from : to;
+    return columns ? PixelRect{lo, 0, hi + 1, h} : PixelRect{0, lo, w, hi + 1};
+  };
+  const PixelRect whole = WholePicture(work);
+  const PixelRect strip = Intersect(span(ep, e), whole);
+  const PixelRect band_full = span(e + 1, e + b);
+  const PixelRect band = Intersect(band_full, whole);
+  if (!strip.empty()) CopyPixels(work, dst, strip);
+  if (!band.empty()) {
+    for (int y = band.top; y < band.bottom; ++y) {
+      uint32_t* out = work.row32(y);
+      const uint32_t* s = src.row32(y);
+      const uint32_t* n = dst.row32(y);
+      for (int x = band.left; x < band.right; ++x) {
+        const bool set = columns ? BitAt(pattern, x - band_full.left, y + offset)
+                                 : BitAt(pattern, x + offset, y - band_full.top);
+        out[x] = set ? n[x] : s[x];
+      }
+    }
+  }
+  return Union(strip, band);
+}
+
+void DrawWipeFrame(Bitmap& canvas, const Bitmap& dst, TTEEffectDirection d, int k, int last, int total) {
+  const int w = canvas.width(), h = canvas.height();
+  PixelRect now, before;
+  switch (d) {
+    case D::tedRight: now = {0, 0, k, h}; before = {0, 0, last, h}; break;
+    case D::tedLeft: now = {w - k, 0, w, h}; before = {w - last, 0, w, h}; break;
+    case D::tedDown: now = {0, 0, w, k}; before = {0, 0, w, last}; break;
+    case D::tedUp: now = {0, h - k, w, h}; before = {0, h - last, w, h}; break;
+    case D::tedOut:
+      now = GrowingCentre(w, h, k, total);
+      before = GrowingCentre(w, h, last, total);
+      break;
+    case D::tedIn: {
+      // The ring between the old picture's previous and present rectangle.
+      const PixelRect outer = ShrinkingCentre(w, h, last, total);
+      const PixelRect inner = ShrinkingCentre(w, h, k, total);
+      PixelRect parts[4];
+      const int n = Subtract(outer, inner, parts);
+      for (int i = 0; i < n; ++i) CopyPixels(canvas, dst, parts[i]);
+      return;
+    }
+    default:
+      now = CornerRect(d, w, h, k, total);
+      before = CornerRect(d, w, h, last, total);
+      break;
+  }
+  PixelRect parts[4];
+  const int n = Subtract(Intersect(now, WholePicture(canvas)), before, parts);
+  for (int i = 0; i < n; ++i) CopyPixels(canvas, dst, parts[i]);
+}
+
+}  // namespace diascope
