@@ -2,7 +2,7 @@
 // Drip: the new picture settles line by line from one edge while its
 // leading line runs down over everything not yet settled.
 #include "platform/graphics/bitmap.h"
-#include "transitions/moving_direction.h"
+#include "transitions/settings/transition.h"
 #include "transitions/pixel_ops.h"
 
 namespace diascope {

@@ -2,7 +2,7 @@
 // Push: the new picture pushes the old one out of the picture in the
 // effect's direction.
 #include "platform/graphics/bitmap.h"
-#include "transitions/moving_direction.h"
+#include "transitions/settings/transition.h"
 
 namespace diascope {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
-#include "transitions/moving_direction.h"
+#include "transitions/settings/transition.h"
 #include "transitions/pixel_ops.h"
 
 namespace diascope {

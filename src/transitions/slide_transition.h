@@ -2,7 +2,7 @@
 // Slide: one picture slides over or off the other, either rigid or
 // stretched into the space it has.
 #include "platform/graphics/bitmap.h"
-#include "transitions/moving_direction.h"
+#include "transitions/settings/transition.h"
 #include "transitions/pixel_ops.h"
 
 namespace diascope {

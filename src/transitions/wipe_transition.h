@@ -2,7 +2,7 @@
 // Wipe: a straight edge or a growing rectangle uncovers the new picture; on
 // the four axis directions a soft band of noise may run ahead of the edge.
 #include "platform/graphics/bitmap.h"
-#include "transitions/moving_direction.h"
+#include "transitions/settings/transition.h"
 #include "transitions/pixel_ops.h"
 
 namespace diascope {
