@@ -1,4 +1,6 @@
 #include "transitions/blend_transition.h"
+#include "platform/graphics/display_settings.h"
+#include "transitions/pixel_ops.h"
 
 #include <algorithm>
 
@@ -99,6 +101,46 @@ int EqualWordPercentage(const Bitmap& src, const Bitmap& dst) {
 void DissolveFrame(Bitmap& work, const Bitmap& dst, Bitmap& pattern, int k) {
   ClearCells(pattern, CellsOfSteps(kDitherOrder, 1, k));
   CopyCells(work, dst, ClearedCells(pattern));
+}
+
+// --- TBlendTransition ---
+
+std::string TBlendTransition::Description() const { return "Alpha blend"; }
+
+platform::PixelFormat TBlendTransition::WorkPixelFormat() const {
+  if (platform::DisplayBitsPerPixel() == 32 && !platform::HasPackedIntegers()) return platform::PixelFormat::pf24bit;
+  return TTimedTransitionEffect::WorkPixelFormat();
+}
+
+bool TBlendTransition::WorkIsSourcePicture() const { return platform::DisplayBitsPerPixel() <= 8; }
+
+void TBlendTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
+  TTimedTransitionEffect::Initialize(Data, TotalFrames);
+  display_bits_ = platform::DisplayBitsPerPixel();
+  TotalFrames = BlendFrameCount(display_bits_);
+  equal_percentage_ = -1;
+  if (display_bits_ == 15 || display_bits_ == 16 || !platform::HasPackedIntegers())
+    equal_percentage_ = EqualWordPercentage(*Data.Src, *Data.Dst);
+  if (display_bits_ <= 8) pattern_ = std::make_unique<Bitmap>(NewDissolvePattern());
+  if (Data.Bitmap != Data.Src) CopyArea(*Data.Bitmap, *Data.Src, WholePicture(*Data.Src));
+}
+
+void TBlendTransition::Finalize(TTETransitionData& Data) {
+  pattern_.reset();
+  TTimedTransitionEffect::Finalize(Data);
+}
+
+void TBlendTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/, int /*TotalFrames*/,
+                                    int /*LastExecutedFrame*/) {
+  if (display_bits_ <= 8) {
+    DissolveFrame(*Data.Bitmap, *Data.Dst, *pattern_, CurrentFrame);
+  } else if (display_bits_ == 15 || display_bits_ == 16) {
+    BlendFrame16(*Data.Bitmap, *Data.Src, *Data.Dst, CurrentFrame, display_bits_);
+  } else {
+    BlendFrame(*Data.Bitmap, *Data.Src, *Data.Dst, CurrentFrame);
+  }
+  // The whole picture changes every frame.
+  UpdateRect = TRect{};
 }
 
 }  // namespace diascope

@@ -2,6 +2,8 @@
 // Blend: a cross-fade from the old picture to the new one; on palette
 // displays an ordered dissolve in 64 steps.
 #include "platform/graphics/bitmap.h"
+#include "transitions/transition_effect.h"
+#include <memory>
 
 namespace diascope {
 
@@ -24,5 +26,28 @@ int EqualWordPercentage(const platform::Bitmap& src, const platform::Bitmap& dst
 // Frame k (1..64) of the ordered dissolve: the cells of dither step 1..k
 // are 0 in the pattern, and there the work picture takes `dst`.
 void DissolveFrame(platform::Bitmap& work, const platform::Bitmap& dst, platform::Bitmap& pattern, int k);
+
+class TBlendTransition : public TTimedTransitionEffect {
+ public:
+  std::string Description() const override;
+  // A 32-bit display without packed-integer instructions blends in 24 bits.
+  platform::PixelFormat WorkPixelFormat() const override;
+  bool CanCaptureFromControl() const override { return false; }
+  bool NeedsWorkPicture() const override { return true; }
+  // On palette displays the dissolve works in the source picture itself.
+  bool WorkIsSourcePicture() const override;
+  void Initialize(TTETransitionData& Data, int& TotalFrames) override;
+  void Finalize(TTETransitionData& Data) override;
+  void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int TotalFrames,
+                    int LastExecutedFrame) override;
+
+  // The run's share of equal words in the two pictures (-1: not measured).
+  int EqualPercentage() const { return equal_percentage_; }
+
+ private:
+  int display_bits_ = 32;
+  int equal_percentage_ = -1;
+  std::unique_ptr<platform::Bitmap> pattern_;
+};
 
 }  // namespace diascope

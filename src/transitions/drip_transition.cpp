@@ -23,7 +23,7 @@ PixelRect DrawDripFrame(Bitmap& work, const Bitmap& dst, TTEEffectDirection d, i
   band = Intersect(band, WholePicture(work));
   rest = Intersect(rest, WholePicture(work));
   if (band.empty()) return {};
-  CopyPixels(work, dst, band);
+  CopyArea(work, dst, band);
   if (!rest.empty()) {
     if (d == D::tedRight || d == D::tedLeft) {
       // The band's leftmost column stretched over the rest.
@@ -35,6 +35,24 @@ PixelRect DrawDripFrame(Bitmap& work, const Bitmap& dst, TTEEffectDirection d, i
     }
   }
   return Union(band, rest);
+}
+
+// --- TDripTransition ---
+
+TDripTransition::TDripTransition() { SetAllowedDirections(kAxisDirections, D::tedLeft); }
+
+std::string TDripTransition::Description() const { return "Drip"; }
+
+void TDripTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
+  TTimedTransitionEffect::Initialize(Data, TotalFrames);
+  run_direction_ = EffectiveDirection();
+  TotalFrames = DripFrameCount(run_direction_, Data.Width, Data.Height);
+}
+
+void TDripTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/, int /*TotalFrames*/,
+                                   int LastExecutedFrame) {
+  const PixelRect r = DrawDripFrame(*Data.Bitmap, *Data.Dst, run_direction_, CurrentFrame, LastExecutedFrame);
+  UpdateRect = TRect{r.left, r.top, r.right, r.bottom};
 }
 
 }  // namespace diascope

@@ -2,6 +2,7 @@
 // Drip: the new picture settles line by line from one edge while its
 // leading line runs down over everything not yet settled.
 #include "platform/graphics/bitmap.h"
+#include "transitions/transition_effect.h"
 #include "transitions/settings/transition.h"
 #include "transitions/pixel_ops.h"
 
@@ -15,5 +16,22 @@ int DripFrameCount(TTEEffectDirection direction, int width, int height);
 // Returns the changed rectangle.
 PixelRect DrawDripFrame(platform::Bitmap& work, const platform::Bitmap& dst, TTEEffectDirection direction, int frame,
                         int last);
+
+class TDripTransition : public TTimedTransitionEffect {
+ public:
+  TDripTransition();
+  std::string Description() const override;
+  platform::PixelFormat WorkPixelFormat() const override { return platform::PixelFormat::pf32bit; }
+  // Every pixel is drawn from the new picture from the first frame on.
+  bool NeedsSourcePicture() const override { return false; }
+  bool NeedsWorkPicture() const override { return true; }
+  bool AllowsTwoPasses() const override { return false; }
+  void Initialize(TTETransitionData& Data, int& TotalFrames) override;
+  void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int TotalFrames,
+                    int LastExecutedFrame) override;
+
+ private:
+  TTEEffectDirection run_direction_ = TTEEffectDirection::tedLeft;
+};
 
 }  // namespace diascope

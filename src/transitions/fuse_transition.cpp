@@ -1,4 +1,6 @@
 #include "transitions/fuse_transition.h"
+#include "common/random.h"
+#include "transitions/pixel_ops.h"
 
 namespace diascope {
 
@@ -54,6 +56,54 @@ TileCells FuseStepCells(int style, int i) {
     default: break;
   }
   return cells;
+}
+
+// --- TFuseTransition ---
+
+std::string TFuseTransition::Description() const { return "Fuse"; }
+
+void TFuseTransition::SetStyle(uint16_t value) {
+  if (value <= kFuseStyleCount) style_ = value;
+}
+
+void TFuseTransition::ListSettings(EffectSettings& out) const {
+  TTimedTransitionEffect::ListSettings(out);
+  out.push_back({"Style", std::to_string(style_)});
+}
+
+void TFuseTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
+  TTimedTransitionEffect::Initialize(Data, TotalFrames);
+  randomize();
+  int style = style_;
+  if (style == 0) {
+    // Chosen once per run, so both passes of a two-pass run use it.
+    if (random_style_ == 0) random_style_ = random(kFuseStyleCount) + 1;
+    style = random_style_;
+  }
+  run_style_ = EffectiveReversed() ? FuseReversedStyle(style) : style;
+  TotalFrames = FuseFrameCount(run_style_);
+  pattern_ = std::make_unique<platform::Bitmap>(NewDissolvePattern());
+  if (Data.Bitmap != Data.Src) CopyArea(*Data.Bitmap, *Data.Src, WholePicture(*Data.Src));
+}
+
+void TFuseTransition::Finalize(TTETransitionData& Data) {
+  pattern_.reset();
+  if (LastPass()) random_style_ = 0;
+  TTimedTransitionEffect::Finalize(Data);
+}
+
+void TFuseTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int /*TotalFrames*/,
+                                   int /*LastExecutedFrame*/) {
+  TileCells cells{};
+  for (int i = CurrentFrame - Step + 1; i <= CurrentFrame; ++i) {
+    const TileCells step = FuseStepCells(run_style_, i);
+    for (int y = 0; y < 8; ++y) cells[y] |= step[y];
+  }
+  ClearCells(*pattern_, cells);
+  // The cells cleared in earlier frames already show the new picture, so
+  // compositing only this frame's cells gives the whole pattern's picture.
+  CopyCells(*Data.Bitmap, *Data.Dst, cells);
+  UpdateRect = TRect{};
 }
 
 }  // namespace diascope

@@ -40,7 +40,7 @@ int Subtract(const PixelRect& a, const PixelRect& b, PixelRect out[4]) {
 
 int BytesPerPixel(const Bitmap& picture) { return platform::BitsPerPixel(picture.format()) / 8; }
 
-void CopyPixels(Bitmap& to, int x, int y, const Bitmap& from, int sx, int sy, int w, int h) {
+void CopyArea(Bitmap& to, int x, int y, const Bitmap& from, int sx, int sy, int w, int h) {
   // Clip against the source, then against the target, moving both origins.
   if (sx < 0) { x -= sx; w += sx; sx = 0; }
   if (sy < 0) { y -= sy; h += sy; sy = 0; }

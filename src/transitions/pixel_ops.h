@@ -32,10 +32,10 @@ int BytesPerPixel(const platform::Bitmap& picture);
 
 // Copies `from`'s pixels at (sx, sy) onto `to` at (x, y), w by h. `to` and
 // `from` may be the same picture: overlapping areas are moved correctly.
-void CopyPixels(platform::Bitmap& to, int x, int y, const platform::Bitmap& from, int sx, int sy, int w, int h);
+void CopyArea(platform::Bitmap& to, int x, int y, const platform::Bitmap& from, int sx, int sy, int w, int h);
 // Copies the same rectangle from one picture to the other.
-inline void CopyPixels(platform::Bitmap& to, const platform::Bitmap& from, const PixelRect& r) {
-  CopyPixels(to, r.left, r.top, from, r.left, r.top, r.width(), r.height());
+inline void CopyArea(platform::Bitmap& to, const platform::Bitmap& from, const PixelRect& r) {
+  CopyArea(to, r.left, r.top, from, r.left, r.top, r.width(), r.height());
 }
 
 // Stretches the `src_rect` part of `from` into `dst_rect` of `to`, each

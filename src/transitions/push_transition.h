@@ -2,6 +2,7 @@
 // Push: the new picture pushes the old one out of the picture in the
 // effect's direction.
 #include "platform/graphics/bitmap.h"
+#include "transitions/transition_effect.h"
 #include "transitions/settings/transition.h"
 
 namespace diascope {
@@ -16,5 +17,19 @@ int PushFrameCount(TTEEffectDirection direction, int width, int height);
 // drawn, which gives the same picture.
 void DrawPushFrame(platform::Bitmap& canvas, const platform::Bitmap* src, const platform::Bitmap& dst,
                    TTEEffectDirection direction, int frame, int step);
+
+class TPushTransition : public TTimedTransitionEffect {
+ public:
+  TPushTransition();
+  std::string Description() const override;
+  // Frames are drawn on the surface from 32-bit pictures.
+  platform::PixelFormat WorkPixelFormat() const override { return platform::PixelFormat::pf32bit; }
+  void Initialize(TTETransitionData& Data, int& TotalFrames) override;
+  void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int TotalFrames,
+                    int LastExecutedFrame) override;
+
+ private:
+  TTEEffectDirection run_direction_ = TTEEffectDirection::tedDown;
+};
 
 }  // namespace diascope

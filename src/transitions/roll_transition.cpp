@@ -1,4 +1,5 @@
 #include "transitions/roll_transition.h"
+#include "platform/graphics/display_settings.h"
 
 #include <algorithm>
 
@@ -65,7 +66,7 @@ PixelRect DrawRollFrame(Bitmap& work, const Bitmap& dst, const Bitmap& mirrored,
     band = span(k - bw, k);
     changed = span(std::max(0, last - bw_last), k);
   }
-  CopyPixels(work, dst, Intersect(flat, whole));
+  CopyArea(work, dst, Intersect(flat, whole));
   // The roll shows the sheet's back, mirrored about the fold: picture line
   // x takes line 2 * fold - 1 - x, which is line x + len - 2 * fold of the
   // mirrored copy.
@@ -74,9 +75,9 @@ PixelRect DrawRollFrame(Bitmap& work, const Bitmap& dst, const Bitmap& mirrored,
   const PixelRect shown = Intersect(band, whole);
   if (!shown.empty()) {
     if (columns) {
-      CopyPixels(work, shown.left, 0, mirrored, shown.left + shift, 0, shown.width(), h);
+      CopyArea(work, shown.left, 0, mirrored, shown.left + shift, 0, shown.width(), h);
     } else {
-      CopyPixels(work, 0, shown.top, mirrored, 0, shown.top + shift, w, shown.height());
+      CopyArea(work, 0, shown.top, mirrored, 0, shown.top + shift, w, shown.height());
     }
     if (shade) {
       const std::vector<int> shades = RollShadeTable(bw);
@@ -84,6 +85,44 @@ PixelRect DrawRollFrame(Bitmap& work, const Bitmap& dst, const Bitmap& mirrored,
     }
   }
   return Intersect(changed, whole);
+}
+
+// --- TRollTransition ---
+
+TRollTransition::TRollTransition() { SetAllowedDirections(kAxisDirections, D::tedDown); }
+
+std::string TRollTransition::Description() const { return "Roll"; }
+
+void TRollTransition::ListSettings(EffectSettings& out) const {
+  TTimedTransitionEffect::ListSettings(out);
+  out.push_back({"Size", std::to_string(Size)});
+  out.push_back({"Use3D", Use3D ? "true" : "false"});
+  out.push_back({"Unroll", Unroll ? "true" : "false"});
+}
+
+void TRollTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
+  TTimedTransitionEffect::Initialize(Data, TotalFrames);
+  run_direction_ = EffectiveDirection();
+  run_unroll_ = Unroll != EffectiveReversed();
+  const int bits = platform::DisplayBitsPerPixel();
+  run_shade_ = Use3D && bits >= 15 && platform::HasPackedIntegers();
+  TotalFrames = RollFrameCount(run_direction_, Data.Width, Data.Height);
+  const bool columns = run_direction_ == D::tedRight || run_direction_ == D::tedLeft;
+  // The sheet's back side: the rolling picture mirrored across the roll.
+  mirrored_ = Mirrored(run_unroll_ ? *Data.Dst : *Data.Src, columns);
+  if (Data.Bitmap != Data.Src) CopyArea(*Data.Bitmap, *Data.Src, WholePicture(*Data.Src));
+}
+
+void TRollTransition::Finalize(TTETransitionData& Data) {
+  mirrored_ = Bitmap();
+  TTimedTransitionEffect::Finalize(Data);
+}
+
+void TRollTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/, int /*TotalFrames*/,
+                                   int LastExecutedFrame) {
+  const PixelRect r = DrawRollFrame(*Data.Bitmap, *Data.Dst, mirrored_, run_direction_, run_unroll_, std::max(Size, 0),
+                                    run_shade_, CurrentFrame, LastExecutedFrame);
+  UpdateRect = TRect{r.left, r.top, r.right, r.bottom};
 }
 
 }  // namespace diascope

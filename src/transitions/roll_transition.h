@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
+#include "transitions/transition_effect.h"
 #include "transitions/settings/transition.h"
 #include "transitions/pixel_ops.h"
 
@@ -25,5 +26,32 @@ PixelRect DrawRollFrame(platform::Bitmap& work, const platform::Bitmap& dst, con
 
 // The roll's width at a frame.
 int RollBandWidth(bool unroll, int size, int frame, int total);
+
+class TRollTransition : public TTimedTransitionEffect {
+ public:
+  TRollTransition();
+  std::string Description() const override;
+  platform::PixelFormat WorkPixelFormat() const override { return platform::PixelFormat::pf32bit; }
+  bool NeedsWorkPicture() const override { return true; }
+  void ListSettings(EffectSettings& out) const override;
+  void Initialize(TTETransitionData& Data, int& TotalFrames) override;
+  void Finalize(TTETransitionData& Data) override;
+  void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int TotalFrames,
+                    int LastExecutedFrame) override;
+
+  int32_t Size = 60;
+  bool Use3D = true;
+  bool Unroll = true;
+
+  // The run's choices, for the toolkit and the tests.
+  bool RunUnrolls() const { return run_unroll_; }
+  bool RunShades() const { return run_shade_; }
+
+ private:
+  TTEEffectDirection run_direction_ = TTEEffectDirection::tedDown;
+  bool run_unroll_ = false;
+  bool run_shade_ = false;
+  platform::Bitmap mirrored_;
+};
 
 }  // namespace diascope

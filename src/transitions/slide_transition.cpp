@@ -57,14 +57,14 @@ void Movement(D d, int e, int& dx, int& dy) {
 }
 
 void CopyRectFrom(Bitmap& canvas, const PixelRect& to, const Bitmap& from, int sx, int sy) {
-  CopyPixels(canvas, to.left, to.top, from, sx, sy, to.width(), to.height());
+  CopyArea(canvas, to.left, to.top, from, sx, sy, to.width(), to.height());
 }
 
 // Draws `dst` in place on `now` minus `before`.
 void RevealInPlace(Bitmap& canvas, const Bitmap& dst, const PixelRect& now, const PixelRect& before) {
   PixelRect parts[4];
   const int n = Subtract(now, before, parts);
-  for (int i = 0; i < n; ++i) CopyPixels(canvas, dst, parts[i]);
+  for (int i = 0; i < n; ++i) CopyArea(canvas, dst, parts[i]);
 }
 
 // A rectangle of `w` by `h` anchored at the corner a direction enters from.
@@ -190,7 +190,7 @@ void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEff
       if (src) StretchPixels(canvas, now, *src, whole);
       PixelRect parts[4];
       const int n = Subtract(OppositeCornerRect(d, w, h, last, total), now, parts);
-      for (int i = 0; i < n; ++i) CopyPixels(canvas, dst, parts[i]);
+      for (int i = 0; i < n; ++i) CopyArea(canvas, dst, parts[i]);
       break;
     }
     case SlideCase::CornerLeave: {
@@ -207,7 +207,7 @@ void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEff
       }
       PixelRect parts[4];
       const int n = Subtract(OppositeCornerRect(d, w, h, last, total), now, parts);
-      for (int i = 0; i < n; ++i) CopyPixels(canvas, dst, parts[i]);
+      for (int i = 0; i < n; ++i) CopyArea(canvas, dst, parts[i]);
       break;
     }
     case SlideCase::CornerEnter: {
@@ -226,6 +226,32 @@ void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEff
       break;
     }
   }
+}
+
+// --- TSlideTransition ---
+
+TSlideTransition::TSlideTransition() { SetAllowedDirections(kAllDirections, D::tedDown); }
+
+std::string TSlideTransition::Description() const { return "Slide"; }
+
+void TSlideTransition::ListSettings(EffectSettings& out) const {
+  TTimedTransitionEffect::ListSettings(out);
+  out.push_back({"ElasticSrc", ElasticSrc ? "true" : "false"});
+  out.push_back({"ElasticDst", ElasticDst ? "true" : "false"});
+  out.push_back({"SlideOut", SlideOut ? "true" : "false"});
+}
+
+void TSlideTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
+  TTimedTransitionEffect::Initialize(Data, TotalFrames);
+  run_direction_ = EffectiveDirection();
+  flags_ = SlideFlagsFor(ElasticSrc, ElasticDst, SlideOut, EffectiveReversed());
+  TotalFrames = SlideFrameCount(run_direction_, Data.Width, Data.Height);
+}
+
+void TSlideTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/, int TotalFrames,
+                                    int LastExecutedFrame) {
+  DrawSlideFrame(Data.Canvas->bitmap(), Data.Src, *Data.Dst, run_direction_, flags_, CurrentFrame, LastExecutedFrame,
+                 TotalFrames);
 }
 
 }  // namespace diascope

@@ -2,6 +2,7 @@
 // Slide: one picture slides over or off the other, either rigid or
 // stretched into the space it has.
 #include "platform/graphics/bitmap.h"
+#include "transitions/transition_effect.h"
 #include "transitions/settings/transition.h"
 #include "transitions/pixel_ops.h"
 
@@ -46,5 +47,24 @@ PixelRect ShrinkingCentre(int width, int height, int frame, int total);
 // captured; rigid moves of the old picture then move the canvas's pixels.
 void DrawSlideFrame(platform::Bitmap& canvas, const platform::Bitmap* src, const platform::Bitmap& dst,
                     TTEEffectDirection direction, const SlideFlags& flags, int frame, int last, int total);
+
+class TSlideTransition : public TTimedTransitionEffect {
+ public:
+  TSlideTransition();
+  std::string Description() const override;
+  platform::PixelFormat WorkPixelFormat() const override { return platform::PixelFormat::pf32bit; }
+  void ListSettings(EffectSettings& out) const override;
+  void Initialize(TTETransitionData& Data, int& TotalFrames) override;
+  void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int TotalFrames,
+                    int LastExecutedFrame) override;
+
+  bool ElasticSrc = false;
+  bool ElasticDst = false;
+  bool SlideOut = false;
+
+ private:
+  TTEEffectDirection run_direction_ = TTEEffectDirection::tedDown;
+  SlideFlags flags_;
+};
 
 }  // namespace diascope

@@ -70,7 +70,7 @@ PixelRect DrawWipeBandFrame(Bitmap& work, const Bitmap& src, const Bitmap& dst, 
   const PixelRect strip = Intersect(span(ep, e), whole);
   const PixelRect band_full = span(e + 1, e + b);
   const PixelRect band = Intersect(band_full, whole);
-  if (!strip.empty()) CopyPixels(work, dst, strip);
+  if (!strip.empty()) CopyArea(work, dst, strip);
   if (!band.empty()) {
     for (int y = band.top; y < band.bottom; ++y) {
       uint32_t* out = work.row32(y);
@@ -104,7 +104,7 @@ void DrawWipeFrame(Bitmap& canvas, const Bitmap& dst, TTEEffectDirection d, int 
       const PixelRect inner = ShrinkingCentre(w, h, k, total);
       PixelRect parts[4];
       const int n = Subtract(outer, inner, parts);
-      for (int i = 0; i < n; ++i) CopyPixels(canvas, dst, parts[i]);
+      for (int i = 0; i < n; ++i) CopyArea(canvas, dst, parts[i]);
       return;
     }
     default:
@@ -114,7 +114,58 @@ void DrawWipeFrame(Bitmap& canvas, const Bitmap& dst, TTEEffectDirection d, int 
   }
   PixelRect parts[4];
   const int n = Subtract(Intersect(now, WholePicture(canvas)), before, parts);
-  for (int i = 0; i < n; ++i) CopyPixels(canvas, dst, parts[i]);
+  for (int i = 0; i < n; ++i) CopyArea(canvas, dst, parts[i]);
+}
+
+// --- TWipeTransition ---
+
+TWipeTransition::TWipeTransition() { SetAllowedDirections(kAllDirections, D::tedRight); }
+
+std::string TWipeTransition::Description() const { return "Wipe"; }
+
+int32_t TWipeTransition::BandWidth() const { return IsWipeBandDirection(Direction()) ? band_width_ : 0; }
+
+void TWipeTransition::ListSettings(EffectSettings& out) const {
+  TTimedTransitionEffect::ListSettings(out);
+  out.push_back({"BandWidth", std::to_string(BandWidth())});
+}
+
+void TWipeTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
+  TTimedTransitionEffect::Initialize(Data, TotalFrames);
+  run_direction_ = EffectiveDirection();
+  run_band_ = std::max(BandWidth(), 0);
+  TotalFrames = WipeFrameCount(run_direction_, Data.Width, Data.Height, run_band_);
+  if (run_band_ > 0 && Data.Bitmap) {
+    // The pattern is built once per run (again only if a reversed first
+    // pass needs the other direction's pattern).
+    if (!pattern_ || pattern_direction_ != run_direction_) {
+      pattern_ = std::make_unique<Bitmap>(BuildWipeBandPattern(run_direction_, Data.Width, Data.Height, run_band_));
+      pattern_direction_ = run_direction_;
+    }
+    if (Data.Bitmap != Data.Src) CopyArea(*Data.Bitmap, *Data.Src, WholePicture(*Data.Src));
+  } else {
+    run_band_ = 0;
+  }
+}
+
+void TWipeTransition::Finalize(TTETransitionData& Data) {
+  if (LastPass()) {
+    pattern_.reset();
+    pattern_direction_ = D::tedNone;
+  }
+  TTimedTransitionEffect::Finalize(Data);
+}
+
+void TWipeTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/, int TotalFrames,
+                                   int LastExecutedFrame) {
+  if (run_band_ > 0) {
+    const int offset = random(kWipeBandSlack);
+    const PixelRect r = DrawWipeBandFrame(*Data.Bitmap, *Data.Src, *Data.Dst, *pattern_, run_direction_, run_band_,
+                                          CurrentFrame, LastExecutedFrame, offset);
+    UpdateRect = TRect{r.left, r.top, r.right, r.bottom};
+  } else {
+    DrawWipeFrame(Data.Canvas->bitmap(), *Data.Dst, run_direction_, CurrentFrame, LastExecutedFrame, TotalFrames);
+  }
 }
 
 }  // namespace diascope

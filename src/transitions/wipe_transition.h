@@ -2,6 +2,8 @@
 // Wipe: a straight edge or a growing rectangle uncovers the new picture; on
 // the four axis directions a soft band of noise may run ahead of the edge.
 #include "platform/graphics/bitmap.h"
+#include "transitions/transition_effect.h"
+#include <memory>
 #include "transitions/settings/transition.h"
 #include "transitions/pixel_ops.h"
 
@@ -34,5 +36,34 @@ PixelRect DrawWipeBandFrame(platform::Bitmap& work, const platform::Bitmap& src,
 // shows frame `last`: only the newly uncovered area is copied.
 void DrawWipeFrame(platform::Bitmap& canvas, const platform::Bitmap& dst, TTEEffectDirection direction, int frame,
                    int last, int total);
+
+class TWipeTransition : public TTimedTransitionEffect {
+ public:
+  TWipeTransition();
+  std::string Description() const override;
+  platform::PixelFormat WorkPixelFormat() const override { return platform::PixelFormat::pf32bit; }
+  // The outgoing picture is copied from the screen.
+  bool CanCaptureFromControl() const override { return false; }
+  // Only the band needs a work picture; a plain wipe draws on the surface.
+  bool NeedsWorkPicture() const override { return BandWidth() > 0; }
+  void ListSettings(EffectSettings& out) const override;
+  void Initialize(TTETransitionData& Data, int& TotalFrames) override;
+  void Finalize(TTETransitionData& Data) override;
+  void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int TotalFrames,
+                    int LastExecutedFrame) override;
+
+  // The band width; 0 in any direction but the four axis ones.
+  int32_t BandWidth() const;
+  void SetBandWidth(int32_t value) { band_width_ = value; }
+  // The band pattern of the run, while there is one.
+  const platform::Bitmap* BandPattern() const { return pattern_.get(); }
+
+ private:
+  int32_t band_width_ = 50;
+  TTEEffectDirection run_direction_ = TTEEffectDirection::tedRight;
+  int run_band_ = 0;
+  std::unique_ptr<platform::Bitmap> pattern_;
+  TTEEffectDirection pattern_direction_ = TTEEffectDirection::tedNone;
+};
 
 }  // namespace diascope
