@@ -1,9 +1,10 @@
 #pragma once
 // Blend: a cross-fade from the old picture to the new one; on palette
 // displays an ordered dissolve in 64 steps.
+#include <memory>
+
 #include "platform/graphics/bitmap.h"
 #include "transitions/transition_effect.h"
-#include <memory>
 
 namespace diascope {
 

@@ -15,10 +15,22 @@ PixelRect DrawDripFrame(Bitmap& work, const Bitmap& dst, TTEEffectDirection d, i
   const int w = work.width(), h = work.height();
   PixelRect band, rest;
   switch (d) {
-    case D::tedRight: band = {w - k, 0, w - last, h}; rest = {0, 0, w - k, h}; break;
-    case D::tedLeft: band = {last, 0, k, h}; rest = {k, 0, w, h}; break;
-    case D::tedDown: band = {0, h - k, w, h - last}; rest = {0, 0, w, h - k}; break;
-    default: band = {0, last, w, k}; rest = {0, k, w, h}; break;
+    case D::tedRight:
+      band = {w - k, 0, w - last, h};
+      rest = {0, 0, w - k, h};
+      break;
+    case D::tedLeft:
+      band = {last, 0, k, h};
+      rest = {k, 0, w, h};
+      break;
+    case D::tedDown:
+      band = {0, h - k, w, h - last};
+      rest = {0, 0, w, h - k};
+      break;
+    default:
+      band = {0, last, w, k};
+      rest = {0, k, w, h};
+      break;
   }
   band = Intersect(band, WholePicture(work));
   rest = Intersect(rest, WholePicture(work));

@@ -2,9 +2,9 @@
 // Drip: the new picture settles line by line from one edge while its
 // leading line runs down over everything not yet settled.
 #include "platform/graphics/bitmap.h"
-#include "transitions/transition_effect.h"
-#include "transitions/settings/transition.h"
 #include "transitions/pixel_ops.h"
+#include "transitions/settings/transition.h"
+#include "transitions/transition_effect.h"
 
 namespace diascope {
 

@@ -1,4 +1,5 @@
 #include "transitions/fuse_transition.h"
+
 #include "common/random.h"
 #include "transitions/pixel_ops.h"
 

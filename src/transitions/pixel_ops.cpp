@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace diascope {
 
 using platform::Bitmap;
@@ -42,10 +46,26 @@ int BytesPerPixel(const Bitmap& picture) { return platform::BitsPerPixel(picture
 
 void CopyArea(Bitmap& to, int x, int y, const Bitmap& from, int sx, int sy, int w, int h) {
   // Clip against the source, then against the target, moving both origins.
-  if (sx < 0) { x -= sx; w += sx; sx = 0; }
-  if (sy < 0) { y -= sy; h += sy; sy = 0; }
-  if (x < 0) { sx -= x; w += x; x = 0; }
-  if (y < 0) { sy -= y; h += y; y = 0; }
+  if (sx < 0) {
+    x -= sx;
+    w += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    y -= sy;
+    h += sy;
+    sy = 0;
+  }
+  if (x < 0) {
+    sx -= x;
+    w += x;
+    x = 0;
+  }
+  if (y < 0) {
+    sy -= y;
+    h += y;
+    y = 0;
+  }
   w = std::min({w, from.width() - sx, to.width() - x});
   h = std::min({h, from.height() - sy, to.height() - y});
   if (w <= 0 || h <= 0) return;
@@ -62,6 +82,38 @@ void CopyArea(Bitmap& to, int x, int y, const Bitmap& from, int sx, int sy, int 
   }
 }
 
+namespace {
+
+void GatherRowScalar(uint32_t* out, const uint32_t* row, const int* cols, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = row[cols[i]];
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void GatherRowAvx2(uint32_t* out, const uint32_t* row, const int* cols, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), idx, 4));
+  }
+  GatherRowScalar(out + i, row, cols + i, n - i);
+}
+#endif
+
+// One target row of a stretch: each pixel from its source column.
+void GatherRow(uint32_t* out, const uint32_t* row, const int* cols, size_t n) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    GatherRowAvx2(out, row, cols, n);
+    return;
+  }
+#endif
+  GatherRowScalar(out, row, cols, n);
+}
+
+}  // namespace
+
 void StretchPixels(Bitmap& to, const PixelRect& dst_rect, const Bitmap& from, const PixelRect& src_rect) {
   if (dst_rect.empty() || src_rect.empty()) return;
   const PixelRect clip = Intersect(dst_rect, WholePicture(to));
@@ -77,6 +129,9 @@ void StretchPixels(Bitmap& to, const PixelRect& dst_rect, const Bitmap& from, co
     cols[static_cast<size_t>(x - clip.left)] = std::clamp(sx, 0, from.width() - 1);
   }
   const int bpp = BytesPerPixel(to);
+  // Columns taken one for one (only the rows are scaled) copy whole rows.
+  bool same_columns = BytesPerPixel(from) == bpp;
+  for (size_t i = 1; same_columns && i < cols.size(); ++i) same_columns = cols[i] == cols[i - 1] + 1;
   int last_sy = -1;
   for (int y = clip.top; y < clip.bottom; ++y) {
     const int64_t j = y - dst_rect.top;
@@ -84,15 +139,16 @@ void StretchPixels(Bitmap& to, const PixelRect& dst_rect, const Bitmap& from, co
     sy = std::clamp(sy, 0, from.height() - 1);
     if (sy == last_sy) {
       // Same source row as the line above: repeat it.
-      std::memcpy(to.row(y) + static_cast<size_t>(clip.left) * bpp, to.row(y - 1) + static_cast<size_t>(clip.left) * bpp,
-                  static_cast<size_t>(clip.width()) * bpp);
+      std::memcpy(to.row(y) + static_cast<size_t>(clip.left) * bpp,
+                  to.row(y - 1) + static_cast<size_t>(clip.left) * bpp, static_cast<size_t>(clip.width()) * bpp);
       continue;
     }
     last_sy = sy;
-    if (bpp == 4) {
-      const uint32_t* s = from.row32(sy);
-      uint32_t* d = to.row32(y) + clip.left;
-      for (size_t i = 0; i < cols.size(); ++i) d[i] = s[cols[i]];
+    if (same_columns) {
+      std::memcpy(to.row(y) + static_cast<size_t>(clip.left) * bpp, from.row(sy) + static_cast<size_t>(cols[0]) * bpp,
+                  static_cast<size_t>(clip.width()) * bpp);
+    } else if (bpp == 4) {
+      GatherRow(to.row32(y) + clip.left, from.row32(sy), cols.data(), cols.size());
     } else {
       const uint8_t* s = from.row(sy);
       uint8_t* d = to.row(y) + static_cast<size_t>(clip.left) * bpp;

@@ -51,9 +51,7 @@ int64_t RoundedRatio(int64_t a, int64_t n, int64_t d);
 platform::Bitmap Mirrored(const platform::Bitmap& picture, bool horizontal);
 
 // Reads pixel (x, y) of a 1-bit picture: true when set.
-inline bool BitAt(const platform::Bitmap& mask, int x, int y) {
-  return (mask.row(y)[x >> 3] >> (7 - (x & 7))) & 1;
-}
+inline bool BitAt(const platform::Bitmap& mask, int x, int y) { return (mask.row(y)[x >> 3] >> (7 - (x & 7))) & 1; }
 inline void SetBit(platform::Bitmap& mask, int x, int y, bool on) {
   uint8_t& b = mask.row(y)[x >> 3];
   const uint8_t bit = static_cast<uint8_t>(0x80u >> (x & 7));

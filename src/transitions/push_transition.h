@@ -2,8 +2,8 @@
 // Push: the new picture pushes the old one out of the picture in the
 // effect's direction.
 #include "platform/graphics/bitmap.h"
-#include "transitions/transition_effect.h"
 #include "transitions/settings/transition.h"
+#include "transitions/transition_effect.h"
 
 namespace diascope {
 

@@ -1,9 +1,9 @@
 #include "transitions/roll_transition.h"
-#include "platform/graphics/display_settings.h"
 
 #include <algorithm>
 
 #include "common/numeric.h"
+#include "platform/graphics/display_settings.h"
 
 namespace diascope {
 

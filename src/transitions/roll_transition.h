@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
-#include "transitions/transition_effect.h"
-#include "transitions/settings/transition.h"
 #include "transitions/pixel_ops.h"
+#include "transitions/settings/transition.h"
+#include "transitions/transition_effect.h"
 
 namespace diascope {
 

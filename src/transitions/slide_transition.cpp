@@ -45,13 +45,21 @@ PixelRect OutgoingSide(D d, int w, int h, int e) {
 void Movement(D d, int e, int& dx, int& dy) {
   dx = dy = 0;
   switch (d) {
-    case D::tedDown: case D::tedDownRight: case D::tedDownLeft: dy = e; break;
-    case D::tedUp: case D::tedUpRight: case D::tedUpLeft: dy = -e; break;
+    case D::tedDown:
+    case D::tedDownRight:
+    case D::tedDownLeft: dy = e; break;
+    case D::tedUp:
+    case D::tedUpRight:
+    case D::tedUpLeft: dy = -e; break;
     default: break;
   }
   switch (d) {
-    case D::tedRight: case D::tedDownRight: case D::tedUpRight: dx = e; break;
-    case D::tedLeft: case D::tedDownLeft: case D::tedUpLeft: dx = -e; break;
+    case D::tedRight:
+    case D::tedDownRight:
+    case D::tedUpRight: dx = e; break;
+    case D::tedLeft:
+    case D::tedDownLeft:
+    case D::tedUpLeft: dx = -e; break;
     default: break;
   }
 }
@@ -139,8 +147,8 @@ PixelRect ShrinkingCentre(int width, int height, int frame, int total) {
   return r;
 }
 
-void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEffectDirection d,
-                    const SlideFlags& flags, int k, int last, int total) {
+void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEffectDirection d, const SlideFlags& flags,
+                    int k, int last, int total) {
   const int w = canvas.width(), h = canvas.height();
   const PixelRect whole{0, 0, w, h};
   switch (SlideCaseFor(d, flags)) {
@@ -182,9 +190,7 @@ void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEff
       }
       break;
     }
-    case SlideCase::CornerIn:
-      StretchPixels(canvas, CornerRect(d, w, h, k, total), dst, whole);
-      break;
+    case SlideCase::CornerIn: StretchPixels(canvas, CornerRect(d, w, h, k, total), dst, whole); break;
     case SlideCase::CornerOut: {
       const PixelRect now = OppositeCornerRect(d, w, h, k, total);
       if (src) StretchPixels(canvas, now, *src, whole);
@@ -216,9 +222,7 @@ void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEff
       CopyRectFrom(canvas, now, dst, far.left, far.top);
       break;
     }
-    case SlideCase::Grow:
-      StretchPixels(canvas, GrowingCentre(w, h, k, total), dst, whole);
-      break;
+    case SlideCase::Grow: StretchPixels(canvas, GrowingCentre(w, h, k, total), dst, whole); break;
     case SlideCase::Shrink: {
       const PixelRect now = ShrinkingCentre(w, h, k, total);
       if (src) StretchPixels(canvas, now, *src, whole);

@@ -2,9 +2,9 @@
 // Slide: one picture slides over or off the other, either rigid or
 // stretched into the space it has.
 #include "platform/graphics/bitmap.h"
-#include "transitions/transition_effect.h"
-#include "transitions/settings/transition.h"
 #include "transitions/pixel_ops.h"
+#include "transitions/settings/transition.h"
+#include "transitions/transition_effect.h"
 
 namespace diascope {
 

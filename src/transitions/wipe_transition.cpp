@@ -17,10 +17,13 @@ bool IsWipeBandDirection(TTEEffectDirection d) {
 int WipeFrameCount(TTEEffectDirection d, int width, int height, int band_width) {
   const int b = IsWipeBandDirection(d) ? std::max(band_width, 0) : 0;
   switch (d) {
-    case D::tedRight: case D::tedLeft: return width + b;
-    case D::tedDown: case D::tedUp: return height + b;
+    case D::tedRight:
+    case D::tedLeft: return width + b;
+    case D::tedDown:
+    case D::tedUp: return height + b;
     case D::tedDownRight: return width + height;
-    case D::tedIn: case D::tedOut: return std::max(width, height) / 2;
+    case D::tedIn:
+    case D::tedOut: return std::max(width, height) / 2;
     default: return std::max(width, height);
   }
 }
@@ -77,8 +80,8 @@ PixelRect DrawWipeBandFrame(Bitmap& work, const Bitmap& src, const Bitmap& dst, 
       const uint32_t* s = src.row32(y);
       const uint32_t* n = dst.row32(y);
       for (int x = band.left; x < band.right; ++x) {
-        const bool set = columns ? BitAt(pattern, x - band_full.left, y + offset)
-                                 : BitAt(pattern, x + offset, y - band_full.top);
+        const bool set =
+            columns ? BitAt(pattern, x - band_full.left, y + offset) : BitAt(pattern, x + offset, y - band_full.top);
         out[x] = set ? n[x] : s[x];
       }
     }
@@ -90,10 +93,22 @@ void DrawWipeFrame(Bitmap& canvas, const Bitmap& dst, TTEEffectDirection d, int 
   const int w = canvas.width(), h = canvas.height();
   PixelRect now, before;
   switch (d) {
-    case D::tedRight: now = {0, 0, k, h}; before = {0, 0, last, h}; break;
-    case D::tedLeft: now = {w - k, 0, w, h}; before = {w - last, 0, w, h}; break;
-    case D::tedDown: now = {0, 0, w, k}; before = {0, 0, w, last}; break;
-    case D::tedUp: now = {0, h - k, w, h}; before = {0, h - last, w, h}; break;
+    case D::tedRight:
+      now = {0, 0, k, h};
+      before = {0, 0, last, h};
+      break;
+    case D::tedLeft:
+      now = {w - k, 0, w, h};
+      before = {w - last, 0, w, h};
+      break;
+    case D::tedDown:
+      now = {0, 0, w, k};
+      before = {0, 0, w, last};
+      break;
+    case D::tedUp:
+      now = {0, h - k, w, h};
+      before = {0, h - last, w, h};
+      break;
     case D::tedOut:
       now = GrowingCentre(w, h, k, total);
       before = GrowingCentre(w, h, last, total);

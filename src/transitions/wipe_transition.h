@@ -1,11 +1,12 @@
 #pragma once
 // Wipe: a straight edge or a growing rectangle uncovers the new picture; on
 // the four axis directions a soft band of noise may run ahead of the edge.
-#include "platform/graphics/bitmap.h"
-#include "transitions/transition_effect.h"
 #include <memory>
-#include "transitions/settings/transition.h"
+
+#include "platform/graphics/bitmap.h"
 #include "transitions/pixel_ops.h"
+#include "transitions/settings/transition.h"
+#include "transitions/transition_effect.h"
 
 namespace diascope {
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "coded_pictures.h"
+#include "platform/graphics/display_settings.h"
 #include "transitions/dissolve_pattern.h"
 
 namespace diascope {
@@ -37,6 +40,37 @@ TEST(BlendFrames, TrueColourChannelsAtFrame128) {
     Bitmap out = a;
     BlendFrame(out, a, b, c.k);
     EXPECT_EQ(At(out, 4, 0) & 0xFF, static_cast<uint32_t>(c.want)) << c.s << "->" << c.d << " k=" << c.k;
+  }
+}
+
+// Every routine (widest vector, streaming for huge frames, plain bytes
+// without packed integers) gives the rule's bytes.
+TEST(BlendFrames, AllRoutinesFollowTheRule) {
+  auto noise = [](int w, int h, uint32_t seed) {
+    Bitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) b.row32(y)[x] = (seed = seed * 1664525u + 1013904223u);
+    return b;
+  };
+  struct Size {
+    int w, h;
+  } sizes[] = {{37, 5}, {2100, 2100}};  // the second is above the streaming size
+  for (const auto& size : sizes) {
+    const Bitmap src = noise(size.w, size.h, 7), dst = noise(size.w, size.h, 8);
+    for (bool packed : {true, false}) {
+      platform::ScopedDisplaySettings display(32, packed);
+      for (int k : {1, 77, 128, 254}) {
+        Bitmap work(size.w, size.h);
+        BlendFrame(work, src, dst, k);
+        for (int y = 0; y < size.h; y += size.h / 5 + 1) {
+          for (int i = 0; i < size.w * 4; ++i) {
+            const int s = src.row(y)[i], d = dst.row(y)[i];
+            const int want = s + static_cast<int>(std::floor((d - s) * k / 256.0));
+            ASSERT_EQ(work.row(y)[i], want) << size.w << " packed " << packed << " k " << k << " byte " << i;
+          }
+        }
+      }
+    }
   }
 }
 

@@ -104,8 +104,8 @@ TEST(CreateMovingEffects, DripRunsAsOnePass) {
 
 TEST(CreateMovingEffects, RunTransitionEndsOnTheIncomingPicture) {
   const Bitmap from = Coded(64, 48, kOld), to = Coded(64, 48, kNew);
-  for (uint8_t entry : {kBlendEntry, kDripEntry, uint8_t{57}, uint8_t{69}, kPushEntry, kSlideEntry, kWipeEntry,
-                        kRollEntry}) {
+  for (uint8_t entry :
+       {kBlendEntry, kDripEntry, uint8_t{57}, uint8_t{69}, kPushEntry, kSlideEntry, kWipeEntry, kRollEntry}) {
     TTransition t;
     t.TransitionNumber = entry;
     t.Milliseconds = 0;

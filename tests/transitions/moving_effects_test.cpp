@@ -239,7 +239,7 @@ TEST(MovingEffects, EveryRunEndsOnTheDestination) {
     RunEffect(e, from, to, [&](int, const Bitmap& s) { last = s; });
     EXPECT_EQ(last, to) << what << " direction " << static_cast<int>(e.Direction()) << " reversed " << e.Reversed();
   };
-  const D all[] = {D::tedRight, D::tedLeft,   D::tedDown,     D::tedUp, D::tedDownRight,
+  const D all[] = {D::tedRight,    D::tedLeft,    D::tedDown,   D::tedUp, D::tedDownRight,
                    D::tedDownLeft, D::tedUpRight, D::tedUpLeft, D::tedIn, D::tedOut};
   for (bool reversed : {false, true}) {
     for (D d : all) {

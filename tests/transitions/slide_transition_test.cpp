@@ -87,17 +87,18 @@ TEST(SlideFrames, RigidAxisCases) {
     SlideFlags f;
     int nx, ny, ox, oy;  // offsets of new and old content
   } cases[] = {
-      {D::tedDown, in, 0, k - kH, 0, 0}, {D::tedUp, in, 0, kH - k, 0, 0},
-      {D::tedRight, in, k - kW, 0, 0, 0}, {D::tedLeft, in, kW - k, 0, 0, 0},
-      {D::tedDown, out, 0, 0, 0, k},      {D::tedUp, out, 0, 0, 0, -k},
-      {D::tedRight, out, 0, 0, k, 0},     {D::tedLeft, out, 0, 0, -k, 0},
+      {D::tedDown, in, 0, k - kH, 0, 0}, {D::tedUp, in, 0, kH - k, 0, 0}, {D::tedRight, in, k - kW, 0, 0, 0},
+      {D::tedLeft, in, kW - k, 0, 0, 0}, {D::tedDown, out, 0, 0, 0, k},   {D::tedUp, out, 0, 0, 0, -k},
+      {D::tedRight, out, 0, 0, k, 0},    {D::tedLeft, out, 0, 0, -k, 0},
   };
   for (const auto& c : cases) {
     const auto f = Frame(c.dir, c.f, k);
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) {
-        const bool incoming = c.dir == D::tedDown ? y < k : c.dir == D::tedUp ? y >= kH - k
-                                                        : c.dir == D::tedRight ? x < k : x >= kW - k;
+        const bool incoming = c.dir == D::tedDown    ? y < k
+                              : c.dir == D::tedUp    ? y >= kH - k
+                              : c.dir == D::tedRight ? x < k
+                                                     : x >= kW - k;
         const uint32_t want = incoming ? Code(kNew, x - c.nx, y - c.ny) : Code(kOld, x - c.ox, y - c.oy);
         ASSERT_EQ(At(f, x, y), want) << static_cast<int>(c.dir) << " so=" << c.f.slide_out << " " << x << "," << y;
       }
@@ -158,7 +159,7 @@ TEST(SlideFrames, CentreCases) {
 // the canvas to the same result.
 TEST(SlideFrames, IncrementalFramesMatchOneShot) {
   const auto src = Coded(kW, kH, kOld), dst = Coded(kW, kH, kNew);
-  const D dirs[] = {D::tedRight, D::tedLeft,   D::tedDown,   D::tedUp, D::tedDownRight,
+  const D dirs[] = {D::tedRight,    D::tedLeft,    D::tedDown,   D::tedUp, D::tedDownRight,
                     D::tedDownLeft, D::tedUpRight, D::tedUpLeft, D::tedIn, D::tedOut};
   for (D dir : dirs) {
     const int total = SlideFrameCount(dir, kW, kH);
@@ -171,9 +172,9 @@ TEST(SlideFrames, IncrementalFramesMatchOneShot) {
         DrawSlideFrame(step, &src, dst, dir, f, k, last, total);
         const SlideCase mode = SlideCaseFor(dir, f);
         const bool rigid_old = mode == SlideCase::SlideIn ? !f.out
-                               : mode == SlideCase::SlideOut ? !f.out
-                                                             : mode == SlideCase::CornerLeave ||
-                                                                   mode == SlideCase::CornerEnter;
+                               : mode == SlideCase::SlideOut
+                                   ? !f.out
+                                   : mode == SlideCase::CornerLeave || mode == SlideCase::CornerEnter;
         if (rigid_old && !(mode == SlideCase::SlideIn && f.out)) {
           DrawSlideFrame(shifted, nullptr, dst, dir, f, k, last, total);
           ASSERT_EQ(step, shifted) << static_cast<int>(dir) << " flags " << bits << " frame " << k;

@@ -109,7 +109,7 @@ TEST(WipeFrames, BandedRunsMirrorEachOther) {
 TEST(WipeFrames, WithoutBandOnlyTheUncoveredAreaChanges) {
   const int w = 60, h = 40;
   const auto src = Coded(w, h, kOld), dst = Coded(w, h, kNew);
-  const D dirs[] = {D::tedRight, D::tedLeft,      D::tedDown,      D::tedUp, D::tedDownRight,
+  const D dirs[] = {D::tedRight,    D::tedLeft,    D::tedDown,   D::tedUp, D::tedDownRight,
                     D::tedDownLeft, D::tedUpRight, D::tedUpLeft, D::tedIn, D::tedOut};
   for (D dir : dirs) {
     const int total = WipeFrameCount(dir, w, h, 0);
