@@ -2,7 +2,9 @@
 // bitmap-backed control.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "coded_pictures.h"
 #include "common/random.h"
@@ -14,6 +16,7 @@
 #include "transitions/push_transition.h"
 #include "transitions/roll_transition.h"
 #include "transitions/slide_transition.h"
+#include "transitions/te_chrono.h"
 #include "transitions/wipe_transition.h"
 
 namespace diascope {
@@ -174,14 +177,17 @@ TEST(MovingEffects, BlendFramesByDisplay) {
   struct Case {
     int bits;
     int frames;
-  } cases[] = {{32, 255}, {24, 255}, {16, 32}, {15, 32}, {8, 64}};
+    bool packed = true;
+  } cases[] = {{32, 255}, {32, 255, false}, {24, 255}, {16, 32}, {15, 32}, {8, 64}};
   for (const auto& c : cases) {
-    platform::ScopedDisplaySettings display(c.bits, true);
+    platform::ScopedDisplaySettings display(c.bits, c.packed);
     TBlendTransition blend;
     const int painted = RunEffect(blend, from, to);
     EXPECT_EQ(blend.TotalFrames(), c.frames) << c.bits;
     EXPECT_EQ(painted, c.frames) << c.bits;
-    EXPECT_EQ(blend.EqualPercentage() >= 0, c.bits == 16 || c.bits == 15) << c.bits;
+    EXPECT_EQ(blend.EqualPercentage() >= 0, c.bits == 16 || c.bits == 15 || !c.packed) << c.bits;
+    EXPECT_EQ(blend.WorkPixelFormat(),
+              c.bits == 24 || !c.packed ? platform::PixelFormat::pf24bit : platform::PixelFormat::pf32bit);
   }
   TBlendTransition blend;
   const Bitmap f128 = SurfaceAtFrame(blend, from, to, 128);
@@ -275,6 +281,86 @@ TEST(MovingEffects, EveryRunEndsOnTheDestination) {
       fuse.SetReversed(reversed);
       check(fuse, "Fuse");
     }
+  }
+}
+
+// Records which frames the loop asked for.
+template <class E>
+class FrameLog : public E {
+ public:
+  void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int TotalFrames,
+                    int LastExecutedFrame) override {
+    frames.push_back(CurrentFrame);
+    E::ExecuteFrame(Data, CurrentFrame, Step, TotalFrames, LastExecutedFrame);
+  }
+  std::vector<int> frames;
+};
+
+// On a slow machine the timed loop skips frames; every frame it does draw
+// is the same picture the untimed run shows at that frame number.
+template <class E>
+void CheckSkippedFrames(const std::function<void(E&)>& setup, const char* what) {
+  const auto from = Coded(90, 60, kOld), to = Coded(90, 60, kNew);
+  FrameLog<E> reference;
+  setup(reference);
+  std::vector<Bitmap> untimed;
+  RunEffect(reference, from, to, [&](int, const Bitmap& s) { untimed.push_back(s); });
+
+  FrameLog<E> timed;
+  setup(timed);
+  ManualClock clock(0.01);
+  timed.SetClock(&clock);
+  timed.SetMilliseconds(3000);
+  BitmapControl control(90, 60);
+  control.Picture() = from;
+  std::vector<Bitmap> shots;
+  control.on_frame = [&](const TTERenderWindow& s) {
+    shots.push_back(s.Pixels());
+    clock.Advance(100);  // each frame costs 100 ms
+  };
+  ASSERT_TRUE(timed.Prepare(control, control.ClientRect()));
+  control.Picture() = to;
+  timed.Execute();
+  ASSERT_GE(timed.frames.size(), 2u) << what;
+  EXPECT_LT(timed.frames.size(), 40u) << what;
+  for (size_t i = 0; i < timed.frames.size(); ++i) {
+    if (i > 0) {
+      EXPECT_GT(timed.frames[i], timed.frames[i - 1]) << what;
+    }
+    const int k = timed.frames[i];
+    ASSERT_LT(static_cast<size_t>(k), untimed.size() + 1);
+    EXPECT_EQ(shots[i], untimed[static_cast<size_t>(k - 1)]) << what << " frame " << k;
+  }
+  EXPECT_EQ(shots.back(), to) << what;
+}
+
+TEST(MovingEffects, SkippedFramesShowTheSamePictures) {
+  using D = TTEEffectDirection;
+  CheckSkippedFrames<TPushTransition>([](TPushTransition& e) { e.SetDirection(D::tedLeft); }, "Push");
+  for (D d : {D::tedUp, D::tedUpRight, D::tedIn}) {
+    CheckSkippedFrames<TSlideTransition>([d](TSlideTransition& e) { e.SetDirection(d); }, "Slide");
+    CheckSkippedFrames<TSlideTransition>(
+        [d](TSlideTransition& e) {
+          e.SetDirection(d);
+          e.SlideOut = true;
+          e.ElasticSrc = true;
+        },
+        "Slide out elastic");
+  }
+  CheckSkippedFrames<TWipeTransition>([](TWipeTransition& e) { e.SetDirection(D::tedDownLeft); }, "Wipe");
+  CheckSkippedFrames<TWipeTransition>([](TWipeTransition& e) { e.SetDirection(D::tedOut); }, "Wipe out");
+  CheckSkippedFrames<TDripTransition>([](TDripTransition& e) { e.SetDirection(D::tedDown); }, "Drip");
+  CheckSkippedFrames<TRollTransition>([](TRollTransition& e) { e.Size = 12; }, "Unroll");
+  CheckSkippedFrames<TRollTransition>(
+      [](TRollTransition& e) {
+        e.Size = 12;
+        e.Unroll = false;
+        e.SetDirection(D::tedLeft);
+      },
+      "Roll up");
+  CheckSkippedFrames<TBlendTransition>([](TBlendTransition&) {}, "Blend");
+  for (uint16_t style : {1, 6, 9, 12}) {
+    CheckSkippedFrames<TFuseTransition>([style](TFuseTransition& e) { e.SetStyle(style); }, "Fuse");
   }
 }
 
