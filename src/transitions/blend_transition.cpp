@@ -174,6 +174,10 @@ platform::PixelFormat TBlendTransition::WorkPixelFormat() const {
 
 bool TBlendTransition::WorkIsSourcePicture() const { return platform::DisplayBitsPerPixel() <= 8; }
 
+bool TBlendTransition::NeedsWorkPicture() const {
+  return platform::DisplayBitsPerPixel() <= 8 || WorkPixelFormat() != platform::PixelFormat::pf32bit;
+}
+
 void TBlendTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
   TTimedTransitionEffect::Initialize(Data, TotalFrames);
   display_bits_ = platform::DisplayBitsPerPixel();
@@ -182,7 +186,7 @@ void TBlendTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
   if (display_bits_ == 15 || display_bits_ == 16 || !platform::HasPackedIntegers())
     equal_percentage_ = EqualWordPercentage(*Data.Src, *Data.Dst);
   if (display_bits_ <= 8) pattern_ = std::make_unique<Bitmap>(NewDissolvePattern());
-  if (Data.Bitmap != Data.Src) CopyArea(*Data.Bitmap, *Data.Src, WholePicture(*Data.Src));
+  if (Data.Bitmap && Data.Bitmap != Data.Src) CopyArea(*Data.Bitmap, *Data.Src, WholePicture(*Data.Src));
 }
 
 void TBlendTransition::Finalize(TTETransitionData& Data) {
@@ -192,12 +196,13 @@ void TBlendTransition::Finalize(TTETransitionData& Data) {
 
 void TBlendTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/, int /*TotalFrames*/,
                                     int /*LastExecutedFrame*/) {
+  Bitmap& target = Data.Bitmap ? *Data.Bitmap : Data.Canvas->bitmap();
   if (display_bits_ <= 8) {
-    DissolveFrame(*Data.Bitmap, *Data.Dst, *pattern_, CurrentFrame);
+    DissolveFrame(target, *Data.Dst, *pattern_, CurrentFrame);
   } else if (display_bits_ == 15 || display_bits_ == 16) {
-    BlendFrame16(*Data.Bitmap, *Data.Src, *Data.Dst, CurrentFrame, display_bits_);
+    BlendFrame16(target, *Data.Src, *Data.Dst, CurrentFrame, display_bits_);
   } else {
-    BlendFrame(*Data.Bitmap, *Data.Src, *Data.Dst, CurrentFrame);
+    BlendFrame(target, *Data.Src, *Data.Dst, CurrentFrame);
   }
   // The whole picture changes every frame.
   UpdateRect = TRect{};

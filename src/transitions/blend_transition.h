@@ -34,7 +34,12 @@ class TBlendTransition : public TTimedTransitionEffect {
   // A 32-bit display without packed-integer instructions blends in 24 bits.
   platform::PixelFormat WorkPixelFormat() const override;
   bool CanCaptureFromControl() const override { return false; }
-  bool NeedsWorkPicture() const override { return true; }
+  // A blend frame is computed afresh from the two pictures and changes the
+  // whole picture, so in 32-bit memory it is computed straight into the
+  // surface: a work picture would only add a full copy per frame. Palette
+  // displays dissolve in the source picture, and a 24-bit blend needs its own
+  // picture.
+  bool NeedsWorkPicture() const override;
   // On palette displays the dissolve works in the source picture itself.
   bool WorkIsSourcePicture() const override;
   void Initialize(TTETransitionData& Data, int& TotalFrames) override;
