@@ -70,6 +70,9 @@ void TFuseTransition::SetStyle(uint16_t value) {
 void TFuseTransition::ListSettings(EffectSettings& out) const {
   TTimedTransitionEffect::ListSettings(out);
   out.push_back({"Style", std::to_string(style_)});
+  // Once a pass is initialized: the pattern it runs, after the random
+  // choice and the reversal.
+  if (run_style_ != 0) out.push_back({"EffectiveStyle", std::to_string(run_style_)});
 }
 
 void TFuseTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {

@@ -201,6 +201,13 @@ TEST(MovingEffects, FuseStyles) {
   fuse.SetReversed(true);
   const Bitmap f1 = SurfaceAtFrame(fuse, from, to, 1);
   EXPECT_EQ(fuse.RunStyle(), 3);
+  EffectSettings listed;
+  fuse.ListSettings(listed);
+  ASSERT_GE(listed.size(), 2u);
+  EXPECT_EQ(listed[listed.size() - 2].Name, "Style");
+  EXPECT_EQ(listed[listed.size() - 2].Json, "2");
+  EXPECT_EQ(listed.back().Name, "EffectiveStyle");
+  EXPECT_EQ(listed.back().Json, "3");
   EXPECT_EQ(fuse.TotalFrames(), 8);
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 32; ++x) ASSERT_EQ(At(f1, x, y), Code(y % 8 == 7 ? kNew : kOld, x, y)) << x << "," << y;
