@@ -170,12 +170,13 @@ TEST(SlideFrames, IncrementalFramesMatchOneShot) {
       for (int k : {1, 3, 4, 9, 15, 16, 23, total - 1}) {
         if (k <= last || k >= total) continue;
         DrawSlideFrame(step, &src, dst, dir, f, k, last, total);
+        // Without the old picture only the cases that never stretch it can
+        // run; they move the canvas's own pixels instead.
         const SlideCase mode = SlideCaseFor(dir, f);
-        const bool rigid_old = mode == SlideCase::SlideIn ? !f.out
-                               : mode == SlideCase::SlideOut
-                                   ? !f.out
-                                   : mode == SlideCase::CornerLeave || mode == SlideCase::CornerEnter;
-        if (rigid_old && !(mode == SlideCase::SlideIn && f.out)) {
+        const bool stretches_old = mode == SlideCase::BothElastic || mode == SlideCase::CornerOut ||
+                                   mode == SlideCase::Shrink ||
+                                   ((mode == SlideCase::SlideIn || mode == SlideCase::SlideOut) && f.out);
+        if (!stretches_old) {
           DrawSlideFrame(shifted, nullptr, dst, dir, f, k, last, total);
           ASSERT_EQ(step, shifted) << static_cast<int>(dir) << " flags " << bits << " frame " << k;
         }
