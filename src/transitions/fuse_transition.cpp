@@ -72,7 +72,7 @@ void TFuseTransition::ListSettings(EffectSettings& out) const {
   out.push_back({"Style", std::to_string(style_)});
   // Once a pass is initialized: the pattern it runs, after the random
   // choice and the reversal.
-  if (run_style_ != 0) out.push_back({"EffectiveStyle", std::to_string(run_style_)});
+  if (run_style_ != 0) out.push_back({"RunStyle", std::to_string(run_style_)});
 }
 
 void TFuseTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {

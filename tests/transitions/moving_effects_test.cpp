@@ -206,7 +206,7 @@ TEST(MovingEffects, FuseStyles) {
   ASSERT_GE(listed.size(), 2u);
   EXPECT_EQ(listed[listed.size() - 2].Name, "Style");
   EXPECT_EQ(listed[listed.size() - 2].Json, "2");
-  EXPECT_EQ(listed.back().Name, "EffectiveStyle");
+  EXPECT_EQ(listed.back().Name, "RunStyle");
   EXPECT_EQ(listed.back().Json, "3");
   EXPECT_EQ(fuse.TotalFrames(), 8);
   for (int y = 0; y < 24; ++y)
