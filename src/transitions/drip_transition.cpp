@@ -11,9 +11,9 @@ int DripFrameCount(TTEEffectDirection d, int width, int height) {
   return d == D::tedRight || d == D::tedLeft ? width : height;
 }
 
-PixelRect DrawDripFrame(Bitmap& work, const Bitmap& dst, TTEEffectDirection d, int k, int last) {
+TRect DrawDripFrame(Bitmap& work, const Bitmap& dst, TTEEffectDirection d, int k, int last) {
   const int w = work.width(), h = work.height();
-  PixelRect band, rest;
+  TRect band, rest;
   switch (d) {
     case D::tedRight:
       band = {w - k, 0, w - last, h};
@@ -32,21 +32,21 @@ PixelRect DrawDripFrame(Bitmap& work, const Bitmap& dst, TTEEffectDirection d, i
       rest = {0, k, w, h};
       break;
   }
-  band = Intersect(band, WholePicture(work));
-  rest = Intersect(rest, WholePicture(work));
-  if (band.empty()) return {};
+  band = IntersectRect(band, WholePicture(work));
+  rest = IntersectRect(rest, WholePicture(work));
+  if (band.IsEmpty()) return {};
   CopyArea(work, dst, band);
-  if (!rest.empty()) {
+  if (!rest.IsEmpty()) {
     if (d == D::tedRight || d == D::tedLeft) {
       // The band's leftmost column stretched over the rest.
-      StretchPixels(work, rest, dst, {band.left, 0, band.left + 1, h});
+      StretchPixels(work, rest, dst, {band.Left, 0, band.Left + 1, h});
     } else {
       // The band's top row repeated into every remaining row.
-      const uint8_t* line = dst.row(band.top);
-      for (int y = rest.top; y < rest.bottom; ++y) std::memcpy(work.row(y), line, work.stride());
+      const uint8_t* line = dst.row(band.Top);
+      for (int y = rest.Top; y < rest.Bottom; ++y) std::memcpy(work.row(y), line, work.stride());
     }
   }
-  return Union(band, rest);
+  return UnionRect(band, rest);
 }
 
 // --- TDripTransition ---
@@ -63,8 +63,8 @@ void TDripTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
 
 void TDripTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/, int /*TotalFrames*/,
                                    int LastExecutedFrame) {
-  const PixelRect r = DrawDripFrame(*Data.Bitmap, *Data.Dst, run_direction_, CurrentFrame, LastExecutedFrame);
-  UpdateRect = TRect{r.left, r.top, r.right, r.bottom};
+  const TRect r = DrawDripFrame(*Data.Bitmap, *Data.Dst, run_direction_, CurrentFrame, LastExecutedFrame);
+  UpdateRect = r;
 }
 
 }  // namespace diascope

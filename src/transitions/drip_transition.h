@@ -14,8 +14,8 @@ int DripFrameCount(TTEEffectDirection direction, int width, int height);
 // the lines settled in this frame from `dst` at their own place, and the
 // rest up to the far edge filled with the settled band's first line.
 // Returns the changed rectangle.
-PixelRect DrawDripFrame(platform::Bitmap& work, const platform::Bitmap& dst, TTEEffectDirection direction, int frame,
-                        int last);
+TRect DrawDripFrame(platform::Bitmap& work, const platform::Bitmap& dst, TTEEffectDirection direction, int frame,
+                    int last);
 
 class TDripTransition : public TTimedTransitionEffect {
  public:

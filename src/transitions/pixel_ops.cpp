@@ -12,33 +12,18 @@ namespace diascope {
 
 using platform::Bitmap;
 
-PixelRect Intersect(const PixelRect& a, const PixelRect& b) {
-  PixelRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-  if (r.empty()) return {};
-  return r;
-}
-
-PixelRect Union(const PixelRect& a, const PixelRect& b) {
-  if (a.empty()) return b.empty() ? PixelRect{} : b;
-  if (b.empty()) return a;
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
-PixelRect WholePicture(const Bitmap& picture) { return {0, 0, picture.width(), picture.height()}; }
-
-int Subtract(const PixelRect& a, const PixelRect& b, PixelRect out[4]) {
-  if (a.empty()) return 0;
-  const PixelRect c = Intersect(a, b);
-  if (c.empty()) {
+int Subtract(const TRect& a, const TRect& b, TRect out[4]) {
+  if (a.IsEmpty()) return 0;
+  const TRect c = IntersectRect(a, b);
+  if (c.IsEmpty()) {
     out[0] = a;
     return 1;
   }
   int n = 0;
-  if (c.top > a.top) out[n++] = {a.left, a.top, a.right, c.top};
-  if (c.bottom < a.bottom) out[n++] = {a.left, c.bottom, a.right, a.bottom};
-  if (c.left > a.left) out[n++] = {a.left, c.top, c.left, c.bottom};
-  if (c.right < a.right) out[n++] = {c.right, c.top, a.right, c.bottom};
+  if (c.Top > a.Top) out[n++] = {a.Left, a.Top, a.Right, c.Top};
+  if (c.Bottom < a.Bottom) out[n++] = {a.Left, c.Bottom, a.Right, a.Bottom};
+  if (c.Left > a.Left) out[n++] = {a.Left, c.Top, c.Left, c.Bottom};
+  if (c.Right < a.Right) out[n++] = {c.Right, c.Top, a.Right, c.Bottom};
   return n;
 }
 
@@ -114,44 +99,44 @@ void GatherRow(uint32_t* out, const uint32_t* row, const int* cols, size_t n) {
 
 }  // namespace
 
-void StretchPixels(Bitmap& to, const PixelRect& dst_rect, const Bitmap& from, const PixelRect& src_rect) {
-  if (dst_rect.empty() || src_rect.empty()) return;
-  const PixelRect clip = Intersect(dst_rect, WholePicture(to));
-  if (clip.empty()) return;
-  const int dw = dst_rect.width(), dh = dst_rect.height();
-  const int sw = src_rect.width(), sh = src_rect.height();
+void StretchPixels(Bitmap& to, const TRect& dst_rect, const Bitmap& from, const TRect& src_rect) {
+  if (dst_rect.IsEmpty() || src_rect.IsEmpty()) return;
+  const TRect clip = IntersectRect(dst_rect, WholePicture(to));
+  if (clip.IsEmpty()) return;
+  const int dw = dst_rect.Width(), dh = dst_rect.Height();
+  const int sw = src_rect.Width(), sh = src_rect.Height();
   // Source column of each target column: the one under the target pixel's
   // centre, clamped into the source picture.
-  std::vector<int> cols(static_cast<size_t>(clip.width()));
-  for (int x = clip.left; x < clip.right; ++x) {
-    const int64_t i = x - dst_rect.left;
-    int sx = src_rect.left + static_cast<int>(((2 * i + 1) * sw) / (2 * static_cast<int64_t>(dw)));
-    cols[static_cast<size_t>(x - clip.left)] = std::clamp(sx, 0, from.width() - 1);
+  std::vector<int> cols(static_cast<size_t>(clip.Width()));
+  for (int x = clip.Left; x < clip.Right; ++x) {
+    const int64_t i = x - dst_rect.Left;
+    int sx = src_rect.Left + static_cast<int>(((2 * i + 1) * sw) / (2 * static_cast<int64_t>(dw)));
+    cols[static_cast<size_t>(x - clip.Left)] = std::clamp(sx, 0, from.width() - 1);
   }
   const int bpp = BytesPerPixel(to);
   // Columns taken one for one (only the rows are scaled) copy whole rows.
   bool same_columns = BytesPerPixel(from) == bpp;
   for (size_t i = 1; same_columns && i < cols.size(); ++i) same_columns = cols[i] == cols[i - 1] + 1;
   int last_sy = -1;
-  for (int y = clip.top; y < clip.bottom; ++y) {
-    const int64_t j = y - dst_rect.top;
-    int sy = src_rect.top + static_cast<int>(((2 * j + 1) * sh) / (2 * static_cast<int64_t>(dh)));
+  for (int y = clip.Top; y < clip.Bottom; ++y) {
+    const int64_t j = y - dst_rect.Top;
+    int sy = src_rect.Top + static_cast<int>(((2 * j + 1) * sh) / (2 * static_cast<int64_t>(dh)));
     sy = std::clamp(sy, 0, from.height() - 1);
     if (sy == last_sy) {
       // Same source row as the line above: repeat it.
-      std::memcpy(to.row(y) + static_cast<size_t>(clip.left) * bpp,
-                  to.row(y - 1) + static_cast<size_t>(clip.left) * bpp, static_cast<size_t>(clip.width()) * bpp);
+      std::memcpy(to.row(y) + static_cast<size_t>(clip.Left) * bpp,
+                  to.row(y - 1) + static_cast<size_t>(clip.Left) * bpp, static_cast<size_t>(clip.Width()) * bpp);
       continue;
     }
     last_sy = sy;
     if (same_columns) {
-      std::memcpy(to.row(y) + static_cast<size_t>(clip.left) * bpp, from.row(sy) + static_cast<size_t>(cols[0]) * bpp,
-                  static_cast<size_t>(clip.width()) * bpp);
+      std::memcpy(to.row(y) + static_cast<size_t>(clip.Left) * bpp, from.row(sy) + static_cast<size_t>(cols[0]) * bpp,
+                  static_cast<size_t>(clip.Width()) * bpp);
     } else if (bpp == 4) {
-      GatherRow(to.row32(y) + clip.left, from.row32(sy), cols.data(), cols.size());
+      GatherRow(to.row32(y) + clip.Left, from.row32(sy), cols.data(), cols.size());
     } else {
       const uint8_t* s = from.row(sy);
-      uint8_t* d = to.row(y) + static_cast<size_t>(clip.left) * bpp;
+      uint8_t* d = to.row(y) + static_cast<size_t>(clip.Left) * bpp;
       for (size_t i = 0; i < cols.size(); ++i) std::memcpy(d + i * bpp, s + static_cast<size_t>(cols[i]) * bpp, bpp);
     }
   }
@@ -185,9 +170,9 @@ Bitmap Mirrored(const Bitmap& picture, bool horizontal) {
   return out;
 }
 
-void AddShade(Bitmap& picture, const PixelRect& r, const int* shades, bool by_column) {
-  const PixelRect c = Intersect(r, WholePicture(picture));
-  if (c.empty() || BytesPerPixel(picture) != 4) return;
+void AddShade(Bitmap& picture, const TRect& r, const int* shades, bool by_column) {
+  const TRect c = IntersectRect(r, WholePicture(picture));
+  if (c.IsEmpty() || BytesPerPixel(picture) != 4) return;
   // Saturating add per channel; a table per shade value keeps it a lookup.
   auto add = [](uint32_t p, int delta) {
     uint32_t out = p & 0xFF000000u;
@@ -197,10 +182,10 @@ void AddShade(Bitmap& picture, const PixelRect& r, const int* shades, bool by_co
     }
     return out;
   };
-  for (int y = c.top; y < c.bottom; ++y) {
+  for (int y = c.Top; y < c.Bottom; ++y) {
     uint32_t* row = picture.row32(y);
-    for (int x = c.left; x < c.right; ++x) {
-      const int delta = by_column ? shades[x - r.left] : shades[y - r.top];
+    for (int x = c.Left; x < c.Right; ++x) {
+      const int delta = by_column ? shades[x - r.Left] : shades[y - r.Top];
       row[x] = add(row[x], delta);
     }
   }

@@ -6,26 +6,17 @@
 #include <cstdint>
 
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/rect.h"
 
 namespace diascope {
 
-// A rectangle in pixels, right and bottom exclusive.
-struct PixelRect {
-  int left = 0, top = 0, right = 0, bottom = 0;
+using platform::TRect;
 
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-  bool empty() const { return right <= left || bottom <= top; }
-  bool operator==(const PixelRect&) const = default;
-};
-
-PixelRect Intersect(const PixelRect& a, const PixelRect& b);
-// The smallest rectangle holding both; an empty one counts as absent.
-PixelRect Union(const PixelRect& a, const PixelRect& b);
-PixelRect WholePicture(const platform::Bitmap& picture);
+// The whole picture as a rectangle.
+inline TRect WholePicture(const platform::Bitmap& picture) { return picture.bounds(); }
 
 // Up to four rectangles covering `a` minus `b`; returns how many.
-int Subtract(const PixelRect& a, const PixelRect& b, PixelRect out[4]);
+int Subtract(const TRect& a, const TRect& b, TRect out[4]);
 
 // Bytes per pixel of a format with whole-byte pixels (8, 24 or 32 bits).
 int BytesPerPixel(const platform::Bitmap& picture);
@@ -34,15 +25,14 @@ int BytesPerPixel(const platform::Bitmap& picture);
 // `from` may be the same picture: overlapping areas are moved correctly.
 void CopyArea(platform::Bitmap& to, int x, int y, const platform::Bitmap& from, int sx, int sy, int w, int h);
 // Copies the same rectangle from one picture to the other.
-inline void CopyArea(platform::Bitmap& to, const platform::Bitmap& from, const PixelRect& r) {
-  CopyArea(to, r.left, r.top, from, r.left, r.top, r.width(), r.height());
+inline void CopyArea(platform::Bitmap& to, const platform::Bitmap& from, const TRect& r) {
+  CopyArea(to, r.Left, r.Top, from, r.Left, r.Top, r.Width(), r.Height());
 }
 
 // Stretches the `src_rect` part of `from` into `dst_rect` of `to`, each
 // target pixel taking the source pixel under its centre. Only the part of
 // `dst_rect` inside `to` is written; the mapping is that of the whole rect.
-void StretchPixels(platform::Bitmap& to, const PixelRect& dst_rect, const platform::Bitmap& from,
-                   const PixelRect& src_rect);
+void StretchPixels(platform::Bitmap& to, const TRect& dst_rect, const platform::Bitmap& from, const TRect& src_rect);
 
 // a * n / d rounded to nearest, halves to even (a, n >= 0, d > 0).
 int64_t RoundedRatio(int64_t a, int64_t n, int64_t d);
@@ -59,8 +49,8 @@ inline void SetBit(platform::Bitmap& mask, int x, int y, bool on) {
 }
 
 // Adds a shade to every colour channel of the 32-bit pixels of `r`, clamped
-// to 0..255. With `by_column` pixel (x, y) gets shades[x - r.left], else
-// shades[y - r.top].
-void AddShade(platform::Bitmap& picture, const PixelRect& r, const int* shades, bool by_column);
+// to 0..255. With `by_column` pixel (x, y) gets shades[x - r.Left], else
+// shades[y - r.Top].
+void AddShade(platform::Bitmap& picture, const TRect& r, const int* shades, bool by_column);
 
 }  // namespace diascope

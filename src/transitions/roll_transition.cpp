@@ -41,8 +41,8 @@ int RollBandWidth(bool unroll, int size, int k, int total) {
   return std::max(0, unroll ? std::min(size, total - k - 1) : std::min(k, size));
 }
 
-PixelRect DrawRollFrame(Bitmap& work, const Bitmap& dst, const Bitmap& mirrored, TTEEffectDirection d, bool unroll,
-                        int size, bool shade, int k, int last) {
+TRect DrawRollFrame(Bitmap& work, const Bitmap& dst, const Bitmap& mirrored, TTEEffectDirection d, bool unroll,
+                    int size, bool shade, int k, int last) {
   const int w = work.width(), h = work.height();
   const bool columns = d == D::tedRight || d == D::tedLeft;
   const bool backwards = d == D::tedLeft || d == D::tedUp;
@@ -51,12 +51,12 @@ PixelRect DrawRollFrame(Bitmap& work, const Bitmap& dst, const Bitmap& mirrored,
   // Entry-side ranges [from, to) mapped to picture lines.
   auto span = [&](int from, int to) {
     const int lo = backwards ? len - to : from, hi = backwards ? len - from : to;
-    return columns ? PixelRect{lo, 0, hi, h} : PixelRect{0, lo, w, hi};
+    return columns ? TRect{lo, 0, hi, h} : TRect{0, lo, w, hi};
   };
-  const PixelRect whole = WholePicture(work);
+  const TRect whole = WholePicture(work);
   const int bw = RollBandWidth(unroll, size, k, total);
   const int bw_last = RollBandWidth(unroll, size, last, total);
-  PixelRect flat, band, changed;
+  TRect flat, band, changed;
   if (!unroll) {
     flat = span(last, k);
     band = span(k, k + bw);
@@ -66,25 +66,25 @@ PixelRect DrawRollFrame(Bitmap& work, const Bitmap& dst, const Bitmap& mirrored,
     band = span(k - bw, k);
     changed = span(std::max(0, last - bw_last), k);
   }
-  CopyArea(work, dst, Intersect(flat, whole));
+  CopyArea(work, dst, IntersectRect(flat, whole));
   // The roll shows the sheet's back, mirrored about the fold: picture line
   // x takes line 2 * fold - 1 - x, which is line x + len - 2 * fold of the
   // mirrored copy.
   const int fold = backwards ? len - k : k;
   const int shift = len - 2 * fold;
-  const PixelRect shown = Intersect(band, whole);
-  if (!shown.empty()) {
+  const TRect shown = IntersectRect(band, whole);
+  if (!shown.IsEmpty()) {
     if (columns) {
-      CopyArea(work, shown.left, 0, mirrored, shown.left + shift, 0, shown.width(), h);
+      CopyArea(work, shown.Left, 0, mirrored, shown.Left + shift, 0, shown.Width(), h);
     } else {
-      CopyArea(work, 0, shown.top, mirrored, 0, shown.top + shift, w, shown.height());
+      CopyArea(work, 0, shown.Top, mirrored, 0, shown.Top + shift, w, shown.Height());
     }
     if (shade) {
       const std::vector<int> shades = RollShadeTable(bw);
       AddShade(work, band, shades.data(), columns);
     }
   }
-  return Intersect(changed, whole);
+  return IntersectRect(changed, whole);
 }
 
 // --- TRollTransition ---
@@ -120,9 +120,9 @@ void TRollTransition::Finalize(TTETransitionData& Data) {
 
 void TRollTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/, int /*TotalFrames*/,
                                    int LastExecutedFrame) {
-  const PixelRect r = DrawRollFrame(*Data.Bitmap, *Data.Dst, mirrored_, run_direction_, run_unroll_, std::max(Size, 0),
-                                    run_shade_, CurrentFrame, LastExecutedFrame);
-  UpdateRect = TRect{r.left, r.top, r.right, r.bottom};
+  const TRect r = DrawRollFrame(*Data.Bitmap, *Data.Dst, mirrored_, run_direction_, run_unroll_, std::max(Size, 0),
+                                run_shade_, CurrentFrame, LastExecutedFrame);
+  UpdateRect = r;
 }
 
 }  // namespace diascope

@@ -21,8 +21,8 @@ std::vector<int> RollShadeTable(int width);
 // `mirrored` is the rolling picture (old when rolling up, new when
 // unrolling) mirrored across the direction's axis; `shades` (may be null)
 // shades the roll. Returns the changed rectangle.
-PixelRect DrawRollFrame(platform::Bitmap& work, const platform::Bitmap& dst, const platform::Bitmap& mirrored,
-                        TTEEffectDirection direction, bool unroll, int size, bool shade, int frame, int last);
+TRect DrawRollFrame(platform::Bitmap& work, const platform::Bitmap& dst, const platform::Bitmap& mirrored,
+                    TTEEffectDirection direction, bool unroll, int size, bool shade, int frame, int last);
 
 // The roll's width at a frame.
 int RollBandWidth(bool unroll, int size, int frame, int total);

@@ -22,7 +22,7 @@ D Opposite(D d) {
 }
 
 // The lines an axis slide has covered at extent `e`, on the incoming side.
-PixelRect IncomingSide(D d, int w, int h, int e) {
+TRect IncomingSide(D d, int w, int h, int e) {
   switch (d) {
     case D::tedDown: return {0, 0, w, e};
     case D::tedUp: return {0, h - e, w, h};
@@ -32,7 +32,7 @@ PixelRect IncomingSide(D d, int w, int h, int e) {
 }
 
 // The rest of the picture at extent `e`.
-PixelRect OutgoingSide(D d, int w, int h, int e) {
+TRect OutgoingSide(D d, int w, int h, int e) {
   switch (d) {
     case D::tedDown: return {0, e, w, h};
     case D::tedUp: return {0, 0, w, h - e};
@@ -64,26 +64,26 @@ void Movement(D d, int e, int& dx, int& dy) {
   }
 }
 
-void CopyRectFrom(Bitmap& canvas, const PixelRect& to, const Bitmap& from, int sx, int sy) {
-  CopyArea(canvas, to.left, to.top, from, sx, sy, to.width(), to.height());
+void CopyRectFrom(Bitmap& canvas, const TRect& to, const Bitmap& from, int sx, int sy) {
+  CopyArea(canvas, to.Left, to.Top, from, sx, sy, to.Width(), to.Height());
 }
 
 // Draws `dst` in place on `now` minus `before`.
-void RevealInPlace(Bitmap& canvas, const Bitmap& dst, const PixelRect& now, const PixelRect& before) {
-  PixelRect parts[4];
+void RevealInPlace(Bitmap& canvas, const Bitmap& dst, const TRect& now, const TRect& before) {
+  TRect parts[4];
   const int n = Subtract(now, before, parts);
   for (int i = 0; i < n; ++i) CopyArea(canvas, dst, parts[i]);
 }
 
 // A rectangle of `w` by `h` anchored at the corner a direction enters from.
-PixelRect AtEntryCorner(D d, int width, int height, int w, int h) {
+TRect AtEntryCorner(D d, int width, int height, int w, int h) {
   const bool right = d == D::tedDownLeft || d == D::tedUpLeft;
   const bool bottom = d == D::tedUpRight || d == D::tedUpLeft;
   const int left = right ? width - w : 0, top = bottom ? height - h : 0;
   return {left, top, left + w, top + h};
 }
 
-PixelRect AtOppositeCorner(D d, int width, int height, int w, int h) {
+TRect AtOppositeCorner(D d, int width, int height, int w, int h) {
   const bool right = !(d == D::tedDownLeft || d == D::tedUpLeft);
   const bool bottom = !(d == D::tedUpRight || d == D::tedUpLeft);
   const int left = right ? width - w : 0, top = bottom ? height - h : 0;
@@ -120,50 +120,50 @@ int SlideFrameCount(TTEEffectDirection direction, int width, int height) {
   return std::max(width, height);
 }
 
-PixelRect CornerRect(TTEEffectDirection direction, int width, int height, int frame, int total) {
+TRect CornerRect(TTEEffectDirection direction, int width, int height, int frame, int total) {
   const int w = static_cast<int>(RoundedRatio(width, frame, total));
   const int h = static_cast<int>(RoundedRatio(height, frame, total));
   return AtEntryCorner(direction, width, height, w, h);
 }
 
-PixelRect OppositeCornerRect(TTEEffectDirection direction, int width, int height, int frame, int total) {
+TRect OppositeCornerRect(TTEEffectDirection direction, int width, int height, int frame, int total) {
   const int w = width - static_cast<int>(RoundedRatio(width, frame, total));
   const int h = height - static_cast<int>(RoundedRatio(height, frame, total));
   return AtOppositeCorner(direction, width, height, w, h);
 }
 
-PixelRect GrowingCentre(int width, int height, int frame, int total) {
+TRect GrowingCentre(int width, int height, int frame, int total) {
   const int w = static_cast<int>(RoundedRatio(width, frame, total));
   const int h = static_cast<int>(RoundedRatio(height, frame, total));
   const int left = (width - w) / 2, top = (height - h) / 2;
   return {left, top, left + w, top + h};
 }
 
-PixelRect ShrinkingCentre(int width, int height, int frame, int total) {
+TRect ShrinkingCentre(int width, int height, int frame, int total) {
   const int ix = static_cast<int>(RoundedRatio(width, frame, total) / 2);
   const int iy = static_cast<int>(RoundedRatio(height, frame, total) / 2);
-  PixelRect r{ix, iy, width - ix, height - iy};
-  if (r.empty()) return {};
+  TRect r{ix, iy, width - ix, height - iy};
+  if (r.IsEmpty()) return {};
   return r;
 }
 
 void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEffectDirection d, const SlideFlags& flags,
                     int k, int last, int total) {
   const int w = canvas.width(), h = canvas.height();
-  const PixelRect whole{0, 0, w, h};
+  const TRect whole{0, 0, w, h};
   switch (SlideCaseFor(d, flags)) {
     case SlideCase::BothElastic:
       StretchPixels(canvas, IncomingSide(d, w, h, k), dst, whole);
       if (src) StretchPixels(canvas, OutgoingSide(d, w, h, k), *src, whole);
       break;
     case SlideCase::SlideIn: {
-      const PixelRect in = IncomingSide(d, w, h, k);
+      const TRect in = IncomingSide(d, w, h, k);
       if (flags.in) {
         StretchPixels(canvas, in, dst, whole);
       } else {
         // The new picture's far lines enter first.
-        const PixelRect far = IncomingSide(Opposite(d), w, h, k);
-        CopyRectFrom(canvas, in, dst, far.left, far.top);
+        const TRect far = IncomingSide(Opposite(d), w, h, k);
+        CopyRectFrom(canvas, in, dst, far.Left, far.Top);
       }
       // A rigid old picture is simply covered; an elastic one is squeezed
       // into the rest.
@@ -171,17 +171,17 @@ void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEff
       break;
     }
     case SlideCase::SlideOut: {
-      const PixelRect out = OutgoingSide(d, w, h, k);
+      const TRect out = OutgoingSide(d, w, h, k);
       if (flags.out) {
         if (src) StretchPixels(canvas, out, *src, whole);
       } else if (src) {
         // The old picture's lines next to the entry edge stay in view.
-        const PixelRect near = OutgoingSide(Opposite(d), w, h, k);
-        CopyRectFrom(canvas, out, *src, near.left, near.top);
+        const TRect near = OutgoingSide(Opposite(d), w, h, k);
+        CopyRectFrom(canvas, out, *src, near.Left, near.Top);
       } else {
         int dx, dy;
         Movement(d, k - last, dx, dy);
-        CopyRectFrom(canvas, out, canvas, out.left - dx, out.top - dy);
+        CopyRectFrom(canvas, out, canvas, out.Left - dx, out.Top - dy);
       }
       if (flags.in) {
         StretchPixels(canvas, IncomingSide(d, w, h, k), dst, whole);
@@ -192,39 +192,39 @@ void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEff
     }
     case SlideCase::CornerIn: StretchPixels(canvas, CornerRect(d, w, h, k, total), dst, whole); break;
     case SlideCase::CornerOut: {
-      const PixelRect now = OppositeCornerRect(d, w, h, k, total);
+      const TRect now = OppositeCornerRect(d, w, h, k, total);
       if (src) StretchPixels(canvas, now, *src, whole);
-      PixelRect parts[4];
+      TRect parts[4];
       const int n = Subtract(OppositeCornerRect(d, w, h, last, total), now, parts);
       for (int i = 0; i < n; ++i) CopyArea(canvas, dst, parts[i]);
       break;
     }
     case SlideCase::CornerLeave: {
-      const PixelRect now = OppositeCornerRect(d, w, h, k, total);
+      const TRect now = OppositeCornerRect(d, w, h, k, total);
       if (src) {
         // The old picture's part next to the entry corner, moved along.
-        const PixelRect near = AtEntryCorner(d, w, h, now.width(), now.height());
-        CopyRectFrom(canvas, now, *src, near.left, near.top);
+        const TRect near = AtEntryCorner(d, w, h, now.Width(), now.Height());
+        CopyRectFrom(canvas, now, *src, near.Left, near.Top);
       } else {
-        const PixelRect before = OppositeCornerRect(d, w, h, last, total);
-        const int dx = now.left - before.left + (now.right - before.right);
-        const int dy = now.top - before.top + (now.bottom - before.bottom);
-        CopyRectFrom(canvas, now, canvas, now.left - dx, now.top - dy);
+        const TRect before = OppositeCornerRect(d, w, h, last, total);
+        const int dx = now.Left - before.Left + (now.Right - before.Right);
+        const int dy = now.Top - before.Top + (now.Bottom - before.Bottom);
+        CopyRectFrom(canvas, now, canvas, now.Left - dx, now.Top - dy);
       }
-      PixelRect parts[4];
+      TRect parts[4];
       const int n = Subtract(OppositeCornerRect(d, w, h, last, total), now, parts);
       for (int i = 0; i < n; ++i) CopyArea(canvas, dst, parts[i]);
       break;
     }
     case SlideCase::CornerEnter: {
-      const PixelRect now = CornerRect(d, w, h, k, total);
-      const PixelRect far = AtOppositeCorner(d, w, h, now.width(), now.height());
-      CopyRectFrom(canvas, now, dst, far.left, far.top);
+      const TRect now = CornerRect(d, w, h, k, total);
+      const TRect far = AtOppositeCorner(d, w, h, now.Width(), now.Height());
+      CopyRectFrom(canvas, now, dst, far.Left, far.Top);
       break;
     }
     case SlideCase::Grow: StretchPixels(canvas, GrowingCentre(w, h, k, total), dst, whole); break;
     case SlideCase::Shrink: {
-      const PixelRect now = ShrinkingCentre(w, h, k, total);
+      const TRect now = ShrinkingCentre(w, h, k, total);
       if (src) StretchPixels(canvas, now, *src, whole);
       RevealInPlace(canvas, dst, last == 0 ? whole : ShrinkingCentre(w, h, last, total), now);
       break;

@@ -34,13 +34,13 @@ int SlideFrameCount(TTEEffectDirection direction, int width, int height);
 
 // The rectangle a diagonal slide or wipe has grown to at `frame` of
 // `total`, anchored at the direction's entry corner.
-PixelRect CornerRect(TTEEffectDirection direction, int width, int height, int frame, int total);
+TRect CornerRect(TTEEffectDirection direction, int width, int height, int frame, int total);
 // Its complement, anchored at the opposite corner.
-PixelRect OppositeCornerRect(TTEEffectDirection direction, int width, int height, int frame, int total);
+TRect OppositeCornerRect(TTEEffectDirection direction, int width, int height, int frame, int total);
 // The centred rectangle that grows out of the centre (tedOut).
-PixelRect GrowingCentre(int width, int height, int frame, int total);
+TRect GrowingCentre(int width, int height, int frame, int total);
 // The centred rectangle that shrinks into the centre (tedIn).
-PixelRect ShrinkingCentre(int width, int height, int frame, int total);
+TRect ShrinkingCentre(int width, int height, int frame, int total);
 
 // Draws slide frame `frame` onto `canvas`, which shows frame `last` (0: the
 // old picture). `src` may be null when the old picture could not be

@@ -57,8 +57,8 @@ int BandEdge(int frame, int band_width) { return frame - band_width; }
 
 }  // namespace
 
-PixelRect DrawWipeBandFrame(Bitmap& work, const Bitmap& src, const Bitmap& dst, const Bitmap& pattern,
-                            TTEEffectDirection d, int b, int frame, int last, int offset) {
+TRect DrawWipeBandFrame(Bitmap& work, const Bitmap& src, const Bitmap& dst, const Bitmap& pattern, TTEEffectDirection d,
+                        int b, int frame, int last, int offset) {
   const int w = work.width(), h = work.height();
   const bool columns = d == D::tedRight || d == D::tedLeft;
   const bool backwards = d == D::tedLeft || d == D::tedUp;
@@ -67,31 +67,31 @@ PixelRect DrawWipeBandFrame(Bitmap& work, const Bitmap& src, const Bitmap& dst, 
   // Lines along the motion, from the entry side, mapped to picture lines.
   auto span = [&](int from, int to) {  // inclusive range, entry-side counting
     int lo = backwards ? len - 1 - to : from, hi = backwards ? len - 1 - from : to;
-    return columns ? PixelRect{lo, 0, hi + 1, h} : PixelRect{0, lo, w, hi + 1};
+    return columns ? TRect{lo, 0, hi + 1, h} : TRect{0, lo, w, hi + 1};
   };
-  const PixelRect whole = WholePicture(work);
-  const PixelRect strip = Intersect(span(ep, e), whole);
-  const PixelRect band_full = span(e + 1, e + b);
-  const PixelRect band = Intersect(band_full, whole);
-  if (!strip.empty()) CopyArea(work, dst, strip);
-  if (!band.empty()) {
-    for (int y = band.top; y < band.bottom; ++y) {
+  const TRect whole = WholePicture(work);
+  const TRect strip = IntersectRect(span(ep, e), whole);
+  const TRect band_full = span(e + 1, e + b);
+  const TRect band = IntersectRect(band_full, whole);
+  if (!strip.IsEmpty()) CopyArea(work, dst, strip);
+  if (!band.IsEmpty()) {
+    for (int y = band.Top; y < band.Bottom; ++y) {
       uint32_t* out = work.row32(y);
       const uint32_t* s = src.row32(y);
       const uint32_t* n = dst.row32(y);
-      for (int x = band.left; x < band.right; ++x) {
+      for (int x = band.Left; x < band.Right; ++x) {
         const bool set =
-            columns ? BitAt(pattern, x - band_full.left, y + offset) : BitAt(pattern, x + offset, y - band_full.top);
+            columns ? BitAt(pattern, x - band_full.Left, y + offset) : BitAt(pattern, x + offset, y - band_full.Top);
         out[x] = set ? n[x] : s[x];
       }
     }
   }
-  return Union(strip, band);
+  return UnionRect(strip, band);
 }
 
 void DrawWipeFrame(Bitmap& canvas, const Bitmap& dst, TTEEffectDirection d, int k, int last, int total) {
   const int w = canvas.width(), h = canvas.height();
-  PixelRect now, before;
+  TRect now, before;
   switch (d) {
     case D::tedRight:
       now = {0, 0, k, h};
@@ -115,9 +115,9 @@ void DrawWipeFrame(Bitmap& canvas, const Bitmap& dst, TTEEffectDirection d, int 
       break;
     case D::tedIn: {
       // The ring between the old picture's previous and present rectangle.
-      const PixelRect outer = ShrinkingCentre(w, h, last, total);
-      const PixelRect inner = ShrinkingCentre(w, h, k, total);
-      PixelRect parts[4];
+      const TRect outer = ShrinkingCentre(w, h, last, total);
+      const TRect inner = ShrinkingCentre(w, h, k, total);
+      TRect parts[4];
       const int n = Subtract(outer, inner, parts);
       for (int i = 0; i < n; ++i) CopyArea(canvas, dst, parts[i]);
       return;
@@ -127,8 +127,8 @@ void DrawWipeFrame(Bitmap& canvas, const Bitmap& dst, TTEEffectDirection d, int 
       before = CornerRect(d, w, h, last, total);
       break;
   }
-  PixelRect parts[4];
-  const int n = Subtract(Intersect(now, WholePicture(canvas)), before, parts);
+  TRect parts[4];
+  const int n = Subtract(IntersectRect(now, WholePicture(canvas)), before, parts);
   for (int i = 0; i < n; ++i) CopyArea(canvas, dst, parts[i]);
 }
 
@@ -175,9 +175,9 @@ void TWipeTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, in
                                    int LastExecutedFrame) {
   if (run_band_ > 0) {
     const int offset = random(kWipeBandSlack);
-    const PixelRect r = DrawWipeBandFrame(*Data.Bitmap, *Data.Src, *Data.Dst, *pattern_, run_direction_, run_band_,
-                                          CurrentFrame, LastExecutedFrame, offset);
-    UpdateRect = TRect{r.left, r.top, r.right, r.bottom};
+    const TRect r = DrawWipeBandFrame(*Data.Bitmap, *Data.Src, *Data.Dst, *pattern_, run_direction_, run_band_,
+                                      CurrentFrame, LastExecutedFrame, offset);
+    UpdateRect = r;
   } else {
     DrawWipeFrame(Data.Canvas->bitmap(), *Data.Dst, run_direction_, CurrentFrame, LastExecutedFrame, TotalFrames);
   }

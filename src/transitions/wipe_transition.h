@@ -29,9 +29,9 @@ platform::Bitmap BuildWipeBandPattern(TTEEffectDirection direction, int width, i
 // picture: the newly revealed lines from `dst`, the band mixing `dst` and
 // `src` through the pattern read at `offset` along the band. Returns the
 // changed rectangle.
-PixelRect DrawWipeBandFrame(platform::Bitmap& work, const platform::Bitmap& src, const platform::Bitmap& dst,
-                            const platform::Bitmap& pattern, TTEEffectDirection direction, int band_width, int frame,
-                            int last, int offset);
+TRect DrawWipeBandFrame(platform::Bitmap& work, const platform::Bitmap& src, const platform::Bitmap& dst,
+                        const platform::Bitmap& pattern, TTEEffectDirection direction, int band_width, int frame,
+                        int last, int offset);
 
 // Draws wipe frame `frame` without a band straight onto `canvas`, which
 // shows frame `last`: only the newly uncovered area is copied.

@@ -16,8 +16,8 @@ TEST(DripFrames, LeftOn800x600AtFrame1) {
   Bitmap work = Coded(800, 600, kOld);
   EXPECT_EQ(DripFrameCount(D::tedLeft, 800, 600), 800);
   EXPECT_EQ(DripFrameCount(D::tedUp, 800, 600), 600);
-  const PixelRect r = DrawDripFrame(work, dst, D::tedLeft, 1, 0);
-  EXPECT_EQ(r, (PixelRect{0, 0, 800, 600}));
+  const TRect r = DrawDripFrame(work, dst, D::tedLeft, 1, 0);
+  EXPECT_EQ(r, (TRect{0, 0, 800, 600}));
   for (int y = 0; y < 600; y += 7)
     for (int x = 0; x < 800; ++x) ASSERT_EQ(At(work, x, y), Code(kNew, 0, y)) << x << "," << y;
 }
@@ -27,8 +27,8 @@ TEST(DripFrames, SettledBandAndSmearPerDirection) {
   const auto dst = Coded(w, h, kNew);
   struct Case {
     D dir;
-    PixelRect settled;  // lines settled by frame k
-    int line;           // the smeared line: a column or a row of dst
+    TRect settled;  // lines settled by frame k
+    int line;       // the smeared line: a column or a row of dst
   } cases[] = {
       {D::tedRight, {w - k, 0, w, h}, w - k},
       {D::tedLeft, {0, 0, k, h}, last},
@@ -42,7 +42,7 @@ TEST(DripFrames, SettledBandAndSmearPerDirection) {
     const bool columns = c.dir == D::tedRight || c.dir == D::tedLeft;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        const bool settled = x >= c.settled.left && x < c.settled.right && y >= c.settled.top && y < c.settled.bottom;
+        const bool settled = x >= c.settled.Left && x < c.settled.Right && y >= c.settled.Top && y < c.settled.Bottom;
         const uint32_t want = settled ? Code(kNew, x, y) : columns ? Code(kNew, c.line, y) : Code(kNew, x, c.line);
         ASSERT_EQ(At(work, x, y), want) << static_cast<int>(c.dir) << " " << x << "," << y;
       }

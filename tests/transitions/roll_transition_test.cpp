@@ -57,8 +57,8 @@ TEST(RollFrames, EveryDirectionAndModeEndsOnTheNewPicture) {
       Bitmap work = src;
       int last = 0;
       for (int k = 2; k < total; k += 2) {
-        const PixelRect r = DrawRollFrame(work, dst, mirrored, dir, unroll, size, true, k, last);
-        EXPECT_FALSE(r.empty());
+        const TRect r = DrawRollFrame(work, dst, mirrored, dir, unroll, size, true, k, last);
+        EXPECT_FALSE(r.IsEmpty());
         last = k;
       }
       DrawRollFrame(work, dst, mirrored, dir, unroll, size, true, total - 1, last);

@@ -139,14 +139,14 @@ TEST(SlideFrames, CentreCases) {
   const int total = SlideFrameCount(D::tedOut, kW, kH), k = 8;  // total 32
   // tedOut: new picture scaled into a centred 16 x 12 rectangle.
   auto f = Frame(D::tedOut, {}, k);
-  const PixelRect grow = GrowingCentre(kW, kH, k, total);
-  EXPECT_EQ(grow, (PixelRect{24, 18, 40, 30}));
+  const TRect grow = GrowingCentre(kW, kH, k, total);
+  EXPECT_EQ(grow, (TRect{24, 18, 40, 30}));
   EXPECT_EQ(At(f, 23, 18), Code(kOld, 23, 18));
   EXPECT_EQ(CodePicture(At(f, 24, 18)), kNew);
   EXPECT_EQ(At(f, 24, 18), Code(kNew, 2, 2));
   // tedIn: old picture scaled into the rectangle inset by 8 and 6.
   f = Frame(D::tedIn, {}, k);
-  EXPECT_EQ(ShrinkingCentre(kW, kH, k, total), (PixelRect{8, 6, 56, 42}));
+  EXPECT_EQ(ShrinkingCentre(kW, kH, k, total), (TRect{8, 6, 56, 42}));
   EXPECT_EQ(At(f, 7, 6), Code(kNew, 7, 6));
   EXPECT_EQ(At(f, 8, 5), Code(kNew, 8, 5));
   EXPECT_EQ(CodePicture(At(f, 8, 6)), kOld);

@@ -56,10 +56,10 @@ TEST(WipeFrames, BandEntersThenRevealsRight) {
   auto work = src;
   int last = 0;
   for (int k = 1; k < b; ++k) {
-    const PixelRect r = DrawWipeBandFrame(work, src, dst, pattern, D::tedRight, b, k, last, k % 75);
+    const TRect r = DrawWipeBandFrame(work, src, dst, pattern, D::tedRight, b, k, last, k % 75);
     last = k;
     // Only the band has entered: columns 0..k hold the band, the rest is old.
-    EXPECT_EQ(r, (PixelRect{0, 0, k + 1, h}));
+    EXPECT_EQ(r, (TRect{0, 0, k + 1, h}));
     for (int y = 0; y < h; y += 37) {
       for (int x = 0; x <= k; ++x) {
         const bool set = BitAt(pattern, x - (k - b + 1), y + k % 75);
@@ -70,8 +70,8 @@ TEST(WipeFrames, BandEntersThenRevealsRight) {
   }
   // Frame 300 after 63: columns up to the edge 236 are new, the band
   // follows, the rest is old.
-  const PixelRect r = DrawWipeBandFrame(work, src, dst, pattern, D::tedRight, b, 300, 63, 5);
-  EXPECT_EQ(r, (PixelRect{0, 0, 301, h}));
+  const TRect r = DrawWipeBandFrame(work, src, dst, pattern, D::tedRight, b, 300, 63, 5);
+  EXPECT_EQ(r, (TRect{0, 0, 301, h}));
   for (int y = 0; y < h; y += 13) {
     EXPECT_EQ(At(work, 236, y), Code(kNew, 236, y));
     EXPECT_EQ(At(work, 237, y), Code(kNew, 237, y));  // band line 0 is solid
@@ -129,13 +129,13 @@ TEST(WipeFrames, WithoutBandOnlyTheUncoveredAreaChanges) {
             case D::tedDown: is_new = y < k; break;
             case D::tedUp: is_new = y >= h - k; break;
             case D::tedIn: {
-              const PixelRect r = ShrinkingCentre(w, h, k, total);
-              is_new = !(x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+              const TRect r = ShrinkingCentre(w, h, k, total);
+              is_new = !(x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom);
               break;
             }
             case D::tedOut: {
-              const PixelRect r = GrowingCentre(w, h, k, total);
-              is_new = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+              const TRect r = GrowingCentre(w, h, k, total);
+              is_new = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
               break;
             }
             default: {
