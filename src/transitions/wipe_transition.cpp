@@ -148,9 +148,10 @@ void TWipeTransition::ListSettings(EffectSettings& out) const {
 void TWipeTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
   TTimedTransitionEffect::Initialize(Data, TotalFrames);
   run_direction_ = EffectiveDirection();
-  run_band_ = std::max(BandWidth(), 0);
+  // The band is drawn in the work picture; without one the wipe is plain.
+  run_band_ = Data.Bitmap ? std::max(BandWidth(), 0) : 0;
   TotalFrames = WipeFrameCount(run_direction_, Data.Width, Data.Height, run_band_);
-  if (run_band_ > 0 && Data.Bitmap) {
+  if (run_band_ > 0) {
     // The pattern is built once per run (again only if a reversed first
     // pass needs the other direction's pattern).
     if (!pattern_ || pattern_direction_ != run_direction_) {
@@ -158,8 +159,6 @@ void TWipeTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
       pattern_direction_ = run_direction_;
     }
     if (Data.Bitmap != Data.Src) CopyArea(*Data.Bitmap, *Data.Src, WholePicture(*Data.Src));
-  } else {
-    run_band_ = 0;
   }
 }
 
