@@ -149,7 +149,11 @@ void TWipeTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
   TTimedTransitionEffect::Initialize(Data, TotalFrames);
   run_direction_ = EffectiveDirection();
   // The band is drawn in the work picture; without one the wipe is plain.
-  run_band_ = Data.Bitmap ? std::max(BandWidth(), 0) : 0;
+  // The width comes from the show: a band wider than the picture along its
+  // motion is kept to that extent, so a bad value can neither make the
+  // pattern picture huge nor stretch the run over millions of frames.
+  const bool columns = run_direction_ == D::tedRight || run_direction_ == D::tedLeft;
+  run_band_ = Data.Bitmap ? std::clamp(BandWidth(), 0, columns ? Data.Width : Data.Height) : 0;
   TotalFrames = WipeFrameCount(run_direction_, Data.Width, Data.Height, run_band_);
   if (run_band_ > 0) {
     // The pattern is built once per run (again only if a reversed first

@@ -97,6 +97,24 @@ TEST(MovingEffects, WipeFrameCountsAndBand) {
   EXPECT_EQ(diagonal.BandWidth(), 0);
 }
 
+TEST(MovingEffects, WipeBandIsKeptToThePicture) {
+  const auto from = Coded(80, 60, kOld), to = Coded(80, 60, kNew);
+  struct Case {
+    D dir;
+    int32_t band;
+    int frames;
+  } cases[] = {{D::tedRight, 80, 160}, {D::tedRight, 81, 160}, {D::tedUp, INT32_MAX, 120}, {D::tedDown, -5, 60}};
+  for (const auto& c : cases) {
+    TWipeTransition wipe;
+    wipe.SetDirection(c.dir);
+    wipe.SetBandWidth(c.band);
+    Bitmap last;
+    RunEffect(wipe, from, to, [&](int, const Bitmap& s) { last = s; });
+    EXPECT_EQ(wipe.TotalFrames(), c.frames) << c.band;
+    EXPECT_EQ(last, to);
+  }
+}
+
 TEST(MovingEffects, WipeBandNoiseIsTheSameInEveryRun) {
   const auto from = Coded(200, 100, kOld), to = Coded(200, 100, kNew);
   auto frames_of_run = [&](uint32_t seed_before) {
