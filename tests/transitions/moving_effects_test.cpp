@@ -77,6 +77,21 @@ TEST(MovingEffects, PushOn800x600) {
   EXPECT_EQ(At(rev, 3, 0), Code(kOld, 3, 150));
 }
 
+TEST(MovingEffects, SlideLeftReversedLeavesToTheRight) {
+  const auto from = Coded(80, 60, kOld), to = Coded(80, 60, kNew);
+  TSlideTransition slide;
+  slide.SetDirection(D::tedLeft);
+  slide.SetReversed(true);
+  slide.ElasticSrc = true;  // stretches the incoming picture while reversed
+  const Bitmap f = SurfaceAtFrame(slide, from, to, 20);
+  EXPECT_EQ(slide.TotalFrames(), 80);
+  for (int y = 0; y < 60; y += 11) {
+    for (int x = 20; x < 80; ++x) ASSERT_EQ(At(f, x, y), Code(kOld, x - 20, y));  // moved right, rigid
+    EXPECT_EQ(At(f, 0, y), Code(kNew, 2, y));  // the whole new picture squeezed into 20 columns
+    EXPECT_EQ(At(f, 19, y), Code(kNew, 78, y));
+  }
+}
+
 TEST(MovingEffects, WipeFrameCountsAndBand) {
   const auto from = Coded(800, 600, kOld), to = Coded(800, 600, kNew);
   struct Case {
