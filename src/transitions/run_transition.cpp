@@ -4,6 +4,13 @@
 
 #include "common/numeric.h"
 #include "common/random.h"
+#include "transitions/blend_transition.h"
+#include "transitions/drip_transition.h"
+#include "transitions/fuse_transition.h"
+#include "transitions/push_transition.h"
+#include "transitions/roll_transition.h"
+#include "transitions/slide_transition.h"
+#include "transitions/wipe_transition.h"
 #include "transitions/settings/transition_catalogue.h"
 
 namespace diascope {
@@ -49,7 +56,7 @@ std::unique_ptr<TTransitionEffect> NewEffect(const TTransition& t, const TTransi
   switch (entry.Type) {
     case TTransitionType::ttFlickerFree: return std::make_unique<TFlickerFreeTransition>();
 
-    case TTransitionType::ttBlend: return nullptr;
+    case TTransitionType::ttBlend: return std::make_unique<TBlendTransition>();
 
     case TTransitionType::ttBlock: return nullptr;
 
@@ -57,21 +64,58 @@ std::unique_ptr<TTransitionEffect> NewEffect(const TTransition& t, const TTransi
 
     case TTransitionType::ttDiagonal: return nullptr;
 
-    case TTransitionType::ttDrip: return nullptr;
+    case TTransitionType::ttDrip: {
+      auto e = std::make_unique<TDripTransition>();
+      e->SetReversed(t.Reversed);
+      e->SetDirection(t.Direction);
+      return e;
+    }
 
-    case TTransitionType::ttFuse: return nullptr;
+    case TTransitionType::ttFuse: {
+      auto e = std::make_unique<TFuseTransition>();
+      e->SetStyle(static_cast<uint16_t>(entry.Style));
+      e->SetReversed(t.Reversed);
+      return e;
+    }
 
-    case TTransitionType::ttPush: return nullptr;
+    case TTransitionType::ttPush: {
+      auto e = std::make_unique<TPushTransition>();
+      e->SetReversed(t.Reversed);
+      e->SetDirection(t.Direction);
+      return e;
+    }
 
     case TTransitionType::ttRadial: return nullptr;
 
-    case TTransitionType::ttSlide: return nullptr;
+    case TTransitionType::ttSlide: {
+      auto e = std::make_unique<TSlideTransition>();
+      e->SetReversed(t.Reversed);
+      e->SetDirection(t.Direction);
+      e->ElasticSrc = t.ElasticSrc;
+      e->ElasticDst = t.ElasticDst;
+      e->SlideOut = t.SlideOut;
+      return e;
+    }
 
-    case TTransitionType::ttWipe: return nullptr;
+    case TTransitionType::ttWipe: {
+      auto e = std::make_unique<TWipeTransition>();
+      e->SetReversed(t.Reversed);
+      e->SetDirection(t.Direction);
+      e->SetBandWidth(t.BandWidth);
+      return e;
+    }
 
     case TTransitionType::ttInterlaced: return nullptr;
 
-    case TTransitionType::ttRoll: return nullptr;
+    case TTransitionType::ttRoll: {
+      // The roll takes no Reversed from the settings.
+      auto e = std::make_unique<TRollTransition>();
+      e->SetDirection(t.Direction);
+      e->Size = t.BandWidth;
+      e->Use3D = t.ThreeD;
+      e->Unroll = t.Unroll;
+      return e;
+    }
 
     case TTransitionType::ttWaterfall: return nullptr;
   }

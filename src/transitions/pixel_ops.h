@@ -1,0 +1,56 @@
+#pragma once
+// Rectangle copies, nearest-pixel stretches and masked copies between
+// pictures of the same pixel format, as the moving and blending effects use
+// them. Every operation clips to both pictures, so callers may pass areas
+// that run off an edge (a band entering or leaving the picture).
+#include <cstdint>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/rect.h"
+
+namespace diascope {
+
+using platform::TRect;
+
+// The whole picture as a rectangle.
+inline TRect WholePicture(const platform::Bitmap& picture) { return picture.bounds(); }
+
+// Up to four rectangles covering `a` minus `b`; returns how many.
+int Subtract(const TRect& a, const TRect& b, TRect out[4]);
+
+// Bytes per pixel of a format with whole-byte pixels (8, 24 or 32 bits).
+int BytesPerPixel(const platform::Bitmap& picture);
+
+// Copies `from`'s pixels at (sx, sy) onto `to` at (x, y), w by h. `to` and
+// `from` may be the same picture: overlapping areas are moved correctly.
+void CopyArea(platform::Bitmap& to, int x, int y, const platform::Bitmap& from, int sx, int sy, int w, int h);
+// Copies the same rectangle from one picture to the other.
+inline void CopyArea(platform::Bitmap& to, const platform::Bitmap& from, const TRect& r) {
+  CopyArea(to, r.Left, r.Top, from, r.Left, r.Top, r.Width(), r.Height());
+}
+
+// Stretches the `src_rect` part of `from` into `dst_rect` of `to`, each
+// target pixel taking the source pixel under its centre. Only the part of
+// `dst_rect` inside `to` is written; the mapping is that of the whole rect.
+void StretchPixels(platform::Bitmap& to, const TRect& dst_rect, const platform::Bitmap& from, const TRect& src_rect);
+
+// a * n / d rounded to nearest, halves to even (a, n >= 0, d > 0).
+int64_t RoundedRatio(int64_t a, int64_t n, int64_t d);
+
+// A copy of `picture` mirrored left to right (`horizontal`) or top to bottom.
+platform::Bitmap Mirrored(const platform::Bitmap& picture, bool horizontal);
+
+// Reads pixel (x, y) of a 1-bit picture: true when set.
+inline bool BitAt(const platform::Bitmap& mask, int x, int y) { return (mask.row(y)[x >> 3] >> (7 - (x & 7))) & 1; }
+inline void SetBit(platform::Bitmap& mask, int x, int y, bool on) {
+  uint8_t& b = mask.row(y)[x >> 3];
+  const uint8_t bit = static_cast<uint8_t>(0x80u >> (x & 7));
+  b = on ? static_cast<uint8_t>(b | bit) : static_cast<uint8_t>(b & ~bit);
+}
+
+// Adds a shade to every colour channel of the 32-bit pixels of `r`, clamped
+// to 0..255. With `by_column` pixel (x, y) gets shades[x - r.Left], else
+// shades[y - r.Top].
+void AddShade(platform::Bitmap& picture, const TRect& r, const int* shades, bool by_column);
+
+}  // namespace diascope
