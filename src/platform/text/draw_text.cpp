@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/graphics/system_colors.h"
 #include "platform/text/sized_face.h"
 
 namespace diascope::platform {
@@ -74,7 +75,7 @@ void wrap_paragraph(SizedFace& face, std::string_view t, size_t p0, size_t p1, i
   }
 }
 
-std::vector<Line> layout(SizedFace& face, std::string_view t, const TextBox& box, const TextOptions& o) {
+std::vector<Line> layout(SizedFace& face, std::string_view t, const TRect& box, const TextOptions& o) {
   std::vector<Line> lines;
   auto whole_line = [&](size_t a, size_t b) {
     int64_t w = 0;
@@ -90,7 +91,7 @@ std::vector<Line> layout(SizedFace& face, std::string_view t, const TextBox& box
     size_t p1 = p0;
     while (p1 < t.size() && !is_break(t, p1)) ++p1;
     if (o.word_wrap)
-      wrap_paragraph(face, t, p0, p1, box.width(), lines);
+      wrap_paragraph(face, t, p0, p1, box.Width(), lines);
     else
       whole_line(p0, p1);
     if (p1 >= t.size()) break;
@@ -106,24 +107,24 @@ int spacing(const SizedFace& face, const TextOptions& o) {
 
 int clamp_int(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
-TextBox intersect(const TextBox& a, const TextBox& b) {
-  TextBox r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  if (r.right < r.left) r.right = r.left;
-  if (r.bottom < r.top) r.bottom = r.top;
+TRect intersect(const TRect& a, const TRect& b) {
+  TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+  if (r.Right < r.Left) r.Right = r.Left;
+  if (r.Bottom < r.Top) r.Bottom = r.Top;
   return r;
 }
 
 struct Painter {
   Bitmap& bm;
-  TextBox clip;
+  TRect clip;
   uint8_t b, g, r;
   int bpp;  // bytes per pixel
 
   void fill(int x0, int y0, int x1, int y1) {
-    const TextBox a = intersect({x0, y0, x1, y1}, clip);
-    for (int y = a.top; y < a.bottom; ++y) {
-      uint8_t* p = bm.row(y) + static_cast<size_t>(a.left) * bpp;
-      for (int x = a.left; x < a.right; ++x, p += bpp) {
+    const TRect a = intersect({x0, y0, x1, y1}, clip);
+    for (int y = a.Top; y < a.Bottom; ++y) {
+      uint8_t* p = bm.row(y) + static_cast<size_t>(a.Left) * bpp;
+      for (int x = a.Left; x < a.Right; ++x, p += bpp) {
         p[0] = b;
         p[1] = g;
         p[2] = r;
@@ -137,11 +138,11 @@ struct Painter {
 
   void glyph(const Glyph& gl, int pen_x, int baseline) {
     const int gx = pen_x + gl.left, gy = baseline - gl.top;
-    const TextBox a = intersect({gx, gy, gx + gl.width, gy + gl.height}, clip);
-    for (int y = a.top; y < a.bottom; ++y) {
-      const uint8_t* cov = gl.coverage.data() + static_cast<size_t>(y - gy) * gl.width + (a.left - gx);
-      uint8_t* p = bm.row(y) + static_cast<size_t>(a.left) * bpp;
-      for (int x = a.left; x < a.right; ++x, p += bpp, ++cov) {
+    const TRect a = intersect({gx, gy, gx + gl.width, gy + gl.height}, clip);
+    for (int y = a.Top; y < a.Bottom; ++y) {
+      const uint8_t* cov = gl.coverage.data() + static_cast<size_t>(y - gy) * gl.width + (a.Left - gx);
+      uint8_t* p = bm.row(y) + static_cast<size_t>(a.Left) * bpp;
+      for (int x = a.Left; x < a.Right; ++x, p += bpp, ++cov) {
         const unsigned c = *cov;
         if (c == 0) continue;
         if (c == 255) {
@@ -160,7 +161,7 @@ struct Painter {
 
 }  // namespace
 
-TextLayoutResult measure_text(const Font& font, std::string_view text, const TextBox& box, const TextOptions& options) {
+TextLayoutResult measure_text(const Font& font, std::string_view text, const TRect& box, const TextOptions& options) {
   SizedFace& face = font.face();
   std::lock_guard lock(face.mutex());
   const std::vector<Line> lines = layout(face, text, box, options);
@@ -173,8 +174,8 @@ TextLayoutResult measure_text(const Font& font, std::string_view text, const Tex
   return res;
 }
 
-int draw_text(Bitmap& target, const Font& font, std::string_view text, const TextBox& box, const TextOptions& options,
-              const TextBox* clip) {
+int draw_text(Bitmap& target, const Font& font, std::string_view text, const TRect& box, const TextOptions& options,
+              const TRect* clip) {
   SizedFace& face = font.face();
   std::lock_guard lock(face.mutex());
   const std::vector<Line> lines = layout(face, text, box, options);
@@ -182,18 +183,18 @@ int draw_text(Bitmap& target, const Font& font, std::string_view text, const Tex
   const int height = clamp_int(static_cast<int64_t>(lines.size()) * line_step);
   if (target.format() != PixelFormat::pf32bit && target.format() != PixelFormat::pf24bit) return height;
 
-  TextBox area{0, 0, target.width(), target.height()};
+  TRect area{0, 0, target.width(), target.height()};
   if (options.clip) area = intersect(area, box);
   if (clip) area = intersect(area, *clip);
-  const TColor c = font.color();
+  const TColor c = ColorToRGB(font.color());
   Painter painter{target,       area,         GetBValue(c),
                   GetGValue(c), GetRValue(c), target.format() == PixelFormat::pf32bit ? 4 : 3};
   if (options.background) {
-    const TColor bg = *options.background;
+    const TColor bg = ColorToRGB(*options.background);
     Painter fill{target, area, GetBValue(bg), GetGValue(bg), GetRValue(bg), painter.bpp};
-    fill.fill(box.left, box.top, box.right, box.bottom);
+    fill.fill(box.Left, box.Top, box.Right, box.Bottom);
   }
-  if (area.width() <= 0 || area.height() <= 0) return height;
+  if (area.Width() <= 0 || area.Height() <= 0) return height;
 
   const FontMetrics& m = face.metrics();
   const TFontStyles style = font.description().Style;
@@ -201,22 +202,22 @@ int draw_text(Bitmap& target, const Font& font, std::string_view text, const Tex
   const bool strike = style.contains(TFontStyle::fsStrikeOut);
   const int64_t reach = face.key().ppem + 2;  // how far a glyph may stray from its advance box
   for (size_t k = 0; k < lines.size(); ++k) {
-    const int64_t top = static_cast<int64_t>(box.top) + static_cast<int64_t>(k) * line_step;
-    if (top >= area.bottom) break;
-    if (top + line_step <= area.top) continue;
+    const int64_t top = static_cast<int64_t>(box.Top) + static_cast<int64_t>(k) * line_step;
+    if (top >= area.Bottom) break;
+    if (top + line_step <= area.Top) continue;
     const Line& l = lines[k];
-    int64_t x = box.left;
+    int64_t x = box.Left;
     if (options.align == TextAlign::Center)
-      x = box.left + (static_cast<int64_t>(box.width()) - l.width) / 2;
+      x = box.Left + (static_cast<int64_t>(box.Width()) - l.width) / 2;
     else if (options.align == TextAlign::Right)
-      x = static_cast<int64_t>(box.right) - l.width;
+      x = static_cast<int64_t>(box.Right) - l.width;
     const int baseline = clamp_int(top + m.ascent);
     const int64_t line_x = x;
     for (size_t i = l.begin; i < l.end; ++i) {
-      if (x - reach > area.right) break;
+      if (x - reach > area.Right) break;
       const unsigned char ch = static_cast<unsigned char>(text[i]);
       const int adv = face.advance(ch);
-      if (x + adv + reach >= area.left) painter.glyph(face.glyph(ch), clamp_int(x), baseline);
+      if (x + adv + reach >= area.Left) painter.glyph(face.glyph(ch), clamp_int(x), baseline);
       x += adv;
     }
     const int x0 = clamp_int(line_x), x1 = clamp_int(line_x + l.width);
@@ -230,6 +231,11 @@ int draw_text(Bitmap& target, const Font& font, std::string_view text, const Tex
     }
   }
   return height;
+}
+
+int draw_text(Canvas& canvas, const Font& font, std::string_view text, const TRect& box, const TextOptions& options) {
+  const TRect clip = canvas.ClipRect();
+  return draw_text(canvas.bitmap(), font, text, box, options, &clip);
 }
 
 }  // namespace diascope::platform

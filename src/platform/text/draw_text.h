@@ -11,17 +11,11 @@
 
 #include "common/color.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/rect.h"
 #include "platform/text/text_font.h"
 
 namespace diascope::platform {
-
-// A rectangle of pixels, right and bottom exclusive.
-struct TextBox {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  int width() const { return right - left; }
-  int height() const { return bottom - top; }
-  bool operator==(const TextBox&) const = default;
-};
 
 enum class TextAlign : uint8_t { Left, Center, Right };
 
@@ -47,13 +41,12 @@ struct TextLayoutResult {
 
 // Lays the text out in the box and reports its size; draws nothing (the
 // calculate-only mode).
-TextLayoutResult measure_text(const Font& font, std::string_view cp1252, const TextBox& box,
-                              const TextOptions& options);
+TextLayoutResult measure_text(const Font& font, std::string_view cp1252, const TRect& box, const TextOptions& options);
 
 // Draws the text into the bitmap (24 or 32 bits per pixel; other formats are
 // left alone) and returns the laid-out height. `clip`, when given, further
 // limits what is drawn (the canvas's clip rectangle).
-int draw_text(Bitmap& target, const Font& font, std::string_view cp1252, const TextBox& box, const TextOptions& options,
-              const TextBox* clip = nullptr);
+int draw_text(Bitmap& target, const Font& font, std::string_view cp1252, const TRect& box, const TextOptions& options,
+              const TRect* clip = nullptr);
 
 }  // namespace diascope::platform

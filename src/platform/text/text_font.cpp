@@ -110,23 +110,28 @@ Resolved resolve_uncached(const std::string& name_cp1252, bool bold, bool italic
   if (!match) return r;
   FcChar8* file = nullptr;
   FcChar8* family = nullptr;
-  int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+  int index = 0;
   if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
     r.file = reinterpret_cast<const char*>(file);
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
     if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
       r.family = reinterpret_cast<const char*>(family);
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
     r.index = index;
-    r.synth_bold = bold && weight < FC_WEIGHT_DEMIBOLD;
-    r.synth_italic = italic && slant == FC_SLANT_ROMAN;
   }
   FcPatternDestroy(match);
   if (!r.file.empty() && library()) {
     FT_Face face = nullptr;
     if (FT_New_Face(library(), r.file.c_str(), r.index, &face) == 0) {
       read_unit_metrics(face, r.units_per_em, r.win_ascent, r.win_descent);
+      // Whether to synthesise is decided by the face itself: fontconfig's
+      // answer already claims the requested weight and slant when its own
+      // configuration would synthesise them.
+      const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+      const bool face_bold =
+          (face->style_flags & FT_STYLE_FLAG_BOLD) || (os2 && os2->version != 0xFFFF && os2->usWeightClass >= 600);
+      const bool face_italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+      r.synth_bold = bold && !face_bold;
+      r.synth_italic = italic && !face_italic;
       FT_Done_Face(face);
     } else {
       r.file.clear();
