@@ -1,0 +1,65 @@
+// diascope info FILE [--screen WxH]: loads a show file as the player does and
+// prints its document as JSON.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "document/load_error.h"
+#include "document/show_json.h"
+#include "document/slide_show.h"
+#include "platform/graphics/image_list.h"
+#include "platform/system/screen.h"
+
+namespace diascope::cli {
+namespace {
+
+bool ParseScreen(const std::string& s, platform::ScreenSize& out) {
+  int w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 1 || h < 1)
+    return false;
+  out = {w, h};
+  return true;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: diascope info FILE [--screen WxH]\n");
+  return 64;
+}
+
+int RunInfo(const std::vector<std::string>& args) {
+  std::string file;
+  platform::ScreenSize screen;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--screen") {
+      if (i + 1 >= args.size() || !ParseScreen(args[i + 1], screen)) return Usage();
+      ++i;
+    } else if (file.empty() && !args[i].empty() && args[i][0] != '-') {
+      file = args[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (file.empty()) return Usage();
+  platform::set_screen_size(screen);
+
+  platform::ImageList thumbnails;
+  TSlideShow show(nullptr, &thumbnails);
+  int status = 0;
+  try {
+    // Message boxes of the load go to stderr, prefixed by their caption.
+    if (!show.LoadFromFile(file)) return 1;
+  } catch (const LoadError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    status = 2;
+  }
+  const std::string json = ShowToJson(show);
+  std::fwrite(json.data(), 1, json.size(), stdout);
+  return status;
+}
+
+Registration reg({"info", "info FILE [--screen WxH] : print a show file's document as JSON", &RunInfo});
+
+}  // namespace
+}  // namespace diascope::cli

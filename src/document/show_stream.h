@@ -1,0 +1,60 @@
+#pragma once
+// Reading the value encodings of show files: plain fields, which keep what
+// they had when the file ends inside them, and the string encodings, which
+// raise LoadError when they are malformed or cut short.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/bit_set.h"
+#include "common/byte_reader.h"
+
+namespace diascope {
+
+// The state of the load in progress, set before any record is read: the
+// folder of the show file exactly as the caller named it, and the header's
+// relocate-media byte. They keep their last values afterwards.
+extern std::string LoadFolder;
+extern bool RelocateMedia;
+
+// Version flag bits of the show file header.
+inline constexpr uint8_t kFlag70 = 0x01;           // 7.0 extensions
+inline constexpr uint8_t kFlagStyleSheet = 0x02;   // 6.0: style sheet, variable slide records
+inline constexpr uint8_t kFlagSpareByte = 0x04;    // 5.2: spare byte after old slide records
+inline constexpr uint8_t kFlagDesignSize = 0x08;   // 5.0
+inline constexpr uint8_t kFlagUnusedBlock = 0x10;  // 4.0
+
+namespace show_stream {
+
+template <typename T>
+void ReadPlain(ByteReader& r, T& field) {
+  r.some_value(field);
+}
+inline void ReadBool(ByteReader& r, bool& field) {
+  uint8_t b;
+  if (r.some(&b, 1) == 1) field = b != 0;
+}
+template <typename E>
+void ReadEnum(ByteReader& r, E& field) {
+  uint8_t b;
+  if (r.some(&b, 1) == 1) field = static_cast<E>(b);
+}
+template <typename E>
+void ReadSet(ByteReader& r, BitSet<E>& field) {
+  uint8_t b;
+  if (r.some(&b, 1) == 1) field = BitSet<E>::from_byte(b);
+}
+
+// A type byte (0x06: one-byte length, 0x0C: int32 length) and the text.
+std::string ReadStringValue(ByteReader& r);
+// 0x01, a string value, 0x00.
+std::string ReadWrappedString(ByteReader& r);
+// 0x01, string values up to the type byte 0x00. `lines` is emptied first,
+// then filled as the values are read.
+void ReadStringList(ByteReader& r, std::vector<std::string>& lines);
+
+// Every byte of 32 (blank) or less removed from both ends.
+std::string TrimBlanks(const std::string& s);
+
+}  // namespace show_stream
+}  // namespace diascope

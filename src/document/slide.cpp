@@ -1,0 +1,333 @@
+#include "document/slide.h"
+
+#include <array>
+
+#include "common/paths.h"
+#include "document/load_error.h"
+#include "document/show_stream.h"
+#include "document/slide_show.h"
+#include "platform/graphics/bmp_reader.h"
+#include "platform/graphics/image_list.h"
+#include "transitions/settings/transition_catalogue.h"
+
+namespace diascope {
+
+using namespace show_stream;
+
+TSlide::TSlide(TSlideShow* show)
+    : Show(show),
+      Background(std::make_unique<TBackground>(this)),
+      Caption(std::make_unique<TCaption>()),
+      Transition(std::make_unique<TTransition>()),
+      ForeSound(std::make_unique<TSlideSound>(this, 0)),
+      BackSound(std::make_unique<TSlideSound>(this, 1)),
+      Schedule(std::make_unique<TSchedule>()) {
+  Additional_Time = Transition->Milliseconds + 2500;
+}
+
+TSlide::~TSlide() {
+  Caption.reset();
+  Background.reset();
+  Transition.reset();
+  ForeSound.reset();
+  BackSound.reset();
+  Schedule.reset();
+}
+
+std::string TSlide::FilePathPart() const { return diascope::FilePathPart(FileName); }
+std::string TSlide::FileNamePart() const { return diascope::FileNamePart(FileName); }
+void TSlide::SetFilePathPart(std::string_view path) { FileName = WithFilePathPart(FileName, path); }
+void TSlide::SetFileNamePart(std::string_view name) { FileName = WithFileNamePart(FileName, name); }
+
+void TSlide::CopyFrom(const TSlide& s, bool with_thumbnail) {
+  FileName = s.FileName;
+  PictureHeight = s.PictureHeight;
+  PictureWidth = s.PictureWidth;
+  PictureTop = s.PictureTop;
+  PictureLeft = s.PictureLeft;
+  Center = s.Center;
+  Overlay = s.Overlay;
+  Show_Caption = s.Show_Caption;
+  Caption->CopyFrom(*s.Caption);
+  Background->CopyFrom(*s.Background);
+  Transition->CopyFrom(*s.Transition);
+  ForeSound->CopyFrom(*s.ForeSound);
+  BackSound->CopyFrom(*s.BackSound);
+  Schedule->CopyFrom(*s.Schedule);
+  Duration = s.Duration;
+  Additional_Time = s.Additional_Time;
+  Rotation = s.Rotation;
+  Style_Sheet_Options = s.Style_Sheet_Options;
+  ThumbnailIndex = -1;
+  const auto* source_clip = dynamic_cast<const TClipBoardSlide*>(&s);
+  if (!source_clip) Show = s.Show;
+  if (with_thumbnail && !dynamic_cast<const TClipBoardSlide*>(this)) {
+    ThumbnailIndex = s.ThumbnailIndex;
+    if (ThumbnailIndex >= 0 && source_clip) {
+      // A slide with no show has no list to take the picture.
+      ThumbnailIndex = Show ? static_cast<int16_t>(Show->AddThumbnail(source_clip->Thumbnail.get())) : -1;
+    }
+  }
+  SlideNumber = s.SlideNumber;
+}
+
+void TSlide::LoadFromStream(ByteReader& r, uint8_t flags) {
+  if (flags & kFlagStyleSheet)
+    LoadVariableRecord(r, flags);
+  else
+    LoadOldRecord(r, flags);
+}
+
+namespace {
+
+// Decodes a stored thumbnail; the length has already been read.
+platform::Bitmap ReadThumbnail(ByteReader& r, int32_t length) {
+  if (static_cast<uint64_t>(length) > r.remaining()) throw LoadError(kStreamReadError);
+  const auto bytes = r.span(static_cast<size_t>(length));
+  std::optional<platform::Bitmap> bmp = platform::decode_bmp(bytes);
+  if (!bmp) throw LoadError(platform::kBitmapImageIsNotValid);
+  return std::move(*bmp);
+}
+
+int16_t AddToShow(TSlideShow* show, const platform::Bitmap& bmp) {
+  return show ? static_cast<int16_t>(show->AddThumbnail(&bmp)) : int16_t{-1};
+}
+
+// The 6.0 duration byte, converted once the 6.0 sound block is read.
+void ConvertDuration60(TSlide& s, uint8_t stored) {
+  switch (stored) {
+    case 0: s.Duration = TSlideDurationType::sdEnterPressed; break;
+    case 1: s.Duration = TSlideDurationType::sdForeSoundEnded; break;
+    case 2: s.Duration = TSlideDurationType::sdTimeElapsed; break;
+    case 3:
+      s.Duration = TSlideDurationType::sdTimeElapsed;
+      s.ForeSound->FadeOption = TFadeOption::foFadeDown;
+      s.ForeSound->Volume = 0;
+      s.ForeSound->FadeTime = s.Additional_Time;
+      break;
+    case 4:
+      s.Duration = TSlideDurationType::sdTimeElapsed;
+      s.ForeSound->FadeOption = TFadeOption::foFadeUp;
+      s.ForeSound->Volume = 255;
+      s.ForeSound->FadeTime = s.Additional_Time;
+      break;
+    default: s.Duration = static_cast<TSlideDurationType>(stored); break;
+  }
+}
+
+}  // namespace
+
+void TSlide::LoadVariableRecord(ByteReader& r, uint8_t flags) {
+  const bool is70 = flags & kFlag70;
+  Background->LoadFromStream(r, flags);
+  ReadBool(r, Center);
+  Transition->LoadFromStream(r, is70);
+  uint8_t duration = static_cast<uint8_t>(Duration);
+  ReadPlain(r, duration);
+  ReadPlain(r, Additional_Time);
+  std::string folder = ReadWrappedString(r);
+  FileName = folder + ReadWrappedString(r);
+  ReadPlain(r, PictureHeight);
+  ReadPlain(r, PictureWidth);
+  ReadPlain(r, PictureTop);
+  ReadPlain(r, PictureLeft);
+  ReadBool(r, Show_Caption);
+  Caption->LoadFromStream(r, flags);
+  if (is70) {
+    ForeSound->LoadFromStream(r, flags);
+    BackSound->LoadFromStream(r, flags);
+    Schedule->LoadFromStream(r, flags);
+    Duration = static_cast<TSlideDurationType>(duration);
+  } else {
+    ReadBool(r, ForeSound->Play_Sound);
+    std::string sound_folder = ReadWrappedString(r);
+    const std::string sound_name = ReadWrappedString(r);
+    ReadBool(r, ForeSound->Loop);
+    if (RelocateMedia) sound_folder = LoadFolder;
+    ForeSound->FileName = TrimBlanks(sound_folder) + TrimBlanks(sound_name);
+    ConvertDuration60(*this, duration);
+  }
+  ReadBool(r, Animate);
+  if (!is70) r.skip_some(1);  // spare byte
+  ReadBool(r, Overlay);
+  ReadEnum(r, Rotation);
+  ReadSet(r, Style_Sheet_Options);
+  int32_t length = 0;
+  ReadPlain(r, length);
+  if (length > 0) ThumbnailIndex = AddToShow(Show, ReadThumbnail(r, length));
+}
+
+namespace {
+
+constexpr size_t kOldRecordSize = 1116;
+
+using T = TTransitionType;
+using D = TTEEffectDirection;
+
+// Old slide records stored a transition code of their own; each names a
+// catalogue key and sometimes a direction or block size.
+struct OldTransition {
+  bool known;
+  T type;
+  uint32_t style;
+  uint16_t sub_style;
+  D direction;
+  enum { kNone, kTallBlock, kSquareBlock } block;
+};
+
+OldTransition OldTransitionOf(uint8_t code) {
+  auto key = [](T t, uint32_t style, uint16_t sub, D d = D::tedNone) {
+    return OldTransition{true, t, style, sub, d, OldTransition::kNone};
+  };
+  switch (code) {
+    case 0: return key(T::ttFlickerFree, 0, 0);
+    case 1:
+    case 6: return key(T::ttWipe, 0, 0, D::tedRight);
+    case 2:
+    case 5: return key(T::ttWipe, 0, 0, D::tedLeft);
+    case 3:
+    case 7: return key(T::ttWipe, 0, 0, D::tedDown);
+    case 4:
+    case 8: return key(T::ttWipe, 0, 0, D::tedUp);
+    case 9:
+    case 11:
+    case 13:
+    case 16:
+    case 28:
+    case 30:
+    case 40: return key(T::ttFuse, 2, 0);
+    case 10:
+    case 12:
+    case 14:
+    case 15:
+    case 27:
+    case 29:
+    case 41: return key(T::ttFuse, 5, 0);
+    case 17: return key(T::ttFuse, 6, 0);
+    case 18: return key(T::ttDiagonal, 1, 1);
+    case 19: return key(T::ttDiagonal, 1, 3);
+    case 20: return key(T::ttDiagonal, 1, 4);
+    case 21: return key(T::ttDiagonal, 1, 2);
+    case 22: return key(T::ttDiagonal, 2, 1);
+    case 23: return key(T::ttDiagonal, 2, 2);
+    case 24: return key(T::ttDiagonal, 2, 3);
+    case 25: return key(T::ttDiagonal, 2, 4);
+    case 26:
+    case 39: return key(T::ttCircle, 1, 2);
+    case 31: return key(T::ttRadial, 3, 1);
+    case 32:
+    case 33: return key(T::ttBlock, 4, 0);
+    case 34: {
+      OldTransition o = key(T::ttBlock, 1, 0);
+      o.block = OldTransition::kTallBlock;
+      return o;
+    }
+    case 35: return key(T::ttBlend, 0, 0);
+    case 36: {
+      OldTransition o = key(T::ttBlock, 0, 0);
+      o.block = OldTransition::kSquareBlock;
+      return o;
+    }
+    case 37: return key(T::ttDrip, 0, 0, D::tedDown);
+    case 38: return key(T::ttFuse, 1, 0);
+    default: return OldTransition{false, T::ttBlend, 0, 0, D::tedNone, OldTransition::kNone};
+  }
+}
+
+void ConvertOldTransition(uint8_t code, int16_t block_size, TTransition& t) {
+  const OldTransition o = OldTransitionOf(code);
+  if (!o.known) {
+    t.TransitionNumber = kRandomTransitionNumber;
+    return;
+  }
+  t.TransitionNumber = FindTransition(o.type, o.style, o.sub_style);
+  if (o.direction != D::tedNone) t.Direction = o.direction;
+  if (o.block == OldTransition::kTallBlock) {
+    t.BlockHeight = static_cast<uint16_t>(block_size);
+    t.BlockWidth = 1200;
+  } else if (o.block == OldTransition::kSquareBlock) {
+    t.BlockHeight = t.BlockWidth = static_cast<uint16_t>(block_size);
+  }
+}
+
+struct OldRecord {
+  std::array<uint8_t, kOldRecordSize> b{};
+  uint8_t u8(size_t at) const { return b[at]; }
+  int16_t i16(size_t at) const { return static_cast<int16_t>(b[at] | (b[at + 1] << 8)); }
+  uint32_t u32(size_t at) const {
+    return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
+           (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+  }
+  // A length byte and its characters. A length larger than the field takes
+  // the bytes that follow it; every field starts early enough that even 255
+  // characters stay inside the record.
+  std::string short_string(size_t at) const {
+    const size_t n = b[at];
+    return std::string(reinterpret_cast<const char*>(b.data() + at + 1), n);
+  }
+};
+
+}  // namespace
+
+void TSlide::LoadOldRecord(ByteReader& r, uint8_t flags) {
+  OldRecord rec;
+  // A record cut short by the end of the file keeps zeros where bytes are
+  // missing; the caption lines after it then end the load.
+  r.some(rec.b.data(), rec.b.size());
+  FileName = rec.short_string(0) + rec.short_string(256);
+  Background->Color = rec.u32(516);
+  PictureHeight = rec.i16(520);
+  PictureWidth = rec.i16(522);
+  PictureTop = rec.i16(524);
+  PictureLeft = rec.i16(526);
+  Center = rec.u8(528) != 0;
+  Show_Caption = rec.u8(529) != 0;
+  Caption->Font.Name = rec.short_string(536);
+  Caption->Font.SetSize(rec.i16(570));
+  Caption->Font.Color = rec.u32(572);
+  Caption->Font.Style = platform::TFontStyles::from_byte(rec.u8(576));
+  Caption->BackColor = rec.u32(580);
+  Caption->Top = rec.i16(584);
+  Caption->Left = rec.i16(586);
+  Caption->Width = rec.i16(588);
+  Caption->Transparent = false;
+  Caption->HorzPlacement = 0;
+  Caption->VertPlacement = 0;
+  ConvertOldTransition(rec.u8(590), rec.i16(592), *Transition);
+  ForeSound->Play_Sound = rec.u8(594) != 0;
+  ForeSound->FileName = TrimBlanks(rec.short_string(595)) + TrimBlanks(rec.short_string(851));
+  Duration = static_cast<TSlideDurationType>(rec.u8(1107));
+  Additional_Time = 3000 + 1000 * rec.i16(1108);
+  const bool has_thumbnail = rec.u32(1112) != 0;
+
+  if (flags & kFlagSpareByte) r.skip_some(1);
+  if (has_thumbnail) {
+    int32_t length = 0;
+    ReadPlain(r, length);
+    // A thumbnail is announced, so an empty one is a damaged picture.
+    if (length <= 0) throw LoadError(platform::kBitmapImageIsNotValid);
+    const platform::Bitmap picture = ReadThumbnail(r, length);
+    platform::Bitmap thumb(kThumbnailSize, kThumbnailSize, platform::PixelFormat::pf32bit);
+    platform::copy_pixels(picture, thumb, (kThumbnailSize - picture.width()) / 2,
+                          (kThumbnailSize - picture.height()) / 2);
+    ThumbnailIndex = AddToShow(Show, thumb);
+  }
+  ReadStringList(r, Caption->Lines);
+}
+
+TClipBoardSlide::TClipBoardSlide(TSlideShow* show)
+    : TSlide(show),
+      Thumbnail(std::make_unique<platform::Bitmap>(kThumbnailSize, kThumbnailSize, platform::PixelFormat::pf32bit)) {}
+
+TClipBoardSlide::~TClipBoardSlide() { Thumbnail.reset(); }
+
+void TClipBoardSlide::Assign(const TSlide& source, bool with_thumbnail) {
+  CopyFrom(source, with_thumbnail);
+  Show = nullptr;
+  if (with_thumbnail && source.ThumbnailIndex >= 0) {
+    TSlideShow::GetThumbnail(source, *Thumbnail);
+    ThumbnailIndex = 0;
+  }
+}
+
+}  // namespace diascope

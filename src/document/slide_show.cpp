@@ -1,0 +1,175 @@
+#include "document/slide_show.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "common/paths.h"
+#include "document/load_error.h"
+#include "document/show_stream.h"
+#include "document/show_version.h"
+#include "platform/system/message_box.h"
+#include "platform/system/program_folder.h"
+#include "platform/system/screen.h"
+
+namespace diascope {
+
+using namespace show_stream;
+
+int32_t NewShowCounter = 0;
+
+namespace {
+
+constexpr const char* kDefaultShowName = "SlideShow";
+constexpr const char* kDefaultShowExtension = ".sho";
+constexpr int kThumbnailGrowth = 64;
+constexpr int kRebuiltThumbnailGrowth = 128;
+
+}  // namespace
+
+TSlideShow::TSlideShow(TSlideList* slides, platform::ImageList* thumbnails)
+    : Slides(slides), StyleSheet(std::make_unique<TStyleSheet>()), Thumbnails(thumbnails), OwnsSlideList(!slides) {
+  ++NewShowCounter;
+  FileName = platform::program_folder() + kDefaultShowName + std::to_string(NewShowCounter) + kDefaultShowExtension;
+  if (!Slides) {
+    own_slides_ = std::make_unique<TSlideList>();
+    Slides = own_slides_.get();
+  }
+  const platform::ScreenSize screen = platform::screen_size();
+  DesignSize = {screen.width, screen.height};
+  if (Thumbnails) {
+    Thumbnails->SetSize(kThumbnailSize, kThumbnailSize);
+    Thumbnails->AllocBy = kThumbnailGrowth;
+    Thumbnails->Masked = false;
+  }
+}
+
+TSlideShow::~TSlideShow() {
+  // The show owns its slides even when the list is its creator's.
+  while (!Slides->Items.empty()) {
+    delete Slides->Items.front().Slide;
+    Slides->Items.erase(Slides->Items.begin());
+  }
+  own_slides_.reset();
+  if (Thumbnails) Thumbnails->Clear();
+  StyleSheet.reset();
+}
+
+std::string TSlideShow::FilePathPart() const { return diascope::FilePathPart(FileName); }
+std::string TSlideShow::FileNamePart() const { return diascope::FileNamePart(FileName); }
+void TSlideShow::SetFilePathPart(std::string_view path) { FileName = WithFilePathPart(FileName, path); }
+void TSlideShow::SetFileNamePart(std::string_view name) { FileName = WithFileNamePart(FileName, name); }
+
+void TSlideShow::AddSlide(TSlide* slide, int index) {
+  if (index < 0) index = 0;
+  if (index > Slides->Count()) index = Slides->Count();
+  Slides->Items.insert(Slides->Items.begin() + index, TSlideEntry{slide->FileNamePart(), slide});
+}
+
+int TSlideShow::AddThumbnail(const platform::Bitmap* bitmap) {
+  if (!Thumbnails || !bitmap) return -1;
+  int index = Thumbnails->Add(*bitmap);
+  if (index >= 0) return index;
+  // The list did not grow: rebuild it from the thumbnails slides still use,
+  // which drops the pictures of slides that are gone, and try again.
+  platform::ImageList rebuilt(Thumbnails->Width(), Thumbnails->Height(), kRebuiltThumbnailGrowth);
+  for (const TSlideEntry& e : Slides->Items) {
+    if (e.Slide->ThumbnailIndex < 0) continue;
+    platform::Bitmap picture;
+    GetThumbnail(*e.Slide, picture);
+    e.Slide->ThumbnailIndex = static_cast<int16_t>(rebuilt.Add(picture));
+  }
+  Thumbnails->ReplaceImages(rebuilt);
+  index = Thumbnails->Add(*bitmap);
+  if (index >= 0) return index;
+  platform::message_box(kThumbnailCapacityText, kThumbnailCapacityCaption, platform::MessageIcon::Error);
+  return -1;
+}
+
+void TSlideShow::GetThumbnail(const TSlide& slide, platform::Bitmap& bitmap) {
+  bitmap.set_size(kThumbnailSize, kThumbnailSize);
+  if (const auto* clip = dynamic_cast<const TClipBoardSlide*>(&slide)) {
+    if (clip->Thumbnail) platform::copy_pixels(*clip->Thumbnail, bitmap, 0, 0);
+    return;
+  }
+  // No show, no list or no such image: the bitmap stays blank.
+  if (slide.Show && slide.Show->Thumbnails) slide.Show->Thumbnails->Draw(slide.ThumbnailIndex, bitmap, 0, 0);
+}
+
+namespace {
+
+std::vector<uint8_t> ReadWholeFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw LoadError(kCannotOpenFile + name);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw LoadError(kCannotOpenFile + name);
+  return bytes;
+}
+
+}  // namespace
+
+bool TSlideShow::LoadFromFile(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(name, ec);
+  if (ec || !fs::exists(status) || fs::is_directory(status)) {
+    platform::message_box(std::string(kMissingFileBefore) + name + kMissingFileAfter, kMissingFileCaption,
+                          platform::MessageIcon::Error);
+    return false;
+  }
+  LoadFolder = name.substr(0, SplitPoint(name));
+  // Only a plain file is read: a device or pipe could stream for ever.
+  if (!fs::is_regular_file(status)) throw LoadError(kCannotOpenFile + name);
+  const std::vector<uint8_t> bytes = ReadWholeFile(name);
+  ByteReader r(bytes);
+
+  std::array<uint8_t, kShowHeaderSize> header{};
+  r.some(header.data(), header.size());
+  const uint8_t flags = VersionFlags(header);
+  if (flags == 0) {
+    platform::message_beep(platform::MessageIcon::Warning);
+    platform::message_box(
+        std::string(kNotAShowFileBefore) + name + kNotAShowFile + kLaterVersion + kOfProduct + kProductName,
+        platform::application_title(), platform::MessageIcon::None);
+    return false;
+  }
+  FileName = name;
+  LoopShow = header[41] != 0;
+  RelocateMedia = header[42] != 0;
+
+  try {
+    if (flags & kFlagUnusedBlock) r.skip_some(5);
+    if (flags & kFlagDesignSize) {
+      ReadPlain(r, DesignSize.Width);
+      ReadPlain(r, DesignSize.Height);
+    }
+    if (flags & kFlag70) ReadBool(r, KeepMouseCursor);
+    if (flags & kFlagStyleSheet) StyleSheet->LoadFromStream(r, flags);
+    TBackground& sheet_background = *StyleSheet->Background;
+    if (RelocateMedia && sheet_background.Use_Texture)
+      sheet_background.Texture = FilePathPart() + sheet_background.Texture.substr(SplitPoint(sheet_background.Texture));
+
+    while (!r.at_end()) {
+      auto slide = std::make_unique<TSlide>(this);
+      slide->LoadFromStream(r, flags);
+      if (RelocateMedia) {
+        if (!slide->FileNamePart().empty()) slide->SetFilePathPart(FilePathPart());
+        TBackground& b = *slide->Background;
+        if (b.Use_Texture && !b.Texture.empty()) b.Texture = FilePathPart() + b.Texture.substr(SplitPoint(b.Texture));
+      }
+      AddSlide(slide.release(), Slides->Count());
+    }
+  } catch (const ReadError& e) {
+    throw LoadError(e.what());
+  }
+
+  --NewShowCounter;
+  if (DesignSize.Width < 1 || DesignSize.Height < 1) {
+    const platform::ScreenSize screen = platform::screen_size();
+    DesignSize = {screen.width, screen.height};
+  }
+  return true;
+}
+
+}  // namespace diascope

@@ -1,0 +1,100 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/slide.h"
+#include "document/style_sheet.h"
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/image_list.h"
+
+namespace diascope {
+
+// The texts of the show's messages.
+inline constexpr const char* kThumbnailCapacityText =
+    "The thumbnail image capacity has been exceeded. Remaining thumbnails will be blank.";
+inline constexpr const char* kThumbnailCapacityCaption = "Thumbnail Capacity Exceeded";
+inline constexpr const char* kMissingFileCaption = "Missing File";
+inline constexpr const char* kMissingFileBefore = "Slide Show file ";
+inline constexpr const char* kMissingFileAfter = " cannot be found.";
+inline constexpr const char* kNotAShowFileBefore = "File ";
+inline constexpr const char* kNotAShowFile = " is not a slide show file";
+inline constexpr const char* kLaterVersion = " or is from a later version";
+inline constexpr const char* kOfProduct = " of ";
+inline constexpr const char* kProductName = "Vorantellisquade";
+
+// Counts shows made and never loaded; new shows are named after it.
+extern int32_t NewShowCounter;
+
+// An entry of the slide list: the slide's file name part when it was added,
+// and the slide. The list does not own the slides; the show does.
+struct TSlideEntry {
+  std::string Text;
+  TSlide* Slide = nullptr;
+};
+
+class TSlideList {
+ public:
+  int Count() const { return static_cast<int>(Items.size()); }
+  TSlide* Slide(int index) const { return Items[static_cast<size_t>(index)].Slide; }
+  const std::string& Text(int index) const { return Items[static_cast<size_t>(index)].Text; }
+
+  std::vector<TSlideEntry> Items;
+};
+
+struct TDesignSize {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool operator==(const TDesignSize&) const = default;
+};
+
+// A slide show: its slides in order, its style sheet and the show-wide
+// settings, as a show file holds them.
+class TSlideShow {
+ public:
+  // A given slide list is used (and left to its creator at the end, emptied);
+  // a given image list becomes the thumbnail list and is prepared for 60 x 60
+  // images. Neither is owned.
+  explicit TSlideShow(TSlideList* slides = nullptr, platform::ImageList* thumbnails = nullptr);
+  ~TSlideShow();
+  TSlideShow(const TSlideShow&) = delete;
+  TSlideShow& operator=(const TSlideShow&) = delete;
+
+  bool LoopShow = false;
+  std::string FileName;
+  TSlideList* Slides;
+  TDesignSize DesignSize;  // the screen size at creation
+  std::unique_ptr<TStyleSheet> StyleSheet;
+  platform::ImageList* Thumbnails;  // not owned
+  bool KeepMouseCursor = false;
+  bool OwnsSlideList;
+
+  std::string FilePathPart() const;
+  std::string FileNamePart() const;
+  void SetFilePathPart(std::string_view path);
+  void SetFileNamePart(std::string_view name);
+
+  // Reads a show file into this (new) show. False, after a message box,
+  // when the file does not exist or is not a show file; a damaged record
+  // raises LoadError, leaving what was read before it in the show.
+  bool LoadFromFile(const std::string& file_name);
+
+  // Inserts the slide at `index` (0 first, Count() appends); the show takes
+  // ownership.
+  void AddSlide(TSlide* slide, int index);
+
+  // Adds a thumbnail picture to the list: its index, or -1 (no list, no
+  // picture, or no room even after rebuilding the list).
+  int AddThumbnail(const platform::Bitmap* bitmap);
+
+  // Makes `bitmap` a 60 x 60 copy of the slide's thumbnail; left black when
+  // the slide has none.
+  static void GetThumbnail(const TSlide& slide, platform::Bitmap& bitmap);
+
+ private:
+  std::unique_ptr<TSlideList> own_slides_;
+};
+
+}  // namespace diascope
