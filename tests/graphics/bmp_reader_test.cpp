@@ -88,7 +88,7 @@ TEST(BmpReader, DamagedFilesAreRefused) {
       {"header size past the end", [](auto& f) { Put32(f, 14, 124), f.resize(60); }},
       {"zero width", [](auto& f) { Put32(f, 18, 0); }},
       {"negative width", [](auto& f) { Put32(f, 18, 0xFFFFFFFF); }},
-      {"top-down rows", [](auto& f) { Put32(f, 22, static_cast<uint32_t>(-4)); }},
+      {"top-down rows, one more than stored", [](auto& f) { Put32(f, 22, static_cast<uint32_t>(-5)); }},
       {"2^28 + 1 pixels", [](auto& f) { Put32(f, 18, 16385), Put32(f, 22, 16384); }},
       {"huge width", [](auto& f) { Put32(f, 18, 0x7FFFFFFF); }},
       {"2 bits per pixel", [](auto& f) { f[28] = 2; }},

@@ -1,5 +1,6 @@
 #include "platform/graphics/bmp_reader.h"
 
+#include <climits>
 #include <cstring>
 
 namespace diascope::platform {
@@ -27,7 +28,23 @@ uint64_t stored_stride(int32_t width, uint16_t bits) { return ((static_cast<uint
 // The colour of palette entry `index`; indices past the palette are black.
 uint32_t palette_colour(const BmpHeader& h, uint32_t index) { return index < h.palette.size() ? h.palette[index] : 0; }
 
-uint32_t expand5(uint32_t v) { return (v << 3) | (v >> 2); }
+// A channel of a bit-field pixel scaled to 8 bits.
+uint32_t channel(uint32_t v, uint32_t mask) {
+  if (mask == 0) return 0;
+  const int shift = __builtin_ctz(mask);
+  const uint32_t m = mask >> shift;
+  const int bits = 32 - __builtin_clz(m);
+  const uint32_t x = (v >> shift) & m;
+  if (bits >= 8) return x >> (bits - 8);
+  // Repeat the bits to fill eight, so that full scale stays full scale.
+  uint32_t out = 0;
+  for (int filled = 0; filled < 8; filled += bits) out = (out << bits) | x;
+  return (out >> ((8 + bits - 1) / bits * bits - 8)) & 0xFF;
+}
+
+uint32_t masked(const BmpHeader& h, uint32_t v) {
+  return (channel(v, h.masks[0]) << 16) | (channel(v, h.masks[1]) << 8) | channel(v, h.masks[2]);
+}
 
 // One stored row of an uncompressed file into a row of 32-bit pixels.
 void decode_rgb_row(const BmpHeader& h, const uint8_t* src, uint32_t* dst) {
@@ -47,10 +64,7 @@ void decode_rgb_row(const BmpHeader& h, const uint8_t* src, uint32_t* dst) {
       break;
     }
     case 16:
-      for (int32_t x = 0; x < w; ++x) {
-        const uint32_t v = le16(src + 2 * static_cast<size_t>(x));
-        dst[x] = (expand5((v >> 10) & 31) << 16) | (expand5((v >> 5) & 31) << 8) | expand5(v & 31);
-      }
+      for (int32_t x = 0; x < w; ++x) dst[x] = masked(h, le16(src + 2 * static_cast<size_t>(x)));
       break;
     case 24:
       for (int32_t x = 0; x < w; ++x) {
@@ -59,7 +73,11 @@ void decode_rgb_row(const BmpHeader& h, const uint8_t* src, uint32_t* dst) {
       }
       break;
     case 32:
-      for (int32_t x = 0; x < w; ++x) dst[x] = le32(src + 4 * static_cast<size_t>(x)) & 0x00FFFFFFu;
+      if (h.compression == kBmpCompressionBitFields) {
+        for (int32_t x = 0; x < w; ++x) dst[x] = masked(h, le32(src + 4 * static_cast<size_t>(x)));
+      } else {
+        for (int32_t x = 0; x < w; ++x) dst[x] = le32(src + 4 * static_cast<size_t>(x)) & 0x00FFFFFFu;
+      }
       break;
   }
 }
@@ -74,6 +92,49 @@ std::optional<Bitmap> decode_rgb(const BmpHeader& h, std::span<const uint8_t> fi
     const int32_t dst_row = h.bottom_up ? h.height - 1 - y : y;
     decode_rgb_row(h, src, out.row32(dst_row));
   }
+  return out;
+}
+
+// Run-length coded 8- or 4-bit pixels. The runs go bottom-up; escapes end
+// a line, end the picture or move the drawing position. Every run is kept
+// inside the picture and the data.
+std::optional<Bitmap> decode_rle(const BmpHeader& h, std::span<const uint8_t> file) {
+  const bool four = h.compression == kBmpCompressionRle4;
+  Bitmap out(h.width, h.height, PixelFormat::pf32bit);
+  size_t at = h.data_offset;
+  int64_t x = 0, y = 0;  // y counts stored rows, the bottom row first
+  const auto put = [&](uint32_t index) {
+    if (x < h.width && y < h.height) out.row32(h.height - 1 - static_cast<int32_t>(y))[x] = palette_colour(h, index);
+    ++x;
+  };
+  while (at + 2 <= file.size()) {
+    const uint8_t count = file[at], value = file[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (unsigned i = 0; i < count; ++i) put(four ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of picture
+      return out;
+    } else if (value == 2) {  // move
+      if (at + 2 > file.size()) return std::nullopt;
+      x += file[at];
+      y += file[at + 1];
+      at += 2;
+    } else {  // `value` pixels as they stand, padded to a 16-bit boundary
+      const size_t bytes = four ? (value + 1u) / 2 : value;
+      if (bytes > file.size() - at) return std::nullopt;
+      for (unsigned i = 0; i < value; ++i)
+        put(four ? (i % 2 == 0 ? file[at + i / 2] >> 4 : file[at + i / 2] & 15) : file[at + i]);
+      at += bytes + (bytes & 1);
+    }
+    if (y > h.height) break;  // nothing more can land inside the picture
+  }
+  // Files that stop without the end-of-picture escape are common and keep
+  // what they drew.
   return out;
 }
 
@@ -100,11 +161,44 @@ std::optional<BmpHeader> read_bmp_header(std::span<const uint8_t> file) {
     h.bit_count = le16(info + 14);
     h.compression = le32(info + 16);
   }
+  // A negative height marks rows stored top first.
+  if (h.header_size > 12 && h.height < 0 && h.height != INT32_MIN) {
+    h.height = -h.height;
+    h.bottom_up = false;
+  }
   if (h.width <= 0 || h.height <= 0) return std::nullopt;
+  switch (h.compression) {
+    case kBmpCompressionRgb: break;
+    case kBmpCompressionRle8:
+      if (h.bit_count != 8 || !h.bottom_up) return std::nullopt;
+      break;
+    case kBmpCompressionRle4:
+      if (h.bit_count != 4 || !h.bottom_up) return std::nullopt;
+      break;
+    case kBmpCompressionBitFields:
+      if (h.bit_count != 16 && h.bit_count != 32) return std::nullopt;
+      break;
+    default: return std::nullopt;
+  }
   if (static_cast<uint64_t>(h.width) * static_cast<uint64_t>(h.height) > kMaxBmpPixels) return std::nullopt;
   if (!known_bit_count(h.bit_count)) return std::nullopt;
 
-  const size_t palette_start = kFileHeaderSize + h.header_size;
+  size_t palette_start = kFileHeaderSize + h.header_size;
+  if (h.bit_count == 16) {
+    h.masks[0] = 0x7C00, h.masks[1] = 0x03E0, h.masks[2] = 0x001F;
+  } else if (h.bit_count == 32) {
+    h.masks[0] = 0xFF0000, h.masks[1] = 0x00FF00, h.masks[2] = 0x0000FF;
+  }
+  if (h.compression == kBmpCompressionBitFields) {
+    // The masks are part of the larger headers; after the 40-byte header
+    // they follow it as three double words.
+    const uint8_t* m = info + 40;
+    if (h.header_size == 40) {
+      if (file.size() - palette_start < 12) return std::nullopt;
+      palette_start += 12;
+    }
+    for (int i = 0; i < 3; ++i) h.masks[i] = le32(m + 4 * i);
+  }
   size_t palette_end = palette_start;
   if (h.bit_count <= 8) {
     uint32_t count = 1u << h.bit_count;
@@ -134,7 +228,10 @@ std::optional<Bitmap> decode_bmp(std::span<const uint8_t> file) {
   const std::optional<BmpHeader> h = read_bmp_header(file);
   if (!h) return std::nullopt;
   switch (h->compression) {
-    case kBmpCompressionRgb: return decode_rgb(*h, file);
+    case kBmpCompressionRgb:
+    case kBmpCompressionBitFields: return decode_rgb(*h, file);
+    case kBmpCompressionRle8:
+    case kBmpCompressionRle4: return decode_rle(*h, file);
     default: return std::nullopt;
   }
 }

@@ -27,9 +27,15 @@ struct BmpHeader {
   uint32_t compression = 0;       // 0: uncompressed
   size_t data_offset = 0;         // of the first pixel row, from the start of the file
   std::vector<uint32_t> palette;  // 0x00RRGGBB; only for 8 bits per pixel or fewer
+  // Red, green and blue masks of 16- and 32-bit pixels (bit fields, or the
+  // defaults 5-5-5 and 8-8-8).
+  uint32_t masks[3] = {0, 0, 0};
 };
 
 inline constexpr uint32_t kBmpCompressionRgb = 0;
+inline constexpr uint32_t kBmpCompressionRle8 = 1;
+inline constexpr uint32_t kBmpCompressionRle4 = 2;
+inline constexpr uint32_t kBmpCompressionBitFields = 3;
 
 // Reads and checks the file and info headers and the palette. nullopt when
 // the file is not a bitmap or the headers do not fit the data.
@@ -37,8 +43,10 @@ std::optional<BmpHeader> read_bmp_header(std::span<const uint8_t> file);
 
 // Decodes a complete bitmap file into a 32-bit bitmap (the fourth byte of
 // every pixel 0). Uncompressed files of 1, 4, 8, 16 (5-5-5), 24 and 32 bits
-// per pixel. nullopt, for which callers raise kBitmapImageIsNotValid, when
-// the file is not one of these or is damaged.
+// per pixel, bottom-up or top-down; bit-field files of 16 and 32 bits; run-
+// length coded files of 4 and 8 bits (pixels the runs skip stay black).
+// nullopt, for which callers raise kBitmapImageIsNotValid, when the file is
+// not one of these or is damaged.
 std::optional<Bitmap> decode_bmp(std::span<const uint8_t> file);
 
 }  // namespace diascope::platform

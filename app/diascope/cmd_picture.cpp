@@ -1,0 +1,99 @@
+// diascope picture FILE [-o OUT.png] [--size WxH]
+// Loads FILE as a slide picture and reports what the loader made of it as
+// one JSON object. With -o the picture is written as PNG (a metafile at its
+// own size). The exit status is 0 whatever the load status; 2 for wrong
+// arguments, 1 when the PNG cannot be written.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "platform/graphics/png_io.h"
+#include "render/picture_loader.h"
+
+namespace diascope::cli {
+namespace {
+
+constexpr const char* kUsage = "picture FILE [-o OUT.png] [--size WxH] : load a slide picture and report it as JSON";
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+bool ParseSize(const std::string& text, platform::DrawSize& size) {
+  int w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w <= 0 || h <= 0)
+    return false;
+  size = {w, h};
+  return true;
+}
+
+int Usage(const char* problem) {
+  std::fprintf(stderr, "diascope picture: %s\nusage: diascope %s\n", problem, kUsage);
+  return 2;
+}
+
+int Run(const std::vector<std::string>& args) {
+  std::string file, out;
+  platform::DrawSize size;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "-o" || a == "--size") {
+      if (i + 1 >= args.size()) return Usage(("missing value after " + a).c_str());
+      const std::string& value = args[++i];
+      if (a == "-o")
+        out = value;
+      else if (!ParseSize(value, size))
+        return Usage("--size wants WIDTHxHEIGHT, both above 0");
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      return Usage(("unknown option " + a).c_str());
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      return Usage("only one FILE");
+    }
+  }
+  if (file.empty()) return Usage("FILE missing");
+
+  TPicture picture;
+  const PictureLoadResult r = LoadPicture(file, picture, size);
+  std::string format = "null";
+  if (r.Format) format = JsonString(platform::PackFormatName(*r.Format));
+  std::printf(
+      "{\"Status\": %u, \"Message\": %s, \"Kind\": %s, \"Graphic\": \"%s\", \"Format\": %s, \"Width\": %d, "
+      "\"Height\": %d}\n",
+      static_cast<unsigned>(r.Status), JsonString(r.Message).c_str(), r.Kind ? std::to_string(*r.Kind).c_str() : "null",
+      GraphicKindName(picture.Kind()), format.c_str(), picture.Width(), picture.Height());
+  if (!out.empty()) {
+    const platform::Bitmap bitmap = picture.ToBitmap();
+    if (bitmap.empty()) {
+      std::fprintf(stderr, "diascope picture: no picture to write to %s\n", out.c_str());
+      return 0;
+    }
+    std::string error;
+    if (!platform::WritePng(out, bitmap, &error)) {
+      std::fprintf(stderr, "diascope picture: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+Registration reg({"picture", kUsage, &Run});
+
+}  // namespace
+}  // namespace diascope::cli

@@ -1,0 +1,416 @@
+#include "platform/images/metafile.h"
+
+#include <algorithm>
+#include <map>
+
+#include "common/byte_reader.h"
+#include "platform/images/image_error.h"
+
+namespace diascope::platform {
+namespace {
+
+constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr int kScreenDpi = 96;
+// Objects a metafile may hold at once; a larger table is refused.
+constexpr unsigned kMaxObjects = 4096;
+constexpr size_t kMaxPoints = 1 << 22;
+
+TColor ColorRef(uint32_t v) { return v & 0xFFFFFF; }
+
+TPen MakePen(unsigned style, int width, uint32_t color) {
+  TPen pen;
+  pen.Color = ColorRef(color);
+  pen.Width = std::max(1, width);
+  // Dashed and dotted pens draw solid; the null pen draws nothing.
+  pen.Style = (style & 0x0F) == 5 ? TPenStyle::psClear : TPenStyle::psSolid;
+  return pen;
+}
+
+TBrush MakeBrush(unsigned style, uint32_t color, unsigned hatch) {
+  TBrush brush;
+  brush.Color = ColorRef(color);
+  if (style == 1)
+    brush.Style = TBrushStyle::bsClear;
+  else if (style == 2 && hatch <= 5)
+    brush.Style = static_cast<TBrushStyle>(static_cast<unsigned>(TBrushStyle::bsHorizontal) + hatch);
+  else
+    brush.Style = TBrushStyle::bsSolid;  // patterns and DIB brushes draw solid
+  return brush;
+}
+
+// GDI's stock objects, numbered as the enhanced form names them.
+bool StockObject(unsigned index, Metafile::Record& out) {
+  switch (index) {
+    case 0: out = {Metafile::Op::Brush, {}, MakeBrush(0, 0xFFFFFF, 0), {}, {}}; return true;
+    case 1: out = {Metafile::Op::Brush, {}, MakeBrush(0, 0xC0C0C0, 0), {}, {}}; return true;
+    case 2: out = {Metafile::Op::Brush, {}, MakeBrush(0, 0x808080, 0), {}, {}}; return true;
+    case 3: out = {Metafile::Op::Brush, {}, MakeBrush(0, 0x404040, 0), {}, {}}; return true;
+    case 4: out = {Metafile::Op::Brush, {}, MakeBrush(0, 0, 0), {}, {}}; return true;
+    case 5: out = {Metafile::Op::Brush, {}, MakeBrush(1, 0, 0), {}, {}}; return true;
+    case 6: out = {Metafile::Op::Pen, MakePen(0, 1, 0xFFFFFF), {}, {}, {}}; return true;
+    case 7: out = {Metafile::Op::Pen, MakePen(0, 1, 0), {}, {}, {}}; return true;
+    case 8: out = {Metafile::Op::Pen, MakePen(5, 1, 0), {}, {}, {}}; return true;
+    default: return false;
+  }
+}
+
+// The object table of a metafile being read: pens and brushes by index.
+struct Objects {
+  std::map<unsigned, Metafile::Record> table;
+  // The 16-bit form puts each new object in the lowest free slot.
+  unsigned free_slot() const {
+    unsigned i = 0;
+    for (const auto& [index, record] : table) {
+      if (index != i) break;
+      ++i;
+    }
+    return i;
+  }
+};
+
+Metafile::Record Shape(Metafile::Op op, std::vector<TPoint> points) {
+  Metafile::Record r{op, {}, {}, std::move(points), {}};
+  return r;
+}
+
+}  // namespace
+
+Metafile Metafile::Read(std::span<const uint8_t> bytes) {
+  try {
+    if (bytes.size() >= 44) {
+      ByteReader r(bytes);
+      const uint32_t type = r.u32();
+      r.seek(40);
+      if (type == 1 && r.u32() == 0x464D4520) return ReadEmf(bytes);  // " EMF"
+    }
+    return ReadWmf(bytes);
+  } catch (const ReadError&) {
+    throw ImageError(kMetafileNotValid);
+  }
+}
+
+Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
+  ByteReader r(bytes);
+  Metafile m;
+  bool placeable = false;
+  if (bytes.size() >= 22 && r.u32() == kPlaceableKey) {
+    placeable = true;
+    r.skip(2);
+    const int16_t left = r.i16(), top = r.i16(), right = r.i16(), bottom = r.i16();
+    const uint16_t inch = r.u16();
+    r.skip(4 + 2);
+    if (right <= left || bottom <= top || inch == 0) throw ImageError(kMetafileNotValid);
+    m.bounds_ = {left, top, right, bottom};
+    m.width_ = static_cast<int>((static_cast<int64_t>(right - left) * kScreenDpi + inch / 2) / inch);
+    m.height_ = static_cast<int>((static_cast<int64_t>(bottom - top) * kScreenDpi + inch / 2) / inch);
+  } else {
+    r.seek(0);
+  }
+  const uint16_t file_type = r.u16(), header_words = r.u16();
+  if ((file_type != 1 && file_type != 2) || header_words != 9) throw ImageError(kMetafileNotValid);
+  r.skip(2 + 4 + 2 + 4 + 2);
+  Objects objects;
+  TPoint window_org{0, 0}, window_ext{0, 0};
+  while (r.remaining() >= 6) {
+    const uint32_t words = r.u32();
+    const uint16_t function = r.u16();
+    if (words < 3 || (words - 3) > r.remaining() / 2) throw ImageError(kMetafileNotValid);
+    ByteReader p(r.span((words - 3) * 2));
+    if (function == 0) break;  // end of file
+    switch (function) {
+      case 0x020B: {  // window origin: y, x
+        const int16_t y = p.i16(), x = p.i16();
+        window_org = {x, y};
+        m.records_.push_back(Shape(Op::Window, {window_org, window_ext}));
+        break;
+      }
+      case 0x020C: {  // window extent: y, x
+        const int16_t y = p.i16(), x = p.i16();
+        window_ext = {x, y};
+        m.records_.push_back(Shape(Op::Window, {window_org, window_ext}));
+        break;
+      }
+      case 0x02FA: {  // create pen: style, width (x, y), colour
+        const uint16_t style = p.u16();
+        const int16_t width = p.i16();
+        p.skip(2);
+        const uint32_t color = p.u32();
+        const unsigned slot = objects.free_slot();
+        if (slot >= kMaxObjects) throw ImageError(kMetafileNotValid);
+        objects.table[slot] = {Op::Pen, MakePen(style, width, color), {}, {}, {}};
+        break;
+      }
+      case 0x02FC: {  // create brush: style, colour, hatch
+        const uint16_t style = p.u16();
+        const uint32_t color = p.u32();
+        const uint16_t hatch = p.u16();
+        const unsigned slot = objects.free_slot();
+        if (slot >= kMaxObjects) throw ImageError(kMetafileNotValid);
+        objects.table[slot] = {Op::Brush, {}, MakeBrush(style, color, hatch), {}, {}};
+        break;
+      }
+      case 0x00F7:  // palettes, fonts, regions and pattern brushes take a slot too
+      case 0x02FB:
+      case 0x06FF:
+      case 0x0142:
+      case 0x01F9: {
+        const unsigned slot = objects.free_slot();
+        if (slot >= kMaxObjects) throw ImageError(kMetafileNotValid);
+        objects.table[slot] = {Op::Window, {}, {}, {}, {}};  // placeholder, never selected as pen or brush
+        break;
+      }
+      case 0x012D: {  // select object
+        const auto it = objects.table.find(p.u16());
+        if (it != objects.table.end() && it->second.op != Op::Window) m.records_.push_back(it->second);
+        break;
+      }
+      case 0x01F0: objects.table.erase(p.u16()); break;  // delete object
+      case 0x041B:                                       // rectangle: bottom, right, top, left
+      case 0x0418: {                                     // ellipse
+        const int16_t bottom = p.i16(), right = p.i16(), top = p.i16(), left = p.i16();
+        m.records_.push_back(Shape(function == 0x041B ? Op::Rectangle : Op::Ellipse, {{left, top}, {right, bottom}}));
+        break;
+      }
+      case 0x0324:    // polygon
+      case 0x0325: {  // polyline
+        const uint16_t count = p.u16();
+        std::vector<TPoint> points(count);
+        for (TPoint& pt : points) pt.X = p.i16(), pt.Y = p.i16();
+        m.records_.push_back(Shape(function == 0x0324 ? Op::Polygon : Op::Polyline, std::move(points)));
+        if (function == 0x0324) m.records_.back().polygon_sizes = {count};
+        break;
+      }
+      case 0x0538: {  // poly-polygon: count, sizes, points
+        const uint16_t parts = p.u16();
+        std::vector<int> sizes(parts);
+        size_t total = 0;
+        for (int& s : sizes) total += (s = p.u16());
+        if (total > kMaxPoints) throw ImageError(kMetafileNotValid);
+        std::vector<TPoint> points(total);
+        for (TPoint& pt : points) pt.X = p.i16(), pt.Y = p.i16();
+        Record rec = Shape(Op::Polygon, std::move(points));
+        rec.polygon_sizes = std::move(sizes);
+        m.records_.push_back(std::move(rec));
+        break;
+      }
+      case 0x0214:    // move to: y, x
+      case 0x0213: {  // line to
+        const int16_t y = p.i16(), x = p.i16();
+        m.records_.push_back(Shape(function == 0x0214 ? Op::MoveTo : Op::LineTo, {{x, y}}));
+        break;
+      }
+      default: break;  // not drawn
+    }
+  }
+  if (!placeable) {
+    // Without the placeable header the window extent gives the size, one
+    // logical unit a pixel.
+    if (window_ext.X == 0 || window_ext.Y == 0) throw ImageError(kMetafileNotValid);
+    m.bounds_ = {window_org.X, window_org.Y, window_org.X + std::abs(window_ext.X),
+                 window_org.Y + std::abs(window_ext.Y)};
+    m.width_ = std::abs(window_ext.X);
+    m.height_ = std::abs(window_ext.Y);
+  }
+  return m;
+}
+
+Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
+  ByteReader r(bytes);
+  Metafile m;
+  m.enhanced_ = true;
+  r.skip(4);
+  const uint32_t header_size = r.u32();
+  const int32_t bl = r.i32(), bt = r.i32(), br = r.i32(), bb = r.i32();
+  const int32_t fl = r.i32(), ft = r.i32(), fr = r.i32(), fb = r.i32();
+  if (header_size < 88 || header_size > bytes.size() || br < bl || bb < bt || fr <= fl || fb <= ft)
+    throw ImageError(kMetafileNotValid);
+  // The frame is in hundredths of a millimetre; the bounds in device pixels.
+  m.bounds_ = {bl, bt, br + 1, bb + 1};
+  m.width_ = static_cast<int>((static_cast<int64_t>(fr - fl) * kScreenDpi + 1270) / 2540);
+  m.height_ = static_cast<int>((static_cast<int64_t>(fb - ft) * kScreenDpi + 1270) / 2540);
+  if (m.width_ <= 0 || m.height_ <= 0) throw ImageError(kMetafileNotValid);
+  r.seek(header_size);
+  Objects objects;
+  TPoint window_org{0, 0}, window_ext{0, 0};
+  const auto read_points = [](ByteReader& p, size_t count, bool small) {
+    if (count > kMaxPoints || count * (small ? 4 : 8) > p.remaining()) throw ImageError(kMetafileNotValid);
+    std::vector<TPoint> points(count);
+    for (TPoint& pt : points) {
+      if (small)
+        pt.X = p.i16(), pt.Y = p.i16();
+      else
+        pt.X = p.i32(), pt.Y = p.i32();
+    }
+    return points;
+  };
+  while (r.remaining() >= 8) {
+    const uint32_t type = r.u32(), size = r.u32();
+    if (size < 8 || size % 4 != 0 || size - 8 > r.remaining()) throw ImageError(kMetafileNotValid);
+    ByteReader p(r.span(size - 8));
+    if (type == 14) break;  // end of file
+    switch (type) {
+      case 10:   // window origin
+      case 9: {  // window extent
+        const int32_t x = p.i32(), y = p.i32();
+        (type == 10 ? window_org : window_ext) = {x, y};
+        m.records_.push_back(Shape(Op::Window, {window_org, window_ext}));
+        break;
+      }
+      case 38: {  // create pen: index, style, width (x, y), colour
+        const uint32_t index = p.u32(), style = p.u32();
+        const int32_t width = p.i32();
+        p.skip(4);
+        const uint32_t color = p.u32();
+        if (index >= kMaxObjects) throw ImageError(kMetafileNotValid);
+        objects.table[index] = {Op::Pen, MakePen(style, width, color), {}, {}, {}};
+        break;
+      }
+      case 95: {  // extended pen: index, offsets and sizes, style, width, brush style, colour
+        const uint32_t index = p.u32();
+        p.skip(16);
+        const uint32_t style = p.u32(), width = p.u32();
+        p.skip(4);
+        const uint32_t color = p.u32();
+        if (index >= kMaxObjects) throw ImageError(kMetafileNotValid);
+        objects.table[index] = {
+            Op::Pen, MakePen(style, static_cast<int>(std::min<uint32_t>(width, 1 << 16)), color), {}, {}, {}};
+        break;
+      }
+      case 39: {  // create brush: index, style, colour, hatch
+        const uint32_t index = p.u32(), style = p.u32(), color = p.u32(), hatch = p.u32();
+        if (index >= kMaxObjects) throw ImageError(kMetafileNotValid);
+        objects.table[index] = {Op::Brush, {}, MakeBrush(style, color, hatch), {}, {}};
+        break;
+      }
+      case 37: {  // select object
+        const uint32_t index = p.u32();
+        Record stock;
+        if (index & 0x80000000u) {
+          if (StockObject(index & 0x7FFFFFFF, stock)) m.records_.push_back(stock);
+        } else if (const auto it = objects.table.find(index); it != objects.table.end()) {
+          m.records_.push_back(it->second);
+        }
+        break;
+      }
+      case 40: objects.table.erase(p.u32()); break;  // delete object
+      case 43:                                       // rectangle
+      case 42: {                                     // ellipse
+        const int32_t left = p.i32(), top = p.i32(), right = p.i32(), bottom = p.i32();
+        m.records_.push_back(Shape(type == 43 ? Op::Rectangle : Op::Ellipse, {{left, top}, {right, bottom}}));
+        break;
+      }
+      case 3:        // polygon
+      case 4:        // polyline
+      case 86:       // polygon, 16-bit points
+      case 87: {     // polyline, 16-bit points
+        p.skip(16);  // bounds
+        const uint32_t count = p.u32();
+        const bool polygon = type == 3 || type == 86;
+        Record rec = Shape(polygon ? Op::Polygon : Op::Polyline, read_points(p, count, type >= 86));
+        if (polygon) rec.polygon_sizes = {static_cast<int>(count)};
+        m.records_.push_back(std::move(rec));
+        break;
+      }
+      case 8:     // poly-polygon
+      case 91: {  // poly-polygon, 16-bit points
+        p.skip(16);
+        const uint32_t parts = p.u32(), total = p.u32();
+        if (parts > kMaxPoints || parts * 4ull > p.remaining()) throw ImageError(kMetafileNotValid);
+        std::vector<int> sizes(parts);
+        uint64_t sum = 0;
+        for (int& s : sizes) sum += static_cast<uint32_t>(s = static_cast<int>(p.u32()));
+        if (sum != total) throw ImageError(kMetafileNotValid);
+        Record rec = Shape(Op::Polygon, read_points(p, total, type == 91));
+        rec.polygon_sizes = std::move(sizes);
+        m.records_.push_back(std::move(rec));
+        break;
+      }
+      case 27:    // move to
+      case 54: {  // line to
+        const int32_t x = p.i32(), y = p.i32();
+        m.records_.push_back(Shape(type == 27 ? Op::MoveTo : Op::LineTo, {{x, y}}));
+        break;
+      }
+      default: break;
+    }
+  }
+  return m;
+}
+
+void Metafile::Play(Canvas& canvas, const TRect& dest) const {
+  if (dest.IsEmpty()) return;
+  const TPen saved_pen = canvas.Pen;
+  const TBrush saved_brush = canvas.Brush;
+  const TPoint saved_pos = canvas.PenPos;
+  // A device context starts with the black pen and the white brush.
+  canvas.Pen = TPen{};
+  canvas.Brush = TBrush{};
+  TPoint org = bounds_.TopLeft(), ext = {bounds_.Width(), bounds_.Height()};
+  const auto map = [&](TPoint p) {
+    const int64_t x = dest.Left + (static_cast<int64_t>(p.X) - org.X) * dest.Width() / ext.X;
+    const int64_t y = dest.Top + (static_cast<int64_t>(p.Y) - org.Y) * dest.Height() / ext.Y;
+    const auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 28), 1 << 28)); };
+    return TPoint{clamp(x), clamp(y)};
+  };
+  std::vector<TPoint> mapped;
+  for (const Record& rec : records_) {
+    switch (rec.op) {
+      case Op::Window:
+        // A metafile that sets its own window maps that window onto the
+        // rectangle; until then its bounds are mapped.
+        if (rec.points[1].X != 0 && rec.points[1].Y != 0) {
+          org = rec.points[0];
+          ext = rec.points[1];
+        }
+        break;
+      case Op::Pen: {
+        canvas.Pen = rec.pen;
+        // Pen widths are logical units too.
+        const int64_t w = static_cast<int64_t>(rec.pen.Width) * std::abs(dest.Width()) / std::max(1, std::abs(ext.X));
+        canvas.Pen.Width = static_cast<int32_t>(std::clamp<int64_t>(w, 1, 1 << 12));
+        break;
+      }
+      case Op::Brush: canvas.Brush = rec.brush; break;
+      case Op::Rectangle:
+      case Op::Ellipse: {
+        TPoint a = map(rec.points[0]), b = map(rec.points[1]);
+        if (a.X > b.X) std::swap(a.X, b.X);
+        if (a.Y > b.Y) std::swap(a.Y, b.Y);
+        if (rec.op == Op::Rectangle)
+          canvas.Rectangle(a.X, a.Y, b.X, b.Y);
+        else
+          canvas.Ellipse(a.X, a.Y, b.X, b.Y);
+        break;
+      }
+      case Op::Polygon: {
+        size_t at = 0;
+        for (int n : rec.polygon_sizes) {
+          mapped.clear();
+          for (int i = 0; i < n && at < rec.points.size(); ++i) mapped.push_back(map(rec.points[at++]));
+          if (mapped.size() >= 2) canvas.Polygon(mapped);
+        }
+        break;
+      }
+      case Op::Polyline:
+        mapped.clear();
+        for (const TPoint& pt : rec.points) mapped.push_back(map(pt));
+        if (mapped.size() >= 2) canvas.Polyline(mapped);
+        break;
+      case Op::MoveTo: {
+        const TPoint p = map(rec.points[0]);
+        canvas.MoveTo(p.X, p.Y);
+        break;
+      }
+      case Op::LineTo: {
+        const TPoint p = map(rec.points[0]);
+        canvas.LineTo(p.X, p.Y);
+        break;
+      }
+    }
+  }
+  canvas.Pen = saved_pen;
+  canvas.Brush = saved_brush;
+  canvas.PenPos = saved_pos;
+}
+
+}  // namespace diascope::platform

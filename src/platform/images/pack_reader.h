@@ -1,0 +1,20 @@
+#pragma once
+// Reading a picture in one of the formats recognised by content. Most are
+// decoded by ImageMagick with the coder named for the format; Autodesk
+// Animator, Paint Shop Pro and RLA pictures, which it cannot read here, by
+// our own readers; an EPS picture is its TIFF preview.
+#include <span>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/images/pack_format.h"
+
+namespace diascope::platform {
+
+// The ImageMagick coder that reads `format`, or nullptr for the formats we
+// read ourselves.
+const char* MagickCoderFor(PackFormat format);
+
+// Raises ImageError on failure.
+Bitmap ReadPackPicture(PackFormat format, std::span<const uint8_t> bytes);
+
+}  // namespace diascope::platform

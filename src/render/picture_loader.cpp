@@ -1,0 +1,119 @@
+#include "render/picture_loader.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+
+#include "document/slide.h"
+#include "platform/graphics/bmp_reader.h"
+#include "platform/images/icon_reader.h"
+#include "platform/images/image_error.h"
+#include "platform/images/metafile.h"
+#include "platform/images/movie_frame.h"
+#include "platform/images/pack_reader.h"
+#include "platform/system/message_box.h"
+#include "render/picture_extension.h"
+
+namespace diascope {
+namespace {
+
+bool FileExists(const std::string& name) {
+  struct stat st;
+  return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// A still-image kind: the content test first, then the built-in reader of
+// the kind. Raises on any failure; the caller turns it into status 7.
+void LoadStill(const std::string& name, uint8_t kind, TPicture& picture, platform::DrawSize drawn,
+               PictureLoadResult& result) {
+  const std::vector<uint8_t> bytes = platform::ReadFileBytes(name);
+  if (const auto format = platform::RecognisePackFormat(bytes)) {
+    result.Format = format;
+    picture.SetGraphic(std::make_unique<TPackGraphic>(platform::ReadPackPicture(*format, bytes), *format));
+    return;
+  }
+  switch (kind) {
+    case kPictureKindBmp: {
+      auto bitmap = platform::decode_bmp(bytes);
+      if (!bitmap) throw platform::ImageError(platform::kBitmapImageIsNotValid);
+      picture.SetGraphic(std::make_unique<TBitmapGraphic>(std::move(*bitmap)));
+      break;
+    }
+    case kPictureKindWmf: picture.SetGraphic(std::make_unique<TMetafile>(platform::Metafile::Read(bytes))); break;
+    case kPictureKindIco: picture.SetGraphic(std::make_unique<TIcon>(platform::ReadIcon(bytes))); break;
+    case kPictureKindJpg: {
+      platform::JpegPicture jpeg = platform::ReadJpeg(bytes, drawn);
+      picture.SetGraphic(
+          std::make_unique<TJPEGImage>(jpeg.width, jpeg.height, std::move(jpeg.pixels), jpeg.scale_denom));
+      break;
+    }
+    default:
+      // A still-image kind with no reader of its own whose content no
+      // format claimed: nothing is loaded, and that is not a failure.
+      break;
+  }
+}
+
+}  // namespace
+
+PictureLoadResult LoadPicture(const std::string& FileName, TPicture& Picture, platform::DrawSize drawn) {
+  PictureLoadResult result;
+  if (!FileExists(FileName)) {
+    result.Message = std::string(kFileNotAvailablePrefix) + FileName + kFileNotAvailableSuffix;
+    result.Status = kPictureFailed;
+    return result;
+  }
+  result.Kind = ClassifyPictureExtension(FileName);
+  if (!result.Kind) return result;
+  switch (ClassOfPictureKind(*result.Kind)) {
+    case PictureClass::StillImage:
+      try {
+        LoadStill(FileName, *result.Kind, Picture, drawn, result);
+        result.Status = kPictureLoaded;
+      } catch (const std::bad_alloc&) {
+        result.Status = kPictureFailed;
+        result.Message = "Out of memory";
+      } catch (const std::exception& e) {
+        result.Status = kPictureFailed;
+        result.Message = e.what();
+      }
+      return result;
+    case PictureClass::Movie: {
+      PictureLoadResult movie = LoadMovieFrame(FileName, Picture);
+      result.Status = movie.Status;
+      result.Message = std::move(movie.Message);
+      return result;
+    }
+    case PictureClass::Unsupported:
+      result.Message = platform::application_title() + kDoesNotRecognizeFormat + FileName;
+      result.Status = kPictureFailed;
+      return result;
+  }
+  return result;
+}
+
+PictureLoadResult LoadMovieFrame(const std::string& FileName, TPicture& Picture) {
+  PictureLoadResult result;
+  result.Kind = kPictureKindAvi;
+  platform::MovieFrame movie = platform::ReadFirstMovieFrame(FileName);
+  switch (movie.step) {
+    case platform::MovieFrameStep::Done:
+      // A stream that gives no frame still counts as loaded, with an empty
+      // bitmap: the slide then shows no picture.
+      result.Status = kPictureLoaded;
+      Picture.SetGraphic(std::make_unique<TBitmapGraphic>(std::move(movie.frame)));
+      return result;
+    case platform::MovieFrameStep::NoAviSupport: result.Message = kMovieNoAviSupport; break;
+    case platform::MovieFrameStep::OpenFailed: result.Message = kMovieUnableToOpen; break;
+    case platform::MovieFrameStep::NoVideoStream: result.Message = kMovieAudioOnly; break;
+    case platform::MovieFrameStep::NoFrameDecoder: result.Message = kMovieFrameOpen; break;
+    case platform::MovieFrameStep::NoConverter: result.Message = kMovieNoDrawing; break;
+    case platform::MovieFrameStep::StreamingFailed: result.Message = kMovieBeginFailed; break;
+  }
+  result.Status = kPictureNotLoaded;
+  return result;
+}
+
+bool IsMovieSlide(const TSlide& slide) { return ClassifyPictureExtension(slide.FileName) == kPictureKindAvi; }
+
+}  // namespace diascope
