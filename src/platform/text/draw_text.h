@@ -48,5 +48,8 @@ TextLayoutResult measure_text(const Font& font, std::string_view cp1252, const T
 // limits what is drawn (the canvas's clip rectangle).
 int draw_text(Bitmap& target, const Font& font, std::string_view cp1252, const TRect& box, const TextOptions& options,
               const TRect* clip = nullptr);
+// The same on a canvas's bitmap, kept to the canvas's clip rectangle (its
+// exclusion rectangle is not consulted).
+int draw_text(Canvas& canvas, const Font& font, std::string_view cp1252, const TRect& box, const TextOptions& options);
 
 }  // namespace diascope::platform
