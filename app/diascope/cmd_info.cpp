@@ -1,5 +1,8 @@
 // diascope info FILE [--screen WxH]: loads a show file as the player does and
-// prints its document as JSON.
+// prints its document as JSON. A FILE that carries a show package (a
+// program with a package offset at byte 48) is unpacked as the preview
+// would unpack it, and the show inside is printed; the extraction folder is
+// removed afterwards.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +11,8 @@
 #include "document/load_error.h"
 #include "document/show_json.h"
 #include "document/slide_show.h"
+#include "package/package_layout.h"
+#include "package/play_free_standing_form.h"
 #include "platform/graphics/image_list.h"
 #include "platform/system/screen.h"
 
@@ -28,6 +33,39 @@ int Usage() {
   return 64;
 }
 
+void PrintJson(const TSlideShow& show) {
+  const std::string json = ShowToJson(show);
+  std::fwrite(json.data(), 1, json.size(), stdout);
+}
+
+// The same statuses as for a show file, and 1 when no show could be
+// unpacked from the package at all.
+int InfoOfPackage(const std::string& file) {
+  int status = 0;
+  ShowRunners runners;
+  const TPlayFreeStandingForm* launcher = nullptr;
+  // A show file that LoadFromFile turned down has had its message box.
+  runners.RunPreview = [&](TSlideShow& show, platform::TZipMaster&) {
+    if (launcher->LoadResult())
+      PrintJson(show);
+    else
+      status = 1;
+  };
+  runners.OnLoadError = [&](TSlideShow& show, const std::string& error) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    PrintJson(show);
+    status = 2;
+  };
+  TPlayFreeStandingForm preview(runners);
+  launcher = &preview;
+  preview.Preview = true;
+  const LaunchOutcome outcome = preview.PrepareAndRun(file);
+  if (outcome == LaunchOutcome::Shown || outcome == LaunchOutcome::LoadRaised) return status;
+  if (outcome != LaunchOutcome::ProgramFileError && outcome != LaunchOutcome::FolderNotSafe)
+    std::fprintf(stderr, "diascope info: %s: no show could be unpacked from its package\n", file.c_str());
+  return 1;
+}
+
 int RunInfo(const std::vector<std::string>& args) {
   std::string file;
   platform::ScreenSize screen;
@@ -43,6 +81,7 @@ int RunInfo(const std::vector<std::string>& args) {
   }
   if (file.empty()) return Usage();
   platform::set_screen_size(screen);
+  if (CarriesPackage(file)) return InfoOfPackage(file);
 
   platform::ImageList thumbnails;
   TSlideShow show(nullptr, &thumbnails);

@@ -1,0 +1,95 @@
+#pragma once
+// The launcher: unpacks the show package appended to a program file into a
+// per-run extraction folder, loads the show, hands it to the presentation
+// (or the preview) and removes everything it wrote. It is a plain object
+// here: it never had a visible window, and its status line and progress
+// bar are kept only as values.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/image_list.h"
+#include "platform/zip/zip_master.h"
+
+namespace diascope {
+
+class TSlideShow;
+
+// Texts and names of the launcher.
+inline constexpr const char* kProgramFileErrorText = "Unable to open the program file for input.";
+inline constexpr const char* kErrorCaption = "Error";
+inline constexpr const char* kArchiveFileName = "QORVARC.ZIP";
+inline constexpr const char* kUnzipLibraryFileName = "UnzDLL.dll";
+inline constexpr const char* kExtractingStatus = "Extracting ";
+inline constexpr const char* kCleaningUpStatus = "Cleaning up...";
+inline constexpr const char* kRunFolderSuffix = "~s/";
+inline constexpr const char* kPreviewFolderSuffix = "~p/";
+// What run mode extracts at once: the sound library, fonts, MP3 and WAV
+// sounds. Pictures and everything else wait until a slide needs them.
+inline constexpr const char* kRunModeMasks[] = {"*.dll", "*.ttf", "*.mp3", "*.wav"};
+inline constexpr const char* kFontMask = "*.ttf";
+
+// Runs a loaded show: the presentation in run mode, the preview in preview
+// mode. It returns when the show is over.
+using ShowRunner = std::function<void(TSlideShow& show, platform::TZipMaster& zip)>;
+
+struct ShowRunners {
+  ShowRunner RunShow;
+  ShowRunner RunPreview;
+  // Called instead of the runner when loading the show raised an error,
+  // with the show as far as it was read and the error's text. Without it
+  // the run simply ends (and cleans up).
+  std::function<void(TSlideShow& show, const std::string& error)> OnLoadError;
+};
+
+enum class LaunchOutcome : uint8_t {
+  Shown,             // the show was loaded and run; everything removed afterwards
+  NotShown,          // an extraction error code: nothing shown, everything removed
+  LoadRaised,        // the show file raised an error while loading; everything removed
+  SilentFailure,     // no package, or it could not be written out or opened: nothing removed
+  ProgramFileError,  // the program file could not be opened (a message box said so)
+  FolderNotSafe,     // the extraction folder's name is taken by something not private to us
+};
+
+class TPlayFreeStandingForm {
+ public:
+  explicit TPlayFreeStandingForm(ShowRunners runners);
+  ~TPlayFreeStandingForm();
+  TPlayFreeStandingForm(const TPlayFreeStandingForm&) = delete;
+  TPlayFreeStandingForm& operator=(const TPlayFreeStandingForm&) = delete;
+
+  // The extraction folder of a program file: the temporary folder, the
+  // program's name without folder and extension, then "~p/" or "~s/".
+  static std::string ExtractionFolderFor(const std::string& program_file, bool preview);
+
+  // Unpacks and runs the show of `program_file`, then closes the launcher.
+  // Returns once the show and its clean-up are over.
+  LaunchOutcome PrepareAndRun(const std::string& program_file);
+
+  bool Preview = false;
+  platform::TZipMaster ZipMaster1;
+  std::string Caption;  // the program's name without its last four characters
+
+  // The hidden status line and progress bar.
+  std::string StatusLine;
+  uint64_t ProgressMax = 0;
+  uint64_t ProgressPosition = 0;
+
+  platform::ImageList& Thumbnails() { return thumbnails_; }
+  // What LoadFromFile returned in the last run (false when it raised).
+  bool LoadResult() const { return load_result_; }
+  // The error text when loading raised.
+  const std::string& LoadErrorText() const { return load_error_; }
+
+ private:
+  LaunchOutcome UnpackAndRun(const std::string& program_file);
+  void OnProgress(const platform::ZipProgress& progress);
+
+  ShowRunners runners_;
+  platform::ImageList thumbnails_;
+  bool load_result_ = false;
+  std::string load_error_;
+};
+
+}  // namespace diascope

@@ -1,0 +1,55 @@
+#include "package/show_packer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/paths.h"
+#include "package/package_layout.h"
+#include "platform/system/temp_folder.h"
+#include "platform/zip/entry_name.h"
+#include "platform/zip/zip_writer.h"
+
+namespace diascope {
+namespace {
+
+std::string PlainName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string PackShow(const PackRequest& request) {
+  if (request.encrypt && request.password.empty()) return "no archive password to encrypt with";
+  std::vector<std::string> files = {request.show_file};
+  files.insert(files.end(), request.media_files.begin(), request.media_files.end());
+
+  std::vector<platform::ZipWriterEntry> entries;
+  for (const std::string& file : files) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return file + " is not a readable file";
+    const std::string name = PlainName(file);
+    if (!platform::IsPlainEntryName(name)) return "the name of " + file + " cannot be stored in a show archive";
+    for (const auto& e : entries)
+      if (AsciiLower(e.name) == AsciiLower(name))
+        return e.source_file + " and " + file + " have the same name without regard to letter case";
+    entries.push_back({name, file, {}});
+  }
+
+  std::string work = platform::TempFolder() + "diascope-pack-XXXXXX";
+  if (!::mkdtemp(work.data())) return "cannot make a temporary folder in " + platform::TempFolder();
+  const std::string archive = work + "/archive.zip";
+  platform::ZipWriteOptions options;
+  options.compression = platform::ZipCompression::Deflate;
+  if (request.encrypt) options.password = request.password;
+  std::string error = platform::WriteZipArchive(archive, entries, options);
+  if (error.empty()) error = WritePackagedProgram(request.stub, archive, request.out);
+  std::error_code ec;
+  std::filesystem::remove_all(work, ec);
+  return error;
+}
+
+}  // namespace diascope

@@ -1,0 +1,38 @@
+#pragma once
+// The single-instance lock of run mode, our stand-in for a named mutex: an
+// flock(2) lock on the file diascope-<base name>.lock in $XDG_RUNTIME_DIR,
+// or in the temporary folder when that is not set. The lock goes with the
+// open file, so it is released however the process ends, and a lock file
+// left behind does not block the next start. The file itself is never
+// removed: removing it while another process waits on it would let two
+// processes hold "the" lock at once.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace diascope::platform {
+
+class InstanceLock {
+ public:
+  enum class Result : uint8_t {
+    Acquired,     // this process holds the lock now
+    AlreadyHeld,  // another holder has it: the new instance ends
+    Unavailable,  // the lock file could not be opened (the run goes on unlocked)
+  };
+
+  InstanceLock() = default;
+  ~InstanceLock() { Release(); }
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  static std::string LockFileFor(std::string_view base_name);
+
+  Result Acquire(std::string_view base_name);
+  void Release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace diascope::platform

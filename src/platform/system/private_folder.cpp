@@ -1,0 +1,102 @@
+#include "platform/system/private_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace diascope::platform {
+namespace {
+bool SingleName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+}  // namespace
+
+PrivateFolder::Status PrivateFolder::Open(const std::string& path) {
+  Close();
+  std::string bare = path;
+  while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+  if (::mkdir(bare.c_str(), 0700) != 0 && errno != EEXIST) return Status::Failed;
+
+  // Checked on the opened descriptor, so the folder cannot be swapped
+  // between the check and its use.
+  const int fd = ::open(bare.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    struct stat st;
+    return (::lstat(bare.c_str(), &st) == 0) ? Status::NotSafe : Status::Failed;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return Status::Failed;
+  }
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    ::close(fd);
+    return Status::NotSafe;
+  }
+  fd_ = fd;
+  path_ = bare + "/";
+  return Status::Ready;
+}
+
+void PrivateFolder::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  path_.clear();
+}
+
+int PrivateFolder::CreateFile(std::string_view name) const {
+  if (fd_ < 0 || !SingleName(name)) return -1;
+  const std::string n(name);
+  if (::unlinkat(fd_, n.c_str(), 0) != 0 && errno != ENOENT) return -1;
+  return ::openat(fd_, n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool PrivateFolder::WriteAll(int fd, const void* data, size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool PrivateFolder::RemoveFile(std::string_view name) const {
+  if (fd_ < 0 || !SingleName(name)) return false;
+  return ::unlinkat(fd_, std::string(name).c_str(), 0) == 0;
+}
+
+std::vector<std::string> PrivateFolder::RegularFiles() const {
+  std::vector<std::string> names;
+  if (fd_ < 0) return names;
+  const int dup_fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dup_fd < 0) return names;
+  DIR* dir = ::fdopendir(dup_fd);
+  if (!dir) {
+    ::close(dup_fd);
+    return names;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    struct stat st;
+    if (::fstatat(fd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool PrivateFolder::RemoveFolder() const {
+  if (path_.empty()) return false;
+  return ::rmdir(path_.c_str()) == 0;
+}
+
+}  // namespace diascope::platform

@@ -1,0 +1,55 @@
+#pragma once
+// A folder that only this user can write to, and the file operations the
+// launcher does in it. Every file operation goes through the folder's open
+// descriptor and takes a single name, so nothing can reach outside the
+// folder, and files are created without following symbolic links.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace diascope::platform {
+
+class PrivateFolder {
+ public:
+  enum class Status : uint8_t {
+    Ready,    // created, or an existing folder that is safe to use
+    NotSafe,  // the name exists but is not a real folder of ours, private to us
+    Failed,   // the folder could not be created or opened
+  };
+
+  PrivateFolder() = default;
+  ~PrivateFolder() { Close(); }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  // Creates the folder `path` (one level, mode 0700) or takes the existing
+  // one when it is a real directory (not a symbolic link) owned by this user
+  // with no write access for group or others.
+  Status Open(const std::string& path);
+  void Close();
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // The folder's path, ending in '/'.
+  const std::string& path() const { return path_; }
+
+  // Creates `name` for writing, replacing a file (or link) of that name.
+  // Returns the descriptor, or -1 (also for a name holding '/', "." or "..").
+  int CreateFile(std::string_view name) const;
+  // Writes `n` bytes to `fd` completely; false on any failure.
+  static bool WriteAll(int fd, const void* data, size_t n);
+  // Deletes the file `name`; false when it could not be deleted (or the name
+  // is not a single name).
+  bool RemoveFile(std::string_view name) const;
+  // The names of the regular files in the folder, sorted.
+  std::vector<std::string> RegularFiles() const;
+  // Removes the folder itself; this only succeeds when it is empty.
+  bool RemoveFolder() const;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace diascope::platform

@@ -1,0 +1,41 @@
+#pragma once
+// The clean-up of the extraction folder when the process is told to end.
+// A screen-saver host ends its saver with SIGTERM (and a terminal sends
+// SIGINT or SIGHUP); the run's files must not stay behind then. While a
+// TerminationCleanup exists, each of those signals deletes the named files
+// from the folder, removes the folder when that leaves it empty, and then
+// ends the process by the same signal. The handler only makes
+// async-signal-safe calls on data prepared beforehand. Fonts need no
+// withdrawing then: application fonts end with the process.
+//
+// Only one may exist at a time.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace diascope::platform {
+
+struct CleanupState;
+
+class TerminationCleanup {
+ public:
+  // `dir_fd` is the open folder (kept open by the caller for the guard's
+  // lifetime), `folder_path` its path.
+  TerminationCleanup(int dir_fd, const std::string& folder_path);
+  ~TerminationCleanup();  // restores the previous handlers
+  TerminationCleanup(const TerminationCleanup&) = delete;
+  TerminationCleanup& operator=(const TerminationCleanup&) = delete;
+
+  // The files to delete, in order (replaces the previous list).
+  void SetNames(const std::vector<std::string>& names);
+
+  // Holds the three signals back (for a clean-up in progress) and lets them
+  // through again; a signal that came meanwhile is delivered on release.
+  static void BlockSignals();
+  static void UnblockSignals();
+
+ private:
+  std::vector<std::unique_ptr<CleanupState>> states_;  // kept until the end: the handler may still read one
+};
+
+}  // namespace diascope::platform

@@ -1,0 +1,273 @@
+#include "platform/zip/zip_master.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "package_fixture.h"
+#include "platform/zip/entry_name.h"
+#include "platform/zip/zip_writer.h"
+
+namespace diascope {
+namespace {
+
+using platform::TZipMaster;
+using platform::ZipProgress;
+using platform::ZipProgressType;
+using testing::Exists;
+using testing::ListFolder;
+using testing::MakeZip;
+using testing::ReadFile;
+using testing::WriteFile;
+
+TEST(EntryNameTest, PlainNames) {
+  struct Case {
+    const char* name;
+    bool plain;
+  };
+  const Case cases[] = {{"Show.bld", true}, {"beach photo.JPG", true},
+                        {"...", true},      {".hidden", true},
+                        {"", false},        {".", false},
+                        {"..", false},      {"../x", false},
+                        {"/etc/x", false},  {"a/b", false},
+                        {"a\\b", false},    {"C:x", false},
+                        {"pics/", false},   {"x:", false}};
+  for (const Case& c : cases) EXPECT_EQ(platform::IsPlainEntryName(c.name), c.plain) << c.name;
+  EXPECT_FALSE(platform::IsPlainEntryName(std::string_view("a\0b", 3)));
+}
+
+TEST(EntryNameTest, MasksIgnoreCase) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool match;
+  };
+  const Case cases[] = {
+      {"Font.TTF", "*.ttf", true},      {"font.ttf", "*.TTF", true},      {"font.ttf.bak", "*.ttf", false},
+      {"fmod.dll", "*.dll", true},      {".dll", "*.dll", true},          {"dll", "*.dll", false},
+      {"Beach.JPG", "beach.jpg", true}, {"beach.jpg", "beach.jp", false}, {"a.mp3", "?.MP3", true},
+      {"ab.mp3", "?.mp3", false},       {"anything", "*", true},          {"", "*", true},
+      {"abcabd", "*ab?", true},         {"aXbXc", "a*b*c", true},         {"acb", "a*b*c", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::MatchesFileMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
+  // A long name against many stars finishes at once.
+  EXPECT_FALSE(platform::MatchesFileMask(std::string(5000, 'a'), "*a*a*a*a*a*a*a*a*b"));
+}
+
+class ZipMasterTest : public testing::PackageTest {
+ protected:
+  void SetUp() override {
+    PackageTest::SetUp();
+    src_ = work_ + "src/";
+    out_ = work_ + "out/";
+    ASSERT_EQ(::mkdir(src_.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(out_.c_str(), 0700), 0);
+    zip_.ExtrBaseDir = out_;
+  }
+  std::string src_, out_;
+  TZipMaster zip_;
+};
+
+TEST_F(ZipMasterTest, ReadsDirectoryAndExtractsByMaskFromRealArchive) {
+  WriteFile(src_ + "Show.bld", std::string(3000, 'S'));
+  WriteFile(src_ + "Font.TTF", "font bytes");
+  WriteFile(src_ + "beach.jpg", std::string(100000, 'j'));
+  WriteFile(src_ + "song.mp3", "mp3");
+  MakeZip(src_, work_ + "a.zip", {"Show.bld", "Font.TTF", "beach.jpg", "song.mp3"});
+
+  zip_.SetZipFileName(work_ + "a.zip");
+  ASSERT_EQ(zip_.ErrCode(), platform::kZipOk);
+  EXPECT_EQ(zip_.EntryNames(), (std::vector<std::string>{"Show.bld", "Font.TTF", "beach.jpg", "song.mp3"}));
+
+  std::vector<ZipProgress> events;
+  zip_.OnProgress = [&](const ZipProgress& p) { events.push_back(p); };
+  zip_.FSpecArgs = {"*.ttf", "*.MP3", "*.wav"};
+  EXPECT_EQ(zip_.Extract(), platform::kZipOk);
+  EXPECT_EQ(ListFolder(out_), (std::vector<std::string>{"Font.TTF", "song.mp3"}));
+  EXPECT_EQ(ReadFile(out_ + "Font.TTF"), "font bytes");
+
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events[0].type, ZipProgressType::TotalSize);
+  EXPECT_EQ(events[0].size, 13u);
+  std::vector<std::string> started;
+  uint64_t done = 0;
+  for (const ZipProgress& p : events) {
+    if (p.type == ZipProgressType::NewEntry) started.push_back(p.name);
+    if (p.type == ZipProgressType::BytesDone) done += p.size;
+  }
+  EXPECT_EQ(started, (std::vector<std::string>{"Font.TTF", "song.mp3"}));
+  EXPECT_EQ(done, 13u);
+
+  // A plain name matches without regard to case; the file keeps its stored name.
+  zip_.FSpecArgs = {"BEACH.JPG"};
+  EXPECT_EQ(zip_.Extract(), platform::kZipOk);
+  EXPECT_EQ(ReadFile(out_ + "beach.jpg"), std::string(100000, 'j'));
+
+  zip_.FSpecArgs = {"*.dll"};
+  EXPECT_EQ(zip_.Extract(), platform::kZipNothingMatched);
+  zip_.FSpecArgs = {};
+  EXPECT_EQ(zip_.Extract(), platform::kZipNothingMatched);
+
+  zip_.SetZipFileName("");
+  EXPECT_EQ(zip_.Count(), 0u);
+  EXPECT_EQ(zip_.Extract(), platform::kZipCannotOpen);
+}
+
+TEST_F(ZipMasterTest, PasswordEncryptedEntriesFromRealArchive) {
+  WriteFile(src_ + "Show.bld", std::string(5000, 'x') + "end");
+  MakeZip(src_, work_ + "enc.zip", {"Show.bld"}, "-P diaz");
+  zip_.SetZipFileName(work_ + "enc.zip");
+  ASSERT_EQ(zip_.ErrCode(), platform::kZipOk);
+  zip_.FSpecArgs = {"Show.bld"};
+
+  // No password, then a wrong one: refused, and no file is left behind. (A
+  // wrong password may pass the one-byte check and then fail the CRC.)
+  EXPECT_EQ(zip_.Extract(), platform::kZipWrongPassword);
+  EXPECT_FALSE(Exists(out_ + "Show.bld"));
+  for (const char* wrong : {"diax", "DIAZ", "zaid"}) {
+    zip_.Password = wrong;
+    const int code = zip_.Extract();
+    EXPECT_TRUE(code == platform::kZipWrongPassword || code == platform::kZipCrcError) << wrong << " " << code;
+    EXPECT_FALSE(Exists(out_ + "Show.bld"));
+  }
+  zip_.Password = "diaz";
+  EXPECT_EQ(zip_.Extract(), platform::kZipOk);
+  EXPECT_EQ(ReadFile(out_ + "Show.bld"), std::string(5000, 'x') + "end");
+}
+
+TEST_F(ZipMasterTest, CrcErrorLeavesNoFile) {
+  const std::string data = "0123456789-the picture bytes-0123456789";
+  WriteFile(src_ + "pic.bmp", data);
+  MakeZip(src_, work_ + "crc.zip", {"pic.bmp"}, "-0");
+  std::string bytes = ReadFile(work_ + "crc.zip");
+  const size_t at = bytes.find("the picture");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] ^= 0x20;
+  WriteFile(work_ + "crc.zip", bytes);
+
+  zip_.SetZipFileName(work_ + "crc.zip");
+  ASSERT_EQ(zip_.ErrCode(), platform::kZipOk);
+  zip_.FSpecArgs = {"*"};
+  EXPECT_EQ(zip_.Extract(), platform::kZipCrcError);
+  EXPECT_EQ(ListFolder(out_), std::vector<std::string>{});
+}
+
+TEST_F(ZipMasterTest, ArchivesThatCannotBeOpened) {
+  WriteFile(work_ + "text.zip", "this is not a zip archive at all, just some text");
+  WriteFile(work_ + "cut.zip", std::string("PK\x03\x04", 4) + std::string(40, '\0'));
+  for (const std::string& path : {work_ + "missing.zip", work_ + "text.zip", work_ + "cut.zip", work_}) {
+    zip_.SetZipFileName(path);
+    EXPECT_EQ(zip_.ErrCode(), platform::kZipCannotOpen) << path;
+    EXPECT_EQ(zip_.Count(), 0u);
+    zip_.FSpecArgs = {"*"};
+    EXPECT_EQ(zip_.Extract(), platform::kZipCannotOpen);
+  }
+}
+
+TEST_F(ZipMasterTest, UnsafeNamesAreNeverWritten) {
+  // Names that would reach outside the folder; the absolute one points into
+  // this test's own tree, so a fault could do no harm elsewhere.
+  const std::vector<std::string> hostile = {"../x", root_ + "/abs", "a/b", "a\\b", "C:x", "..", ".", "../../y", "sub/"};
+  std::vector<platform::ZipWriterEntry> entries = {{"good.wav", "", {'w'}}};
+  for (const std::string& n : hostile) entries.push_back({n, "", {'h'}});
+  entries.push_back({"late.wav", "", {'l'}});
+  ASSERT_EQ(platform::WriteZipArchive(work_ + "hostile.zip", entries), "");
+
+  zip_.SetZipFileName(work_ + "hostile.zip");
+  ASSERT_EQ(zip_.ErrCode(), platform::kZipOk);
+  ASSERT_EQ(zip_.Count(), entries.size());
+  EXPECT_EQ(zip_.EntryNames()[1], "../x");
+  const auto before = testing::ListTree(root_);
+
+  zip_.FSpecArgs = {"*"};
+  EXPECT_EQ(zip_.Extract(), platform::kZipUnsafeName);
+  // The safe entries around them are still extracted.
+  EXPECT_EQ(ListFolder(out_), (std::vector<std::string>{"good.wav", "late.wav"}));
+  auto after = testing::ListTree(root_);
+  std::erase(after, "work/out/good.wav");
+  std::erase(after, "work/out/late.wav");
+  EXPECT_EQ(after, before);
+
+  for (const std::string& n : hostile) {
+    zip_.FSpecArgs = {n};
+    EXPECT_EQ(zip_.Extract(), platform::kZipUnsafeName) << n;
+  }
+}
+
+TEST_F(ZipMasterTest, OverwritesWithoutFollowingLinks) {
+  ASSERT_EQ(platform::WriteZipArchive(work_ + "a.zip", {{"Show.bld", "", {'n', 'e', 'w'}}}), "");
+  WriteFile(work_ + "target", "precious");
+  ASSERT_EQ(::symlink((work_ + "target").c_str(), (out_ + "Show.bld").c_str()), 0);
+
+  zip_.SetZipFileName(work_ + "a.zip");
+  zip_.FSpecArgs = {"show.bld"};
+  zip_.ExtrOptions = {};
+  EXPECT_EQ(zip_.Extract(), platform::kZipOk);  // kept: not asked to overwrite
+  EXPECT_EQ(ReadFile(work_ + "target"), "precious");
+
+  zip_.ExtrOptions = {platform::TExtrOption::ExtrOverWrite};
+  EXPECT_EQ(zip_.Extract(), platform::kZipOk);
+  struct stat st;
+  ASSERT_EQ(::lstat((out_ + "Show.bld").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadFile(out_ + "Show.bld"), "new");
+  EXPECT_EQ(ReadFile(work_ + "target"), "precious");
+
+  // A stale file is replaced; a folder of that name is a write error.
+  WriteFile(out_ + "Show.bld", "stale stale stale");
+  EXPECT_EQ(zip_.Extract(), platform::kZipOk);
+  EXPECT_EQ(ReadFile(out_ + "Show.bld"), "new");
+  ::unlink((out_ + "Show.bld").c_str());
+  ASSERT_EQ(::mkdir((out_ + "Show.bld").c_str(), 0700), 0);
+  EXPECT_EQ(zip_.Extract(), platform::kZipWriteError);
+}
+
+TEST_F(ZipMasterTest, WriteErrors) {
+  ASSERT_EQ(platform::WriteZipArchive(work_ + "big.zip", {{"zeros.wav", "", std::vector<uint8_t>(1 << 20, 0)}}), "");
+  zip_.SetZipFileName(work_ + "big.zip");
+  zip_.FSpecArgs = {"*.wav"};
+
+  zip_.ExtrBaseDir = work_ + "no such folder";
+  EXPECT_EQ(zip_.Extract(), platform::kZipWriteError);
+
+  // A full disk, as a file size limit: the write fails part way and the
+  // partial file is removed.
+  zip_.ExtrBaseDir = out_;
+  struct rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 100000;
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int code = zip_.Extract();
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(code, platform::kZipWriteError);
+  EXPECT_EQ(ListFolder(out_), std::vector<std::string>{});
+}
+
+TEST_F(ZipMasterTest, OurArchivesReadByTheRealTool) {
+  WriteFile(src_ + "clip.avi", std::string(20000, 'v'));
+  ASSERT_EQ(
+      platform::WriteZipArchive(work_ + "ours.zip", {{"Show.bld", "", {1, 2, 3}}, {"clip.avi", src_ + "clip.avi", {}}},
+                                {platform::ZipCompression::Deflate, "diaz"}),
+      "");
+  const auto r =
+      testing::RunCommand("unzip -P diaz -d " + testing::Quote(out_) + " " + testing::Quote(work_ + "ours.zip"), work_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(out_ + "clip.avi"), std::string(20000, 'v'));
+  const auto wrong = testing::RunCommand(
+      "unzip -o -P nope -d " + testing::Quote(out_) + " " + testing::Quote(work_ + "ours.zip"), work_);
+  EXPECT_NE(wrong.status, 0);
+
+  // An archive without entries is still an archive.
+  ASSERT_EQ(platform::WriteZipArchive(work_ + "empty.zip", {}), "");
+  zip_.SetZipFileName(work_ + "empty.zip");
+  EXPECT_EQ(zip_.ErrCode(), platform::kZipOk);
+  EXPECT_EQ(zip_.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace diascope
