@@ -9,6 +9,7 @@
 #include "common/numeric.h"
 #include "platform/graphics/bmp_reader.h"
 #include "platform/images/image_error.h"
+#include "platform/system/path_resolver.h"
 #include "render/caption_draw.h"
 #include "render/picture_loader.h"
 #include "render/rotation.h"
@@ -104,9 +105,12 @@ void DrawBackground(const TBackground& background, Canvas& canvas, int width, in
   wc.Rectangle(0, 0, width, height);
 
   const bool overlay = background.Slide && background.Slide->Overlay;
-  if (background.Use_Texture && !overlay && file_exists(background.Texture)) {
+  // Show paths name files without regard to case.
+  const std::string texture_path =
+      background.Use_Texture && !overlay ? platform::ResolveShowPath(background.Texture) : std::string();
+  if (!texture_path.empty() && file_exists(texture_path)) {
     // Textures are Windows bitmap files and nothing else.
-    const std::vector<uint8_t> bytes = platform::ReadFileBytes(background.Texture);
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(texture_path);
     const std::optional<Bitmap> texture = platform::decode_bmp(bytes);
     if (!texture) throw platform::ImageError(platform::kBitmapImageIsNotValid);
     const int tw = texture->width(), th = texture->height();
@@ -163,7 +167,7 @@ void ComposeSlide(const TSlide& slide, TDesignSize design, Bitmap& target) {
     platform::DrawSize drawn{dest.Width(), dest.Height()};
     if (!movie && (slide.Rotation == TRotation::r90 || slide.Rotation == TRotation::r270))
       drawn = {dest.Height(), dest.Width()};
-    status = LoadPicture(slide.FileName, holder, drawn).Status;
+    status = LoadPicture(platform::ResolveShowPath(slide.FileName), holder, drawn).Status;
   }
 
   Canvas canvas(target);
