@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "art.h"
+#include "common/random.h"
 #include "platform/graphics/system_colors.h"
 
 namespace diascope::platform {
@@ -150,6 +151,26 @@ TEST(CanvasBrush, FrameRectUsesTheBrushColour) {
   EXPECT_EQ(Art(bm), (Rows{"rrrr.", "r..r.", "rrrr.", "....."}));
 }
 
+TEST(CanvasInvert, InvertRectAndTheDottedFocusFrameUndoThemselves) {
+  for (const PixelFormat f : {PixelFormat::pf1bit, PixelFormat::pf8bit, PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+    Bitmap bm = White(6, 5, f);
+    Canvas c(bm);
+    c.DrawFocusRect(Rect(0, 0, 6, 5));
+    EXPECT_EQ(Art(bm), (Rows{"#.#.#.", ".....#", "#.....", ".....#", "#.#.#."})) << BitsPerPixel(f);
+    c.InvertRect(Rect(1, 1, 3, 9));
+    EXPECT_EQ(Art(bm), (Rows{"#.#.#.", ".##..#", "###...", ".##..#", "##..#."})) << BitsPerPixel(f);
+    c.InvertRect(Rect(1, 1, 3, 9));
+    c.DrawFocusRect(Rect(0, 0, 6, 5));
+    EXPECT_EQ(Art(bm), Art(White(6, 5, f)));
+  }
+  Bitmap colour(1, 1);
+  colour.set_pixel(0, 0, RGB(10, 200, 30));
+  Canvas c(colour);
+  c.InvertRect(colour.bounds());
+  EXPECT_EQ(colour.pixel(0, 0), RGB(245, 55, 225));
+  EXPECT_EQ(colour.row32(0)[0] >> 24, 0u);
+}
+
 struct LineCase {
   TPoint a, b;
   Rows expected;
@@ -177,6 +198,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, CanvasLine,
                                            LineCase{{2, 1}, {2, 1}, {"....", "....", "...."}},
                                            // Off the bitmap at both ends: only the part inside shows.
                                            LineCase{{-3, 1}, {9, 1}, {"....", "####", "...."}}));
+
+TEST(CanvasLine, PixelsAreThoseOfTheIncrementalWalkEvenWhenCutByTheClip) {
+  // The incremental walk: one step along the longer axis, the error term
+  // deciding the other; lines start and end inside, outside and across.
+  set_rand_seed(99);
+  for (int n = 0; n < 400; ++n) {
+    const TPoint a{random(40) - 8, random(40) - 8}, b{random(40) - 8, random(40) - 8};
+    Bitmap expected = White(24, 24);
+    int x = a.X, y = a.Y;
+    const int dx = std::abs(b.X - a.X), dy = std::abs(b.Y - a.Y), sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
+    for (int i = 0, err = dx - dy; i < std::max(dx, dy); ++i) {
+      expected.set_pixel(x, y, clBlack);
+      const int e2 = 2 * err;
+      if (e2 > -dy) err -= dy, x += sx;
+      if (e2 < dx) err += dx, y += sy;
+    }
+    Bitmap bm = White(24, 24);
+    Canvas c(bm);
+    c.MoveTo(a.X, a.Y);
+    c.LineTo(b.X, b.Y);
+    ASSERT_EQ(Art(bm), Art(expected)) << a.X << "," << a.Y << " to " << b.X << "," << b.Y;
+  }
+}
 
 TEST(CanvasLine, PolylineJoinsWithoutGapsAndClearPenDrawsNothing) {
   Bitmap bm = White(4, 4);
@@ -241,6 +285,19 @@ TEST(CanvasEllipse, DiscsAreSymmetricAndTouchEverySideOfTheBox) {
     // The centre row is full.
     EXPECT_EQ(art[static_cast<size_t>(box.Bottom / 2)], std::string(static_cast<size_t>(box.Right), '#'));
   }
+}
+
+TEST(CanvasEllipse, ClearPenFillsTheBoxOnePixelSmaller) {
+  Bitmap clear = White(8, 8);
+  Canvas c(clear);
+  c.Pen.Style = TPenStyle::psClear;
+  c.Brush.Color = clBlack;
+  c.Ellipse(1, 1, 8, 7);
+  Bitmap framed = White(8, 8);
+  Canvas f(framed);
+  f.Brush.Color = clBlack;
+  f.Ellipse(1, 1, 7, 6);
+  EXPECT_EQ(Art(clear), Art(framed));
 }
 
 TEST(CanvasEllipse, ClippedDiscAtTheCornerMatchesTheWholeDisc) {
@@ -315,6 +372,37 @@ TEST(CanvasPolygon, WedgeFromAPointOutsideTheBitmap) {
   const TPoint wedge[] = {{2, -1}, {5, -1}, {5, 4}};
   c.Polygon(wedge);
   EXPECT_EQ(Art(bm), (Rows{"...##", "...##", "....#", "....#"}));
+}
+
+TEST(CanvasFar, ShapesWithFarCoordinatesDrawTheirVisiblePartAtOnce) {
+  constexpr int32_t kBig = 2000000000;
+  Bitmap bm = White(5, 4);
+  Canvas c(bm);
+  c.MoveTo(-kBig, 1);
+  c.LineTo(kBig, 1);
+  EXPECT_EQ(Art(bm), (Rows{".....", "#####", ".....", "....."}));
+  c.MoveTo(-kBig + 3, -kBig);  // the diagonal through (3, 0)
+  c.LineTo(kBig + 3, kBig);
+  EXPECT_EQ(Art(bm), (Rows{"...#.", "#####", ".....", "....."}));
+
+  // A frame far outside with a wide pen: only the inside shows.
+  c.Pen.Width = 32767;
+  c.Brush.Color = kRed;
+  c.Rectangle(-kBig, -kBig, kBig, kBig);
+  EXPECT_EQ(Art(bm), (Rows{"rrrrr", "rrrrr", "rrrrr", "rrrrr"}));
+  c.Brush.Color = kGreen;
+  c.Ellipse(-kBig, -kBig, kBig, kBig);
+  EXPECT_EQ(Art(bm), (Rows{"ggggg", "ggggg", "ggggg", "ggggg"}));
+  c.Pen.Width = 1;
+  c.Brush.Color = clBlack;
+  const TPoint far_square[] = {{-kBig, -kBig}, {kBig, -kBig}, {kBig, kBig}, {-kBig, kBig}};
+  c.Polygon(far_square);
+  EXPECT_EQ(Art(bm), (Rows{"#####", "#####", "#####", "#####"}));
+  // The bitmap lies in the middle of the target: the source's pixel (1, 1).
+  c.StretchDraw(Rect(-kBig, -kBig, kBig, kBig), FromArt({"..", ".r"}));
+  EXPECT_EQ(Art(bm), (Rows{"rrrrr", "rrrrr", "rrrrr", "rrrrr"}));
+  c.FrameRect(Rect(-kBig, 2, kBig, kBig));
+  EXPECT_EQ(Art(bm), (Rows{"rrrrr", "rrrrr", "#####", "rrrrr"}));
 }
 
 TEST(CanvasFloodFill, SurfaceFillTakesTheConnectedAreaOfTheColour) {
@@ -502,6 +590,28 @@ TEST(CanvasCopyRect, PartOfASourceAndSourcePixelsOutsideLeaveTheTarget) {
 }
 
 TEST(CanvasCopyRect, OverlappingCopyWithinTheSameBitmap) {
+  const Rows start{"rgb#.", "#.rgb", "b#.rg", "gb#.r"};
+  struct Shift {
+    int dx, dy;
+  };
+  for (const PixelFormat f : {PixelFormat::pf1bit, PixelFormat::pf8bit, PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+    for (const Shift sh : {Shift{1, 0}, Shift{-1, 0}, Shift{0, 1}, Shift{0, -2}, Shift{2, 1}, Shift{-1, -1}}) {
+      // What a copy from an untouched copy of the picture gives.
+      Bitmap expected = FromArt(start, f);
+      const Bitmap original = expected;
+      Canvas e(expected);
+      e.CopyRect(Rect(sh.dx, sh.dy, 5 + sh.dx, 4 + sh.dy), original, Rect(0, 0, 5, 4));
+      Bitmap bm = FromArt(start, f);
+      Canvas c(bm);
+      c.CopyRect(Rect(sh.dx, sh.dy, 5 + sh.dx, 4 + sh.dy), c, Rect(0, 0, 5, 4));
+      EXPECT_EQ(Art(bm), Art(expected)) << BitsPerPixel(f) << " " << sh.dx << "," << sh.dy;
+    }
+    // Stretched within itself.
+    Bitmap bm = FromArt({"rgb#"}, f);
+    Canvas c(bm);
+    c.CopyRect(Rect(0, 0, 4, 1), c, Rect(1, 0, 3, 1));
+    EXPECT_EQ(Art(bm), Art(FromArt({"ggbb"}, f)));
+  }
   Bitmap bm = FromArt({"rgb#"});
   Canvas c(bm);
   c.CopyRect(Rect(1, 0, 4, 1), c, Rect(0, 0, 3, 1));

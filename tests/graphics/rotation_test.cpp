@@ -54,24 +54,29 @@ Bitmap Noise(int w, int h, uint32_t seed) {
 }
 
 TEST(Rotation, LargePicturesFollowTheMappingAcrossTiles) {
-  // Sizes that are not multiples of the tile size and wider than one tile.
-  const Bitmap old = Noise(101, 67, 7);
-  const int w = old.width(), h = old.height();
-  Bitmap r90 = old, r270 = old, r180 = old;
-  RotateBitmap90(r90);
-  RotateBitmap270(r270);
-  RotateBitmap180(r180);
-  ASSERT_EQ(r90.width(), h);
-  ASSERT_EQ(r90.height(), w);
-  ASSERT_EQ(r270.width(), h);
-  ASSERT_EQ(r180.width(), w);
-  for (int y = 0; y < w; ++y)
-    for (int x = 0; x < h; ++x) {
-      ASSERT_EQ(r90.pixel(x, y), old.pixel(y, h - 1 - x)) << x << "," << y;
-      ASSERT_EQ(r270.pixel(x, y), old.pixel(w - 1 - y, x)) << x << "," << y;
-    }
-  for (int r = 0; r < h; ++r)
-    for (int c = 0; c < w; ++c) ASSERT_EQ(r180.pixel(w - 1 - c, h - 1 - r), old.pixel(c, r));
+  // Wider and higher than one tile, odd sizes, and sizes whose rows have no
+  // padding (so that nothing may be read or written past a row's pixels).
+  for (const auto& [sw, sh] : std::vector<std::pair<int, int>>{{301, 267}, {320, 260}, {17, 1}, {1, 300}}) {
+    const Bitmap old = Noise(sw, sh, 7);
+    const int w = old.width(), h = old.height();
+    Bitmap r90 = old, r270 = old, r180 = old;
+    RotateBitmap90(r90);
+    RotateBitmap270(r270);
+    RotateBitmap180(r180);
+    ASSERT_EQ(r90.width(), h);
+    ASSERT_EQ(r90.height(), w);
+    ASSERT_EQ(r270.width(), h);
+    ASSERT_EQ(r270.height(), w);
+    ASSERT_EQ(r180.width(), w);
+    ASSERT_EQ(r180.height(), h);
+    for (int y = 0; y < w; ++y)
+      for (int x = 0; x < h; ++x) {
+        ASSERT_EQ(r90.pixel(x, y), old.pixel(y, h - 1 - x)) << sw << "x" << sh << " at " << x << "," << y;
+        ASSERT_EQ(r270.pixel(x, y), old.pixel(w - 1 - y, x)) << sw << "x" << sh << " at " << x << "," << y;
+      }
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) ASSERT_EQ(r180.pixel(w - 1 - c, h - 1 - r), old.pixel(c, r));
+  }
 }
 
 TEST(Rotation, RoundTripsGiveBackTheStartingPixels) {

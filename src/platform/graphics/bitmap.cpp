@@ -119,7 +119,7 @@ void Bitmap::set_pixel(int x, int y, TColor color) { set_pixel_bgrx(x, y, ColorT
 
 uint32_t Bitmap::pixel_bgrx(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  uint32_t v;
+  uint32_t v = 0;
   read_row_bgrx(y, x, 1, &v);
   return v;
 }

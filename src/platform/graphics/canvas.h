@@ -12,7 +12,10 @@
 // - Hatch brushes are the classic 8 x 8 patterns, aligned to the bitmap's
 //   top-left corner, drawn in the brush colour with a transparent
 //   background: only the pattern's set pixels are painted.
-// - A line from A to B paints every pixel on the way except B itself.
+// - A line from A to B paints one pixel per step along its longer axis,
+//   the other coordinate the one nearest the ideal line (a tie goes to the
+//   one nearer A), and never B itself. A pen wider than 1 paints a square
+//   of its width centred on each of those pixels.
 #include <cstdint>
 #include <span>
 
@@ -53,6 +56,8 @@ class Canvas {
 
   TPen Pen;
   TBrush Brush;
+  // The font text is drawn with (text drawing itself is platform/text's).
+  TFont Font;
   // The current position, moved by MoveTo and LineTo.
   TPoint PenPos;
 
@@ -80,6 +85,12 @@ class Canvas {
   void FillRect(const TRect& rect);
   // A one-pixel frame just inside the rectangle, in the brush colour.
   void FrameRect(const TRect& rect);
+  // Inverts every pixel of the rectangle (each channel v becomes 255 - v;
+  // mask bits flip).
+  void InvertRect(const TRect& rect);
+  // The dotted focus frame: the pixels of the rectangle's outermost ring
+  // whose x + y is even are inverted, so drawing it twice removes it.
+  void DrawFocusRect(const TRect& rect);
   // Frame with the pen, inside with the brush. The frame of a solid pen of
   // width 1 is the outermost ring of pixels of the rectangle; wider pens
   // are centred on that ring. With a clear pen no frame is drawn and the
@@ -89,7 +100,8 @@ class Canvas {
   void Rectangle(const TRect& rect) { Rectangle(rect.Left, rect.Top, rect.Right, rect.Bottom); }
   // The ellipse inscribed in the box: pixels whose centres lie inside the
   // ellipse through the box's edges. The ring of its outermost pixels (as
-  // wide as the pen) takes the pen, the inside the brush.
+  // wide as the pen) takes the pen, the inside the brush. With a clear pen
+  // the box is one pixel narrower and lower, as for Rectangle.
   void Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom);
   void Ellipse(const TRect& rect) { Ellipse(rect.Left, rect.Top, rect.Right, rect.Bottom); }
   // A closed polygon: the inside (alternate rule: a pixel is inside when a
@@ -129,11 +141,15 @@ class Canvas {
   // clip and the exclusion.
   void brush_span(int32_t y, int32_t x0, int32_t x1);
   void solid_span(int32_t y, int32_t x0, int32_t x1, TColor color);
+  // Inverts [x0, x1) of row y where (x + y) % 2 == parity, or everywhere
+  // when parity is -1; cut to the clip and the exclusion.
+  void invert_span(int32_t y, int32_t x0, int32_t x1, int parity);
   void pen_dot(int32_t x, int32_t y);
   void line(TPoint a, TPoint b);
   // The parts of [x0, x1) on row y that drawing may touch: up to two.
   int visible_parts(int32_t y, int32_t x0, int32_t x1, int32_t out[4]) const;
   void copy_stretched(const TRect& dest, const Bitmap& source, const TRect& source_rect);
+  void copy_within(const TRect& dest, const TRect& source_rect);
 
   Bitmap* bitmap_;
   TRect clip_{0, 0, INT32_MAX, INT32_MAX};
