@@ -9,6 +9,7 @@
 // texture are extracted when the slide is composed and deleted afterwards,
 // and the extraction folder is removed at the end.
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -219,6 +220,8 @@ int RenderPackage(const Job& job) {
 int RunRender(const std::vector<std::string>& args) {
   const std::optional<Job> job = ParseArgs(args);
   if (!job) return Usage();
+  // Date tokens use the names and formats of the user's LC_TIME locale.
+  std::setlocale(LC_TIME, "");
   // The show is made for the screen it is shown on.
   platform::set_screen_size({job->width, job->height});
   SetCaptionNow(job->now);

@@ -36,7 +36,8 @@ class RenderCli : public ::testing::Test {
   // returns the exit status, stderr in err_.
   int run(const std::string& args) {
     const std::string err = path("stderr.txt");
-    const std::string cmd = "TMPDIR='" + path("tmp") + "' '" + kTool + "' " + args + " > /dev/null 2> '" + err + "'";
+    const std::string cmd =
+        "LC_ALL=C TMPDIR='" + path("tmp") + "' '" + kTool + "' " + args + " > /dev/null 2> '" + err + "'";
     const int rc = std::system(cmd.c_str());
     std::ifstream in(err);
     err_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

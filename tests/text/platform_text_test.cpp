@@ -340,10 +340,23 @@ TEST(DrawText, HonoursAnExtraClipAndTheBitmapEdges) {
   const TRect r = ink(b, 0xFFFFFF);
   EXPECT_EQ(r.Left, 0);
   EXPECT_LE(r.Right, 30);
-  // Formats without colour channels are left alone.
-  Bitmap gray(50, 20, PixelFormat::pf8bit);
-  EXPECT_EQ(draw_text(gray, f, "W", {0, 0, 50, 20}, {}), f.line_height(false));
-  EXPECT_EQ(gray, Bitmap(50, 20, PixelFormat::pf8bit));
+}
+
+TEST(DrawText, GrayAndOneBitBitmapsTakeTheColoursLevel) {
+  Font white(font_of("Arial", -30, {}, clWhite));
+  Bitmap gray(60, 40, PixelFormat::pf8bit);
+  EXPECT_EQ(draw_text(gray, white, "I", {0, 0, 60, 40}, {}), white.line_height(false));
+  int full = 0, partial = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) full += gray.row(y)[x] == 255, partial += gray.row(y)[x] > 0 && gray.row(y)[x] < 255;
+  EXPECT_GT(full, 20);
+  Bitmap mono(60, 40, PixelFormat::pf1bit);
+  draw_text(mono, white, "I", {0, 0, 60, 40}, {});
+  int set = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) set += (mono.row(y)[x >> 3] >> (7 - (x & 7))) & 1;
+  EXPECT_GE(set, full);
+  EXPECT_LE(set, full + partial);
 }
 
 TEST(DrawText, VeryLongTextIsLaidOutAndDrawnClipped) {

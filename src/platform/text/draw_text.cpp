@@ -114,47 +114,81 @@ TRect intersect(const TRect& a, const TRect& b) {
   return r;
 }
 
+// Paints coverage levels in one colour on a bitmap of any format: blended
+// on 24- and 32-bit pixels and on gray levels; on 1-bit pixels a pixel is
+// set where the coverage is at least half.
 struct Painter {
   Bitmap& bm;
   TRect clip;
-  uint8_t b, g, r;
-  int bpp;  // bytes per pixel
+  uint8_t b, g, r, gray, bit;
 
-  void fill(int x0, int y0, int x1, int y1) {
-    const TRect a = intersect({x0, y0, x1, y1}, clip);
-    for (int y = a.Top; y < a.Bottom; ++y) {
-      uint8_t* p = bm.row(y) + static_cast<size_t>(a.Left) * bpp;
-      for (int x = a.Left; x < a.Right; ++x, p += bpp) {
-        p[0] = b;
-        p[1] = g;
-        p[2] = r;
-      }
-    }
-  }
+  Painter(Bitmap& target, const TRect& area, TColor color)
+      : bm(target),
+        clip(area),
+        b(GetBValue(color)),
+        g(GetGValue(color)),
+        r(GetRValue(color)),
+        gray(ColorToGray(color)),
+        bit(ColorToBit(color)) {}
 
   static uint8_t mix(uint8_t d, uint8_t s, unsigned a) {
     return static_cast<uint8_t>((d * (255u - a) + s * a + 127u) / 255u);
   }
 
-  void glyph(const Glyph& gl, int pen_x, int baseline) {
-    const int gx = pen_x + gl.left, gy = baseline - gl.top;
-    const TRect a = intersect({gx, gy, gx + gl.width, gy + gl.height}, clip);
+  template <PixelFormat F>
+  void put(uint8_t* row, int x, unsigned c) const {
+    if constexpr (F == PixelFormat::pf32bit || F == PixelFormat::pf24bit) {
+      uint8_t* p = row + static_cast<size_t>(x) * (F == PixelFormat::pf32bit ? 4 : 3);
+      if (c == 255) {
+        p[0] = b, p[1] = g, p[2] = r;
+      } else {
+        p[0] = mix(p[0], b, c), p[1] = mix(p[1], g, c), p[2] = mix(p[2], r, c);
+      }
+    } else if constexpr (F == PixelFormat::pf8bit) {
+      row[x] = c == 255 ? gray : mix(row[x], gray, c);
+    } else {
+      if (c < 128) return;
+      const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
+      row[x >> 3] = bit ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask);
+    }
+  }
+
+  template <PixelFormat F>
+  void fill_t(const TRect& a) const {
+    for (int y = a.Top; y < a.Bottom; ++y) {
+      uint8_t* row = bm.row(y);
+      for (int x = a.Left; x < a.Right; ++x) put<F>(row, x, 255);
+    }
+  }
+
+  template <PixelFormat F>
+  void glyph_t(const Glyph& gl, int gx, int gy, const TRect& a) const {
     for (int y = a.Top; y < a.Bottom; ++y) {
       const uint8_t* cov = gl.coverage.data() + static_cast<size_t>(y - gy) * gl.width + (a.Left - gx);
-      uint8_t* p = bm.row(y) + static_cast<size_t>(a.Left) * bpp;
-      for (int x = a.Left; x < a.Right; ++x, p += bpp, ++cov) {
-        const unsigned c = *cov;
-        if (c == 0) continue;
-        if (c == 255) {
-          p[0] = b;
-          p[1] = g;
-          p[2] = r;
-        } else {
-          p[0] = mix(p[0], b, c);
-          p[1] = mix(p[1], g, c);
-          p[2] = mix(p[2], r, c);
-        }
-      }
+      uint8_t* row = bm.row(y);
+      for (int x = a.Left; x < a.Right; ++x, ++cov)
+        if (*cov) put<F>(row, x, *cov);
+    }
+  }
+
+  void fill(int x0, int y0, int x1, int y1) const {
+    const TRect a = intersect({x0, y0, x1, y1}, clip);
+    switch (bm.format()) {
+      case PixelFormat::pf32bit: fill_t<PixelFormat::pf32bit>(a); break;
+      case PixelFormat::pf24bit: fill_t<PixelFormat::pf24bit>(a); break;
+      case PixelFormat::pf8bit: fill_t<PixelFormat::pf8bit>(a); break;
+      case PixelFormat::pf1bit: fill_t<PixelFormat::pf1bit>(a); break;
+    }
+  }
+
+  void glyph(const Glyph& gl, int pen_x, int baseline) const {
+    const int gx = pen_x + gl.left, gy = baseline - gl.top;
+    const TRect a = intersect({gx, gy, gx + gl.width, gy + gl.height}, clip);
+    switch (bm.format()) {
+      case PixelFormat::pf32bit: glyph_t<PixelFormat::pf32bit>(gl, gx, gy, a); break;
+      case PixelFormat::pf24bit: glyph_t<PixelFormat::pf24bit>(gl, gx, gy, a); break;
+      case PixelFormat::pf8bit: glyph_t<PixelFormat::pf8bit>(gl, gx, gy, a); break;
+      case PixelFormat::pf1bit: glyph_t<PixelFormat::pf1bit>(gl, gx, gy, a); break;
     }
   }
 };
@@ -181,19 +215,12 @@ int draw_text(Bitmap& target, const Font& font, std::string_view text, const TRe
   const std::vector<Line> lines = layout(face, text, box, options);
   const int line_step = spacing(face, options);
   const int height = clamp_int(static_cast<int64_t>(lines.size()) * line_step);
-  if (target.format() != PixelFormat::pf32bit && target.format() != PixelFormat::pf24bit) return height;
-
   TRect area{0, 0, target.width(), target.height()};
   if (options.clip) area = intersect(area, box);
   if (clip) area = intersect(area, *clip);
-  const TColor c = ColorToRGB(font.color());
-  Painter painter{target,       area,         GetBValue(c),
-                  GetGValue(c), GetRValue(c), target.format() == PixelFormat::pf32bit ? 4 : 3};
-  if (options.background) {
-    const TColor bg = ColorToRGB(*options.background);
-    Painter fill{target, area, GetBValue(bg), GetGValue(bg), GetRValue(bg), painter.bpp};
-    fill.fill(box.Left, box.Top, box.Right, box.Bottom);
-  }
+  const Painter painter(target, area, ColorToRGB(font.color()));
+  if (options.background)
+    Painter(target, area, ColorToRGB(*options.background)).fill(box.Left, box.Top, box.Right, box.Bottom);
   if (area.Width() <= 0 || area.Height() <= 0) return height;
 
   const FontMetrics& m = face.metrics();

@@ -43,8 +43,9 @@ struct TextLayoutResult {
 // calculate-only mode).
 TextLayoutResult measure_text(const Font& font, std::string_view cp1252, const TRect& box, const TextOptions& options);
 
-// Draws the text into the bitmap (24 or 32 bits per pixel; other formats are
-// left alone) and returns the laid-out height. `clip`, when given, further
+// Draws the text into the bitmap and returns the laid-out height. Glyph
+// edges blend on colour and gray bitmaps; on 1-bit bitmaps a pixel takes
+// the colour's bit where a glyph covers at least half of it. `clip`, when given, further
 // limits what is drawn (the canvas's clip rectangle).
 int draw_text(Bitmap& target, const Font& font, std::string_view cp1252, const TRect& box, const TextOptions& options,
               const TRect* clip = nullptr);
