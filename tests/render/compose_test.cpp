@@ -378,6 +378,11 @@ TEST(ComposeSlide, MissingPicturesAndZeroDesignSizesStillCompose) {
   EXPECT_GT(count_of(b, kRedPx), 0);
   EXPECT_GT(count_of(b, 0xFFFFFF), 0) << "the caption's white box";
 
+  // Nothing to draw on is no error either.
+  Bitmap none;
+  ComposeSlide(s, {800, 600}, none);
+  EXPECT_TRUE(none.empty());
+
   // An unreadable texture stops the composition before anything is drawn.
   s.Background->Use_Texture = true;
   s.Background->Texture = write_file("bad-texture.bmp", {'B', 'M', 1, 2});

@@ -26,6 +26,9 @@ inline constexpr size_t kGlyphCacheBytes = 16u << 20;
 
 struct FaceKey {
   std::string file;
+  // Which file that was (device, inode, size, time): a show's font file of
+  // the same name in a later run is another face.
+  std::string identity;
   int index = 0;
   int ppem = 0;
   bool bold = false, italic = false;

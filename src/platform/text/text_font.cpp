@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <sys/stat.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -53,6 +54,7 @@ const char* windows_alias(const std::string& lower) {
 
 struct Resolved {
   std::string file;
+  std::string identity;
   int index = 0;
   std::string family;
   bool synth_bold = false, synth_italic = false;
@@ -119,6 +121,12 @@ Resolved resolve_uncached(const std::string& name_cp1252, bool bold, bool italic
     r.index = index;
   }
   FcPatternDestroy(match);
+  if (!r.file.empty()) {
+    struct stat st;
+    if (::stat(r.file.c_str(), &st) == 0)
+      r.identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
+                   ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  }
   if (!r.file.empty() && library()) {
     FT_Face face = nullptr;
     if (FT_New_Face(library(), r.file.c_str(), r.index, &face) == 0) {
@@ -181,7 +189,8 @@ int pixel_height(int32_t height, const Resolved& r) {
 
 struct FaceKeyLess {
   bool operator()(const FaceKey& a, const FaceKey& b) const {
-    return std::tie(a.file, a.index, a.ppem, a.bold, a.italic) < std::tie(b.file, b.index, b.ppem, b.bold, b.italic);
+    return std::tie(a.file, a.identity, a.index, a.ppem, a.bold, a.italic) <
+           std::tie(b.file, b.identity, b.index, b.ppem, b.bold, b.italic);
   }
 };
 
@@ -190,7 +199,7 @@ std::shared_ptr<SizedFace> sized_face(const TFont& font) {
   const bool bold = font.Style.contains(TFontStyle::fsBold);
   const bool italic = font.Style.contains(TFontStyle::fsItalic);
   const Resolved r = resolve(font.Name, bold, italic);
-  FaceKey key{r.file, r.index, pixel_height(font.Height, r), r.synth_bold, r.synth_italic};
+  FaceKey key{r.file, r.identity, r.index, pixel_height(font.Height, r), r.synth_bold, r.synth_italic};
   static std::map<FaceKey, std::shared_ptr<SizedFace>, FaceKeyLess> faces;
   auto it = faces.find(key);
   if (it != faces.end()) return it->second;
