@@ -12,6 +12,12 @@ namespace {
 TDateTime whole(TDateTime x) { return static_cast<TDateTime>(Trunc(x)); }
 TDateTime frac(TDateTime x) { return x - whole(x); }
 
+// A time of day in whole milliseconds. The fraction of a date-and-time value
+// carries rounding noise from the day count in front of it (17:00 on a
+// given day can come out a microsecond late), so times of day are compared
+// at the resolution they are set with.
+int64_t DayMs(TDateTime x) { return Round(static_cast<long double>(frac(x)) * 86400000.0L); }
+
 TDateTime LastMomentOfDay() { return *EncodeTime(23, 59, 59, 999); }
 
 }  // namespace
@@ -39,7 +45,7 @@ bool TSchedule::IsDue(TDateTime now) const {
   if (day < 0) return false;           // a time that is no date at all
   if (!DayMask.contains(static_cast<TDayOfWeek>(day))) return false;
   if (now < StartDateTime || now > EndDateTime) return false;
-  const TDateTime s = frac(DlyStartTime), e = frac(DlyEndTime), t = frac(now);
+  const int64_t s = DayMs(DlyStartTime), e = DayMs(DlyEndTime), t = DayMs(now);
   if (s <= e) return s <= t && t <= e;
   return t >= s || t <= e;  // a window across midnight
 }

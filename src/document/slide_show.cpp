@@ -121,7 +121,11 @@ bool TSlideShow::LoadFromFile(const std::string& name) {
   LoadFolder = name.substr(0, SplitPoint(name));
   // Only a plain file is read: a device or pipe could stream for ever.
   if (!fs::is_regular_file(status)) throw LoadError(kCannotOpenFile + name);
-  const std::vector<uint8_t> bytes = ReadWholeFile(name);
+  return LoadFromBytes(name, ReadWholeFile(name));
+}
+
+bool TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t> bytes) {
+  LoadFolder = name.substr(0, SplitPoint(name));
   ByteReader r(bytes);
 
   std::array<uint8_t, kShowHeaderSize> header{};

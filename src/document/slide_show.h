@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,9 @@ class TSlideShow {
   // when the file does not exist or is not a show file; a damaged record
   // raises LoadError, leaving what was read before it in the show.
   bool LoadFromFile(const std::string& file_name);
+  // The same for a file whose bytes are already in memory: everything after
+  // the file has been found and read.
+  bool LoadFromBytes(const std::string& file_name, std::span<const uint8_t> bytes);
 
   // Inserts the slide at `index` (0 first, Count() appends); the show takes
   // ownership.

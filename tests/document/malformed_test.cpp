@@ -1,0 +1,135 @@
+// Show files damaged in every way we can think of: each load ends with one
+// of the system's outcomes, never a crash, a hang or memory out of
+// proportion to the file (the sanitizers watch the first two).
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <set>
+#include <string>
+
+#include "../support/bmp_writer.h"
+#include "../support/load_fixture.h"
+#include "../support/show_writer.h"
+#include "common/random.h"
+
+namespace diascope {
+namespace {
+
+using namespace fixtures;
+
+// A file of the version with everything it can hold.
+std::vector<uint8_t> Fixture(Version v) {
+  ShowHeader h;
+  h.LoopShow = true;
+  h.RelocateMedia = true;
+  ShowWriter w(v, h);
+  if (VersionFlags(v) & 0x02) {
+    TStyleSheet ss;
+    ss.Background->Texture = "C:\\T\\a.bmp";
+    ss.Caption->Lines = {"x", "yy"};
+    ss.RandomTransitions = {1, 2, 3};
+    w.StyleSheet(ss);
+    TSlide s;
+    s.FileName = "C:\\P\\pic.jpg";
+    s.Caption->Lines = {"caption"};
+    s.ForeSound->FileName = "C:\\S\\f.wav";
+    SlideExtras x;
+    x.thumbnail = SolidBmp(6, 5, 0x123456, 8);
+    w.Slide(s, x);
+    w.Slide(s);
+  } else {
+    OldSlideRecord o;
+    o.lines = {"a", "b"};
+    o.thumbnail = SolidBmp(3, 3, 0x654321, 4);
+    w.OldSlide(o);
+    o.thumbnail.clear();
+    w.OldSlide(o);
+  }
+  return w.bytes();
+}
+
+const std::set<std::string> kErrors = {"Invalid property value", "Stream read error", "Bitmap image is not valid"};
+
+// One of the outcomes: loaded, refused with a box, or a record's error.
+void ExpectAnOutcome(const Loaded& l) {
+  if (l.error) {
+    EXPECT_TRUE(kErrors.count(*l.error)) << *l.error;
+    EXPECT_FALSE(l.result);
+  } else if (!l.result) {
+    EXPECT_EQ(l.boxes.size(), 1u);
+  }
+  EXPECT_LE(l.thumbnails->Count(), l.count() + 1);
+}
+
+TEST(MalformedShow, CutAnywhere) {
+  for (Version v : kAllVersions) {
+    SCOPED_TRACE(VersionName(v));
+    const auto full = Fixture(v);
+    ASSERT_TRUE(LoadMemory(full).result);
+    for (size_t n = 0; n < full.size(); ++n) {
+      const Loaded l = LoadMemory(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<long>(n)));
+      ExpectAnOutcome(l);
+      EXPECT_LE(l.count(), 2) << n;
+    }
+  }
+}
+
+// Lengths of 2^31 - 1, 2^31 and 2^32 - 1 written over every position of the
+// file reach every length, count and size field.
+TEST(MalformedShow, HugeValuesEverywhere) {
+  for (Version v : {Version::v20, Version::v52, Version::v60, Version::v70}) {
+    SCOPED_TRACE(VersionName(v));
+    const auto full = Fixture(v);
+    for (uint32_t value : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+      for (size_t at = 43; at + 4 <= full.size(); ++at) {
+        auto bytes = full;
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        ExpectAnOutcome(LoadMemory(bytes));
+      }
+    }
+  }
+}
+
+TEST(MalformedShow, WrongMarkers) {
+  // The old layouts differ only in the blocks the cut test already covers.
+  for (Version v : {Version::v52, Version::v60, Version::v70}) {
+    SCOPED_TRACE(VersionName(v));
+    const auto full = Fixture(v);
+    // Every byte after the header replaced by each marker-like value.
+    for (size_t at = 43; at < full.size(); ++at) {
+      for (uint8_t value : {0x00, 0x01, 0x06, 0x0C, 0xFF}) {
+        auto bytes = full;
+        bytes[at] = value;
+        ExpectAnOutcome(LoadMemory(bytes));
+      }
+    }
+  }
+}
+
+TEST(MalformedShow, Garbage) {
+  set_rand_seed(20240517);
+  for (Version v : kAllVersions) {
+    SCOPED_TRACE(VersionName(v));
+    const auto full = Fixture(v);
+    // Random bytes after a valid header, and random damage.
+    for (int round = 0; round < 200; ++round) {
+      auto bytes = full;
+      const int damage = 1 + random(8);
+      for (int i = 0; i < damage; ++i)
+        bytes[43 + static_cast<size_t>(random(static_cast<int32_t>(bytes.size() - 43)))] =
+            static_cast<uint8_t>(random(256));
+      ExpectAnOutcome(LoadMemory(bytes));
+      std::vector<uint8_t> garbage(full.begin(), full.begin() + 43);
+      const int extra = random(3000);
+      for (int i = 0; i < extra; ++i) garbage.push_back(static_cast<uint8_t>(random(256)));
+      ExpectAnOutcome(LoadMemory(garbage));
+    }
+  }
+  // After thousands of damaged loads the process has never needed much.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 1024L * 1024L);  // kilobytes: under 1 GB
+}
+
+}  // namespace
+}  // namespace diascope
