@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <exception>
 
 #include "document/slide.h"
@@ -22,11 +23,26 @@ bool FileExists(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+// The bitmap reader refuses absurd sizes as damage; a file whose header
+// asks for more than the picture size limit is told so in plain words.
+void CheckBitmapSize(const std::vector<uint8_t>& b) {
+  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return;
+  const auto le32 = [&](size_t at) {
+    return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+                                (static_cast<uint32_t>(b[at + 3]) << 24));
+  };
+  const int32_t header = le32(14);
+  if (header < 40) return;
+  const int64_t width = le32(18), height = std::abs(static_cast<int64_t>(le32(22)));
+  if (width > 0 && height > 0) platform::CheckPictureSize(width, height);
+}
+
 // A still-image kind: the content test first, then the built-in reader of
 // the kind. Raises on any failure; the caller turns it into status 7.
 void LoadStill(const std::string& name, uint8_t kind, TPicture& picture, platform::DrawSize drawn,
                PictureLoadResult& result) {
   const std::vector<uint8_t> bytes = platform::ReadFileBytes(name);
+  CheckBitmapSize(bytes);
   if (const auto format = platform::RecognisePackFormat(bytes)) {
     result.Format = format;
     picture.SetGraphic(std::make_unique<TPackGraphic>(platform::ReadPackPicture(*format, bytes), *format));
@@ -93,9 +109,12 @@ PictureLoadResult LoadPicture(const std::string& FileName, TPicture& Picture, pl
 }
 
 PictureLoadResult LoadMovieFrame(const std::string& FileName, TPicture& Picture) {
+  return MovieFrameOutcome(platform::ReadFirstMovieFrame(FileName), Picture);
+}
+
+PictureLoadResult MovieFrameOutcome(platform::MovieFrame movie, TPicture& Picture) {
   PictureLoadResult result;
   result.Kind = kPictureKindAvi;
-  platform::MovieFrame movie = platform::ReadFirstMovieFrame(FileName);
   switch (movie.step) {
     case platform::MovieFrameStep::Done:
       // A stream that gives no frame still counts as loaded, with an empty

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/images/jpeg_reader.h"
+#include "platform/images/movie_frame.h"
 #include "platform/images/pack_format.h"
 #include "render/picture.h"
 
@@ -46,6 +47,10 @@ PictureLoadResult LoadPicture(const std::string& FileName, TPicture& Picture, pl
 
 // The movie branch: the first video frame as a bitmap. Status 1 or 2 only.
 PictureLoadResult LoadMovieFrame(const std::string& FileName, TPicture& Picture);
+
+// The status and message of each outcome of reading a movie's first frame;
+// with a frame (or an empty one) the holder gets it as a bitmap.
+PictureLoadResult MovieFrameOutcome(platform::MovieFrame frame, TPicture& Picture);
 
 // Whether the slide's picture file is a movie (kind avi).
 bool IsMovieSlide(const TSlide& slide);

@@ -265,7 +265,13 @@ ByteVec Composite(const PspWriter& w, PspCompression compression, int type, uint
   Put32(a, 1u << 24);
   Put16(a, static_cast<uint32_t>(type));
   ByteVec out = w.block(17, w.chunk(a));
-  const ByteVec image = w.block(9, Channels(w, compression, 24, pixel));
+  ByteVec counts;
+  Put16(counts, 1);
+  Put16(counts, 3);
+  ByteVec body = w.chunk(counts);
+  const ByteVec channels = Channels(w, compression, 24, pixel);
+  body.insert(body.end(), channels.begin(), channels.end());
+  const ByteVec image = w.block(9, body);
   out.insert(out.end(), image.begin(), image.end());
   return out;
 }

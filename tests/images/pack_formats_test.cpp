@@ -76,6 +76,8 @@ const ToolCase kToolCases[] = {
     {"a.png", "convert {ref} png:{out}", PackFormat::PNG, "png", true},
 };
 
+void PrintTo(const ToolCase& c, std::ostream* os) { *os << c.name; }
+
 class ToolMadeFormats : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(ToolMadeFormats, RecognisedByContentAndDecoded) {
@@ -141,6 +143,8 @@ struct PspCase {
   testing::PspCompression compression;
   bool composite;
 };
+
+void PrintTo(const PspCase& c, std::ostream* os) { *os << c.name; }
 
 class PaintShopPro : public ::testing::TestWithParam<PspCase> {};
 

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/byte_reader.h"
+#include "platform/graphics/bmp_reader.h"
 #include "platform/images/image_error.h"
 
 namespace diascope::platform {
@@ -13,7 +14,9 @@ constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr int kScreenDpi = 96;
 // Objects a metafile may hold at once; a larger table is refused.
 constexpr unsigned kMaxObjects = 4096;
-constexpr size_t kMaxPoints = 1 << 22;
+// Points in all shapes together: filling costs rows times edges, and a
+// file of millions of vertices would stall every drawing of it.
+constexpr size_t kMaxPoints = 1 << 17;
 
 TColor ColorRef(uint32_t v) { return v & 0xFFFFFF; }
 
@@ -38,18 +41,30 @@ TBrush MakeBrush(unsigned style, uint32_t color, unsigned hatch) {
   return brush;
 }
 
+Metafile::Record Shape(Metafile::Op op, std::vector<TPoint> points);
+Metafile::Record PenRecord(const TPen& pen) {
+  Metafile::Record r = Shape(Metafile::Op::Pen, {});
+  r.pen = pen;
+  return r;
+}
+Metafile::Record BrushRecord(const TBrush& brush) {
+  Metafile::Record r = Shape(Metafile::Op::Brush, {});
+  r.brush = brush;
+  return r;
+}
+
 // GDI's stock objects, numbered as the enhanced form names them.
 bool StockObject(unsigned index, Metafile::Record& out) {
   switch (index) {
-    case 0: out = {Metafile::Op::Brush, {}, MakeBrush(0, 0xFFFFFF, 0), {}, {}}; return true;
-    case 1: out = {Metafile::Op::Brush, {}, MakeBrush(0, 0xC0C0C0, 0), {}, {}}; return true;
-    case 2: out = {Metafile::Op::Brush, {}, MakeBrush(0, 0x808080, 0), {}, {}}; return true;
-    case 3: out = {Metafile::Op::Brush, {}, MakeBrush(0, 0x404040, 0), {}, {}}; return true;
-    case 4: out = {Metafile::Op::Brush, {}, MakeBrush(0, 0, 0), {}, {}}; return true;
-    case 5: out = {Metafile::Op::Brush, {}, MakeBrush(1, 0, 0), {}, {}}; return true;
-    case 6: out = {Metafile::Op::Pen, MakePen(0, 1, 0xFFFFFF), {}, {}, {}}; return true;
-    case 7: out = {Metafile::Op::Pen, MakePen(0, 1, 0), {}, {}, {}}; return true;
-    case 8: out = {Metafile::Op::Pen, MakePen(5, 1, 0), {}, {}, {}}; return true;
+    case 0: out = BrushRecord(MakeBrush(0, 0xFFFFFF, 0)); return true;
+    case 1: out = BrushRecord(MakeBrush(0, 0xC0C0C0, 0)); return true;
+    case 2: out = BrushRecord(MakeBrush(0, 0x808080, 0)); return true;
+    case 3: out = BrushRecord(MakeBrush(0, 0x404040, 0)); return true;
+    case 4: out = BrushRecord(MakeBrush(0, 0, 0)); return true;
+    case 5: out = BrushRecord(MakeBrush(1, 0, 0)); return true;
+    case 6: out = PenRecord(MakePen(0, 1, 0xFFFFFF)); return true;
+    case 7: out = PenRecord(MakePen(0, 1, 0)); return true;
+    case 8: out = PenRecord(MakePen(5, 1, 0)); return true;
     default: return false;
   }
 }
@@ -69,11 +84,66 @@ struct Objects {
 };
 
 Metafile::Record Shape(Metafile::Op op, std::vector<TPoint> points) {
-  Metafile::Record r{op, {}, {}, std::move(points), {}};
+  Metafile::Record r{op, {}, {}, std::move(points), {}, nullptr, {}};
   return r;
 }
 
+constexpr uint32_t kSrcCopy = 0x00CC0020;
+
+// A bitmap record's picture: the packed header, palette and bits of a
+// device-independent bitmap, read by our bitmap reader behind a file header
+// of its own. `bits_offset` is where the pixel bits start in `dib`, or 0 to
+// have it worked out from the header. Nothing when it cannot be read.
+std::shared_ptr<const Bitmap> DecodeDib(std::span<const uint8_t> dib, size_t bits_offset) {
+  if (dib.size() < 40) return nullptr;
+  ByteReader r(dib);
+  const uint32_t header = r.u32();
+  if (header < 40 || header > dib.size()) return nullptr;
+  r.seek(14);
+  const uint16_t bits = r.u16();
+  const uint32_t compression = r.u32();
+  r.seek(32);
+  const uint32_t used = r.u32();
+  if (bits_offset == 0) {
+    bits_offset = header;
+    if (bits <= 8) bits_offset += 4 * static_cast<size_t>(used ? std::min<uint32_t>(used, 256) : 1u << bits);
+    if (compression == 3 && header == 40) bits_offset += 12;
+  }
+  if (bits_offset > dib.size()) return nullptr;
+  std::vector<uint8_t> file = {'B', 'M'};
+  const auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  put32(static_cast<uint32_t>(14 + dib.size()));
+  put32(0);
+  put32(static_cast<uint32_t>(14 + bits_offset));
+  file.insert(file.end(), dib.begin(), dib.end());
+  auto bitmap = decode_bmp(file);
+  if (!bitmap) return nullptr;
+  return std::make_shared<const Bitmap>(std::move(*bitmap));
+}
+
+// A bitmap copied from (sx, sy, sw, sh) of the picture into the logical
+// rectangle at (dx, dy) of size dw x dh. Source rows count from the bottom
+// of the picture, as they are stored.
+void AddImage(std::vector<Metafile::Record>& out, std::shared_ptr<const Bitmap> image, int sx, int sy, int sw, int sh,
+              int dx, int dy, int dw, int dh) {
+  if (!image || sw == 0 || sh == 0) return;
+  Metafile::Record rec = Shape(Metafile::Op::Image, {{dx, dy}, {dx + dw, dy + dh}});
+  const int top = image->height() - sy - sh;
+  rec.source = {sx, top, sx + sw, top + sh};
+  rec.image = std::move(image);
+  out.push_back(std::move(rec));
+}
+
 }  // namespace
+
+Metafile Metafile::Checked(Metafile m) {
+  size_t points = 0;
+  for (const Record& r : m.records_) points += r.points.size();
+  if (points > kMaxPoints) throw ImageError(kMetafileTooComplex);
+  return m;
+}
 
 Metafile Metafile::Read(std::span<const uint8_t> bytes) {
   try {
@@ -81,9 +151,9 @@ Metafile Metafile::Read(std::span<const uint8_t> bytes) {
       ByteReader r(bytes);
       const uint32_t type = r.u32();
       r.seek(40);
-      if (type == 1 && r.u32() == 0x464D4520) return ReadEmf(bytes);  // " EMF"
+      if (type == 1 && r.u32() == 0x464D4520) return Checked(ReadEmf(bytes));  // " EMF"
     }
-    return ReadWmf(bytes);
+    return Checked(ReadWmf(bytes));
   } catch (const ReadError&) {
     throw ImageError(kMetafileNotValid);
   }
@@ -137,7 +207,7 @@ Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
         const uint32_t color = p.u32();
         const unsigned slot = objects.free_slot();
         if (slot >= kMaxObjects) throw ImageError(kMetafileNotValid);
-        objects.table[slot] = {Op::Pen, MakePen(style, width, color), {}, {}, {}};
+        objects.table[slot] = PenRecord(MakePen(style, width, color));
         break;
       }
       case 0x02FC: {  // create brush: style, colour, hatch
@@ -146,7 +216,7 @@ Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
         const uint16_t hatch = p.u16();
         const unsigned slot = objects.free_slot();
         if (slot >= kMaxObjects) throw ImageError(kMetafileNotValid);
-        objects.table[slot] = {Op::Brush, {}, MakeBrush(style, color, hatch), {}, {}};
+        objects.table[slot] = BrushRecord(MakeBrush(style, color, hatch));
         break;
       }
       case 0x00F7:  // palettes, fonts, regions and pattern brushes take a slot too
@@ -156,7 +226,7 @@ Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
       case 0x01F9: {
         const unsigned slot = objects.free_slot();
         if (slot >= kMaxObjects) throw ImageError(kMetafileNotValid);
-        objects.table[slot] = {Op::Window, {}, {}, {}, {}};  // placeholder, never selected as pen or brush
+        objects.table[slot] = Shape(Op::Window, {});  // placeholder, never selected as pen or brush
         break;
       }
       case 0x012D: {  // select object
@@ -199,6 +269,22 @@ Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
         m.records_.push_back(Shape(function == 0x0214 ? Op::MoveTo : Op::LineTo, {{x, y}}));
         break;
       }
+      case 0x0940:    // bitmap copy: rop, source y, x, height, width, destination y, x, bitmap
+      case 0x0B41:    // stretched copy: rop, source height, width, y, x, destination height, width, y, x, bitmap
+      case 0x0F43: {  // stretched bitmap: as before with the colour usage after the rop
+        const uint32_t rop = p.u32();
+        if (function == 0x0F43) p.skip(2);
+        int sh = 0, sw = 0, sy, sx, dh, dw, dy, dx;
+        if (function == 0x0940) {
+          sy = p.i16(), sx = p.i16(), dh = p.i16(), dw = p.i16(), dy = p.i16(), dx = p.i16();
+          sw = dw, sh = dh;
+        } else {
+          sh = p.i16(), sw = p.i16(), sy = p.i16(), sx = p.i16();
+          dh = p.i16(), dw = p.i16(), dy = p.i16(), dx = p.i16();
+        }
+        if (rop == kSrcCopy) AddImage(m.records_, DecodeDib(p.span(p.remaining()), 0), sx, sy, sw, sh, dx, dy, dw, dh);
+        break;
+      }
       default: break;  // not drawn
     }
   }
@@ -211,6 +297,7 @@ Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
     m.width_ = std::abs(window_ext.X);
     m.height_ = std::abs(window_ext.Y);
   }
+  CheckPictureSize(m.width_, m.height_);
   return m;
 }
 
@@ -229,6 +316,7 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
   m.width_ = static_cast<int>((static_cast<int64_t>(fr - fl) * kScreenDpi + 1270) / 2540);
   m.height_ = static_cast<int>((static_cast<int64_t>(fb - ft) * kScreenDpi + 1270) / 2540);
   if (m.width_ <= 0 || m.height_ <= 0) throw ImageError(kMetafileNotValid);
+  CheckPictureSize(m.width_, m.height_);
   r.seek(header_size);
   Objects objects;
   TPoint window_org{0, 0}, window_ext{0, 0};
@@ -246,7 +334,8 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
   while (r.remaining() >= 8) {
     const uint32_t type = r.u32(), size = r.u32();
     if (size < 8 || size % 4 != 0 || size - 8 > r.remaining()) throw ImageError(kMetafileNotValid);
-    ByteReader p(r.span(size - 8));
+    const std::span<const uint8_t> record = r.span(size - 8);
+    ByteReader p(record);
     if (type == 14) break;  // end of file
     switch (type) {
       case 10:   // window origin
@@ -262,7 +351,7 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
         p.skip(4);
         const uint32_t color = p.u32();
         if (index >= kMaxObjects) throw ImageError(kMetafileNotValid);
-        objects.table[index] = {Op::Pen, MakePen(style, width, color), {}, {}, {}};
+        objects.table[index] = PenRecord(MakePen(style, width, color));
         break;
       }
       case 95: {  // extended pen: index, offsets and sizes, style, width, brush style, colour
@@ -272,14 +361,13 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
         p.skip(4);
         const uint32_t color = p.u32();
         if (index >= kMaxObjects) throw ImageError(kMetafileNotValid);
-        objects.table[index] = {
-            Op::Pen, MakePen(style, static_cast<int>(std::min<uint32_t>(width, 1 << 16)), color), {}, {}, {}};
+        objects.table[index] = PenRecord(MakePen(style, static_cast<int>(std::min<uint32_t>(width, 1 << 16)), color));
         break;
       }
       case 39: {  // create brush: index, style, colour, hatch
         const uint32_t index = p.u32(), style = p.u32(), color = p.u32(), hatch = p.u32();
         if (index >= kMaxObjects) throw ImageError(kMetafileNotValid);
-        objects.table[index] = {Op::Brush, {}, MakeBrush(style, color, hatch), {}, {}};
+        objects.table[index] = BrushRecord(MakeBrush(style, color, hatch));
         break;
       }
       case 37: {  // select object
@@ -329,6 +417,23 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
       case 54: {  // line to
         const int32_t x = p.i32(), y = p.i32();
         m.records_.push_back(Shape(type == 27 ? Op::MoveTo : Op::LineTo, {{x, y}}));
+        break;
+      }
+      case 81: {  // stretched bitmap; offsets count from the record's start
+        p.skip(16);
+        const int32_t dx = p.i32(), dy = p.i32(), sx = p.i32(), sy = p.i32(), sw = p.i32(), sh = p.i32();
+        const uint32_t bmi_offset = p.u32(), bmi_size = p.u32(), bits_offset = p.u32(), bits_size = p.u32();
+        p.skip(4);
+        const uint32_t rop = p.u32();
+        const int32_t dw = p.i32(), dh = p.i32();
+        const uint64_t body = size;
+        if (rop != kSrcCopy || bmi_offset < 8 || bits_offset < 8 || bmi_offset + uint64_t{bmi_size} > body ||
+            bits_offset + uint64_t{bits_size} > body || bits_offset < bmi_offset + uint64_t{bmi_size})
+          break;
+        // The header and the bits are contiguous in what we hand the reader.
+        std::vector<uint8_t> dib(record.begin() + (bmi_offset - 8), record.begin() + (bmi_offset - 8 + bmi_size));
+        dib.insert(dib.end(), record.begin() + (bits_offset - 8), record.begin() + (bits_offset - 8 + bits_size));
+        AddImage(m.records_, DecodeDib(dib, bmi_size), sx, sy, sw, sh, dx, dy, dw, dh);
         break;
       }
       default: break;
@@ -404,6 +509,12 @@ void Metafile::Play(Canvas& canvas, const TRect& dest) const {
       case Op::LineTo: {
         const TPoint p = map(rec.points[0]);
         canvas.LineTo(p.X, p.Y);
+        break;
+      }
+      case Op::Image: {
+        // Negative sizes mirror, as they do in a stretched copy.
+        const TPoint a = map(rec.points[0]), b = map(rec.points[1]);
+        canvas.CopyRect({a.X, a.Y, b.X, b.Y}, *rec.image, rec.source);
         break;
       }
     }

@@ -6,9 +6,12 @@
 // Played records: window origin and extent; pens (solid or null, with
 // width), solid, hatched and null brushes, the stock objects, object
 // selection and deletion; rectangles, ellipses, polygons, poly-polygons,
-// polylines, move-to and line-to. Text, bitmaps, regions, arcs, clipping
-// and raster operations are skipped: a metafile of only those draws nothing.
+// polylines, move-to and line-to; device-independent bitmaps copied
+// (stretched) into a rectangle. Text, regions, arcs, clipping and raster
+// operations other than a plain copy are skipped: a metafile of only those
+// draws nothing.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -18,16 +21,21 @@
 namespace diascope::platform {
 
 inline constexpr const char* kMetafileNotValid = "Metafile is not valid";
+inline constexpr const char* kMetafileTooComplex = "Metafile has too many points to draw";
 
 class Metafile {
  public:
-  enum class Op : uint8_t { Pen, Brush, Rectangle, Ellipse, Polygon, Polyline, MoveTo, LineTo, Window };
+  enum class Op : uint8_t { Pen, Brush, Rectangle, Ellipse, Polygon, Polyline, MoveTo, LineTo, Window, Image };
   struct Record {
     Op op;
     TPen pen;                        // Pen
     TBrush brush;                    // Brush
     std::vector<TPoint> points;      // shapes: corners or vertices; Window: origin, extent
     std::vector<int> polygon_sizes;  // Polygon: vertices of each part
+    // Image: the picture and the part of it that is copied; points hold the
+    // destination's corners.
+    std::shared_ptr<const Bitmap> image;
+    TRect source;
   };
 
   // Size in screen pixels (96 dots an inch), from the placeable header or
@@ -49,6 +57,7 @@ class Metafile {
  private:
   static Metafile ReadWmf(std::span<const uint8_t> bytes);
   static Metafile ReadEmf(std::span<const uint8_t> bytes);
+  static Metafile Checked(Metafile m);
 
   int width_ = 0, height_ = 0;
   bool enhanced_ = false;

@@ -49,11 +49,11 @@ bool Convert(Resources& res, Bitmap& out) {
 
 }  // namespace
 
-MovieFrame ReadFirstMovieFrame(const std::string& path) {
+MovieFrame ReadFirstMovieFrame(const std::string& path, const char* demuxer) {
   Quiet();
   MovieFrame result;
   Resources res;
-  const AVInputFormat* avi = av_find_input_format("avi");
+  const AVInputFormat* avi = av_find_input_format(demuxer);
   if (!avi) {
     result.step = MovieFrameStep::NoAviSupport;
     return result;

@@ -27,6 +27,8 @@ struct MovieFrame {
   Bitmap frame;
 };
 
-MovieFrame ReadFirstMovieFrame(const std::string& path);
+// `demuxer` names FFmpeg's reader for the container; only tests name
+// another one, to see a missing reader handled.
+MovieFrame ReadFirstMovieFrame(const std::string& path, const char* demuxer = "avi");
 
 }  // namespace diascope::platform

@@ -207,6 +207,35 @@ bool IsPNG(Bytes b) {
   return starts_with(b, kMagic, 8);
 }
 
+std::optional<DeclaredSize> DeclaredPictureSize(PackFormat format, Bytes b) {
+  switch (format) {
+    case PackFormat::Targa:
+      if (b.size() >= 18) return DeclaredSize{le16(b, 12), le16(b, 14)};
+      break;
+    case PackFormat::PCX:
+      if (b.size() >= 12)
+        return DeclaredSize{int64_t{le16(b, 8)} - le16(b, 4) + 1, int64_t{le16(b, 10)} - le16(b, 6) + 1};
+      break;
+    case PackFormat::SGI:
+      if (b.size() >= 10) return DeclaredSize{be16(b, 6), be16(b, 8)};
+      break;
+    case PackFormat::Photoshop:
+      if (b.size() >= 22) return DeclaredSize{be32(b, 18), be32(b, 14)};
+      break;
+    case PackFormat::PNG:
+      if (b.size() >= 24) return DeclaredSize{be32(b, 16), be32(b, 20)};
+      break;
+    case PackFormat::CUT:
+      if (b.size() >= 4) return DeclaredSize{le16(b, 0), le16(b, 2)};
+      break;
+    case PackFormat::Autodesk:
+      if (b.size() >= 6) return DeclaredSize{le16(b, 2), le16(b, 4)};
+      break;
+    default: break;
+  }
+  return std::nullopt;
+}
+
 std::optional<PackFormat> RecognisePackFormat(Bytes b) {
   using Test = bool (*)(Bytes);
   static const Test kTests[kPackFormatCount] = {IsTarga, IsTIFF,      IsEPS,          IsPCX,      IsRLA,

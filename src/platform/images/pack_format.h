@@ -51,6 +51,14 @@ bool IsPNG(Bytes b);
 // The first format, in the order above, that recognises the bytes.
 std::optional<PackFormat> RecognisePackFormat(Bytes b);
 
+// The picture size a format's header states, for the formats whose header
+// says it plainly; nothing for the others (and for GIF, whose screen size
+// is not the picture's). Only meaningful for bytes the format recognised.
+struct DeclaredSize {
+  int64_t width, height;
+};
+std::optional<DeclaredSize> DeclaredPictureSize(PackFormat format, Bytes b);
+
 // Where the TIFF preview of an EPS file lies: offset and length, both
 // checked against the file. Only meaningful when IsEPS holds.
 struct EpsPreview {

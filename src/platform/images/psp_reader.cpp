@@ -238,6 +238,7 @@ struct Reader {
       } else if (block->id == kCompositeImage && attributes) {
         std::array<std::vector<uint8_t>, 4> planes;
         ByteReader body = block->body;
+        chunk(body, 4);  // bitmap and channel counts; the channel blocks say it all
         read_channels(body, *attributes, planes);
         return compose(*attributes, planes);
       }

@@ -1,0 +1,224 @@
+// Damaged picture files: cut anywhere, bytes overwritten, or sizes beyond
+// reason. The loader answers with status 7 and a message (or loads what is
+// there), never a crash, a hang or a giant allocation.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "built_fixtures.h"
+#include "fixtures.h"
+#include "metafile_fixtures.h"
+#include "platform/images/image_error.h"
+#include "platform/images/metafile.h"
+#include "render/picture_loader.h"
+
+namespace diascope {
+namespace {
+
+using testing::ByteVec;
+using testing::Made;
+using testing::Slurp;
+using testing::Write;
+
+std::string Ref() { return "'" + testing::ReferencePng().string() + "'"; }
+
+struct Sample {
+  std::string name;  // with the extension it is loaded under
+  ByteVec bytes;
+};
+
+std::vector<Sample> Samples() {
+  std::vector<Sample> s;
+  const struct {
+    const char* name;
+    const char* convert;
+  } tool[] = {
+      {"s.tga", "-compress RLE tga"},
+      {"s.tif", "-compress lzw tiff"},
+      {"s.pcx", "pcx"},
+      {"s.sgi", "-compress RLE sgi"},
+      {"s.psd", "-type TrueColor psd"},
+      {"s.ppm", "ppm"},
+      {"s.gif", "gif"},
+      {"s.png", "png"},
+      {"s.bmp", "bmp3"},
+      {"r.bmp", "-type Palette -compress RLE bmp3"},
+      {"s.jpg", "jpg"},
+      {"p.jpg", "-interlace JPEG jpg"},
+      {"s.ico", "ico"},
+  };
+  for (const auto& t : tool) {
+    const std::string file = std::string("bad-") + t.name;
+    s.push_back({t.name, Slurp(Made(file, "convert " + Ref() + " " + t.convert + ":{out}"))});
+  }
+  s.push_back({"s.rla", testing::MakeRla()});
+  s.push_back({"s.cut", testing::MakeCut()});
+  s.push_back({"s.cel", testing::MakeAutodesk()});
+  s.push_back({"s.psp", testing::MakePsp(5, testing::PspCompression::Rle, true)});
+  s.push_back({"l.psp", testing::MakePsp(3, testing::PspCompression::Lz77, false)});
+  s.push_back({"s.wmf", testing::MakeWmf()});
+  s.push_back({"e.wmf", testing::MakeEmf()});
+  const auto bmp = Slurp(Made("bad-dib.bmp", "convert " + Ref() + " -type Palette bmp3:{out}"));
+  s.push_back({"b.wmf", testing::MakeWmfWithBitmap(bmp)});
+  s.push_back({"be.wmf", testing::MakeEmfWithBitmap(bmp)});
+  return s;
+}
+
+void ExpectHandled(const std::string& name, const ByteVec& bytes, const std::string& what) {
+  TPicture p;
+  const auto r = LoadPicture(Write(name, bytes).string(), p);
+  ASSERT_TRUE(r.Status == kPictureLoaded || r.Status == kPictureFailed) << what;
+  if (r.Status == kPictureFailed) {
+    EXPECT_FALSE(r.Message.empty()) << what;
+  } else {
+    // Whatever was loaded can be used.
+    const auto b = p.ToBitmap();
+    EXPECT_EQ(b.width(), p.Kind() == GraphicKind::Jpeg ? b.width() : p.Width()) << what;
+  }
+}
+
+TEST(BadInput, TruncatedAnywhere) {
+  for (const Sample& s : Samples()) {
+    // Every cut in the first 64 bytes, then every eighth of the file.
+    std::vector<size_t> cuts;
+    for (size_t n = 0; n < std::min<size_t>(64, s.bytes.size()); ++n) cuts.push_back(n);
+    for (int k = 1; k < 8; ++k) cuts.push_back(s.bytes.size() * k / 8);
+    cuts.push_back(s.bytes.size() - 1);
+    for (size_t n : cuts) {
+      const ByteVec cut(s.bytes.begin(), s.bytes.begin() + static_cast<long>(n));
+      ExpectHandled("cut-" + s.name, cut, s.name + " cut at " + std::to_string(n));
+    }
+  }
+}
+
+TEST(BadInput, OverwrittenBytes) {
+  std::mt19937 rng(1642000);
+  for (const Sample& s : Samples()) {
+    for (int round = 0; round < 24; ++round) {
+      ByteVec bytes = s.bytes;
+      const int hits = 1 + static_cast<int>(rng() % 6);
+      for (int i = 0; i < hits; ++i) {
+        // Mostly in the headers, where sizes and offsets live.
+        const size_t span = rng() % 2 ? std::min<size_t>(bytes.size(), 64) : bytes.size();
+        bytes[rng() % span] = static_cast<uint8_t>(rng());
+      }
+      ExpectHandled("hit-" + s.name, bytes, s.name + " round " + std::to_string(round));
+    }
+  }
+}
+
+void Le16(ByteVec& v, size_t at, uint32_t x) {
+  v[at] = static_cast<uint8_t>(x);
+  v[at + 1] = static_cast<uint8_t>(x >> 8);
+}
+void Le32(ByteVec& v, size_t at, uint32_t x) {
+  Le16(v, at, x & 0xFFFF);
+  Le16(v, at + 2, x >> 16);
+}
+void Be32(ByteVec& v, size_t at, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (24 - 8 * i));
+}
+void Be16(ByteVec& v, size_t at, uint32_t x) {
+  v[at] = static_cast<uint8_t>(x >> 8);
+  v[at + 1] = static_cast<uint8_t>(x);
+}
+
+// The offset of the first JPEG start-of-frame marker's height field.
+size_t JpegSof(const ByteVec& v) {
+  for (size_t i = 2; i + 9 < v.size(); ++i)
+    if (v[i] == 0xFF && (v[i + 1] == 0xC0 || v[i + 1] == 0xC2)) return i + 5;
+  return 0;
+}
+
+TEST(BadInput, AbsurdSizesAreRefusedBeforeDecoding) {
+  struct Case {
+    const char* name;
+    ByteVec bytes;
+  };
+  std::vector<Case> cases;
+  {
+    ByteVec tga = Slurp(Made("bad-s.tga", "convert " + Ref() + " -compress RLE tga:{out}"));
+    Le16(tga, 12, 65535);
+    Le16(tga, 14, 65535);
+    cases.push_back({"huge.tga", tga});
+  }
+  {
+    ByteVec jpg = Slurp(Made("bad-s.jpg", "convert " + Ref() + " jpg:{out}"));
+    const size_t at = JpegSof(jpg);
+    ASSERT_NE(at, 0u);
+    Be16(jpg, at, 65000);
+    Be16(jpg, at + 2, 65000);
+    cases.push_back({"huge.jpg", jpg});
+  }
+  {
+    ByteVec bmp = Slurp(Made("bad-s.bmp", "convert " + Ref() + " bmp3:{out}"));
+    Le32(bmp, 18, 40000);
+    Le32(bmp, 22, 40000);
+    cases.push_back({"huge.bmp", bmp});
+  }
+  {
+    ByteVec png = Slurp(Made("bad-s.png", "convert " + Ref() + " png:{out}"));
+    Be32(png, 16, 30000);
+    Be32(png, 20, 30000);
+    Be32(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));  // keep the header's check sum right
+    cases.push_back({"huge.png", png});
+  }
+  {
+    ByteVec cel = testing::MakeAutodesk();
+    Le16(cel, 2, 65535);
+    Le16(cel, 4, 65535);
+    cases.push_back({"huge.cel", cel});
+  }
+  {
+    ByteVec rla = testing::MakeRla();
+    Be16(rla, 10, 32767);            // active window right
+    Be16(rla, 14, 32767);            // and top
+    rla.resize(740 + 32768 * 4, 0);  // room for the offset table, so the file is still claimed
+    cases.push_back({"huge.rla", rla});
+  }
+  {
+    ByteVec psp = testing::MakePsp(5, testing::PspCompression::Rle, false);
+    // The image attributes follow the 36-byte header, a 10-byte block
+    // header and the chunk's length.
+    Le32(psp, 50, 100000);
+    Le32(psp, 54, 100000);
+    cases.push_back({"huge.psp", psp});
+  }
+  {
+    ByteVec wmf = testing::MakeWmf();
+    Le16(wmf, 10, 32767);  // right
+    Le16(wmf, 12, 32767);  // bottom
+    Le16(wmf, 14, 1);      // one unit an inch
+    cases.push_back({"huge.wmf", wmf});
+  }
+  {
+    ByteVec ico = Slurp(Made("bad-s.ico", "convert " + Ref() + " ico:{out}"));
+    const uint32_t offset = ico[18] | (ico[19] << 8);
+    Le32(ico, offset + 4, 1 << 20);
+    Le32(ico, offset + 8, 1 << 21);
+    cases.push_back({"huge.ico", ico});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPicture p;
+    const auto r = LoadPicture(Write(c.name, c.bytes).string(), p);
+    EXPECT_EQ(r.Status, kPictureFailed);
+    EXPECT_EQ(r.Message, platform::kPictureTooLarge);
+  }
+}
+
+TEST(BadInput, MetafilesTooComplexToDraw) {
+  TPicture p;
+  // 5 x 60000 vertices: more than a slide picture can be made of.
+  auto r = LoadPicture(Write("many.wmf", testing::MakeWmfWithPolygons(5, 60000)).string(), p);
+  EXPECT_EQ(r.Status, kPictureFailed);
+  EXPECT_EQ(r.Message, platform::kMetafileTooComplex);
+  r = LoadPicture(Write("some.wmf", testing::MakeWmfWithPolygons(2, 60000)).string(), p);
+  EXPECT_EQ(r.Status, kPictureLoaded);
+}
+
+}  // namespace
+}  // namespace diascope
