@@ -128,4 +128,22 @@ void MakeZip(const std::string& folder, const std::string& archive, const std::v
   ASSERT_EQ(r.status, 0) << cmd << "\n" << r.err;
 }
 
+void PutU32(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+}
+
+std::string PackagedProgram(const std::string& library, const std::string& archive, size_t stub_size) {
+  std::string file(stub_size, '\0');
+  file[0] = 'M';
+  file[1] = 'Z';
+  std::string len(4, '\0');
+  file += std::string(8, 'z');
+  PutU32(len, 0, static_cast<uint32_t>(library.size()));
+  file += len + library;
+  PutU32(len, 0, static_cast<uint32_t>(archive.size()));
+  file += len + archive;
+  PutU32(file, 48, static_cast<uint32_t>(stub_size));
+  return file;
+}
+
 }  // namespace diascope::testing

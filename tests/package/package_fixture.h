@@ -60,4 +60,9 @@ std::string Quote(const std::string& arg);
 void MakeZip(const std::string& folder, const std::string& archive, const std::vector<std::string>& names,
              const std::string& options = "");
 
+// A Windows-style program of `stub_size` bytes with a package appended: the
+// 8-byte field, L1 and `library`, L2 and `archive`; its offset at byte 48.
+std::string PackagedProgram(const std::string& library, const std::string& archive, size_t stub_size = 128);
+void PutU32(std::string& s, size_t at, uint32_t v);
+
 }  // namespace diascope::testing

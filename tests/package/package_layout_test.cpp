@@ -15,9 +15,7 @@ namespace {
 using testing::ReadFile;
 using testing::WriteFile;
 
-void PutU32(std::string& s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
-}
+using testing::PutU32;
 std::string U32(uint32_t v) {
   std::string s(4, '\0');
   PutU32(s, 0, v);

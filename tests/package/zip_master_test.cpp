@@ -123,13 +123,16 @@ TEST_F(ZipMasterTest, PasswordEncryptedEntriesFromRealArchive) {
   zip_.FSpecArgs = {"Show.bld"};
 
   // No password, then a wrong one: refused, and no file is left behind. (A
-  // wrong password may pass the one-byte check and then fail the CRC.)
+  // wrong password may pass the one-byte check, one time in 256, and then
+  // fail to inflate or fail the CRC; the archive's header bytes are random.)
   EXPECT_EQ(zip_.Extract(), platform::kZipWrongPassword);
   EXPECT_FALSE(Exists(out_ + "Show.bld"));
   for (const char* wrong : {"diax", "DIAZ", "zaid"}) {
     zip_.Password = wrong;
     const int code = zip_.Extract();
-    EXPECT_TRUE(code == platform::kZipWrongPassword || code == platform::kZipCrcError) << wrong << " " << code;
+    EXPECT_TRUE(code == platform::kZipWrongPassword || code == platform::kZipCrcError ||
+                code == platform::kZipReadError)
+        << wrong << " " << code;
     EXPECT_FALSE(Exists(out_ + "Show.bld"));
   }
   zip_.Password = "diaz";
