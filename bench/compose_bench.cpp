@@ -52,11 +52,11 @@ const std::string& photo() {
 
 const std::string& texture() {
   static const std::string path = [] {
-    fixtures::BmpSpec spec;
-    spec.width = 64;
-    spec.height = 64;
-    spec.pixel = [](int x, int y) { return ((x / 8 + y / 8) % 2) ? 0x334455u : 0x556677u; };
-    const std::vector<uint8_t> bytes = fixtures::MakeBmp(spec);
+    fixtures::BmpSpec bmp;
+    bmp.width = 64;
+    bmp.height = 64;
+    bmp.pixel = [](int x, int y) { return ((x / 8 + y / 8) % 2) ? 0x334455u : 0x556677u; };
+    const std::vector<uint8_t> bytes = fixtures::MakeBmp(bmp);
     const std::string p = (folder() / "texture.bmp").string();
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return p;

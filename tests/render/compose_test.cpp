@@ -241,12 +241,12 @@ TEST(DrawBackground, ColourWithBlackHatchOrSolidFrame) {
 }
 
 std::string texture_30x20() {
-  fixtures::BmpSpec spec;
-  spec.width = 30;
-  spec.height = 20;
+  fixtures::BmpSpec bmp;
+  bmp.width = 30;
+  bmp.height = 20;
   // Top-left pixel white, the rest blue.
-  spec.pixel = [](int x, int y) { return (x == 0 && y == 0) ? 0xFFFFFFu : 0x0000FFu; };
-  return write_file("tex30x20.bmp", fixtures::MakeBmp(spec));
+  bmp.pixel = [](int x, int y) { return (x == 0 && y == 0) ? 0xFFFFFFu : 0x0000FFu; };
+  return write_file("tex30x20.bmp", fixtures::MakeBmp(bmp));
 }
 
 TEST(DrawBackground, TexturesTileFromTheTopLeftOrCentreOnce) {
@@ -298,11 +298,11 @@ TEST(DrawBackground, MissingTexturesAreSkippedUnreadableOnesRaise) {
 
 // A 4 x 2 bitmap file: left half red, right half blue, as 0x00RRGGBB.
 std::string picture_4x2() {
-  fixtures::BmpSpec spec;
-  spec.width = 4;
-  spec.height = 2;
-  spec.pixel = [](int x, int) { return x < 2 ? 0xFF0000u : 0x0000FFu; };
-  return write_file("pic4x2.bmp", fixtures::MakeBmp(spec));
+  fixtures::BmpSpec bmp;
+  bmp.width = 4;
+  bmp.height = 2;
+  bmp.pixel = [](int x, int) { return x < 2 ? 0xFF0000u : 0x0000FFu; };
+  return write_file("pic4x2.bmp", fixtures::MakeBmp(bmp));
 }
 
 TEST(ComposeSlide, StretchesThePictureIntoItsScaledRectangleOverTheBackground) {
