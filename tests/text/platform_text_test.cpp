@@ -117,14 +117,13 @@ TEST(FontLookup, SynthesisesBoldAndItalicOnlyWhenTheFamilyLacksThem) {
   EXPECT_GE(top_row_left(it) - top_row_left(r), ink(r, 0xFFFFFF).Height() / 8);
 }
 
-// The family name inside a copy of a system font is changed, and the copy
-// registered as an application font, as the launcher does with show fonts.
-TEST(FontLookup, FindsApplicationFontsByFamily) {
-  const std::string source = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+// A copy of a system font with its family name changed to `to` (of the
+// same length), written to `path`.
+void write_renamed_font(const std::string& source, const std::string& from, const std::string& to,
+                        const std::filesystem::path& path) {
   std::ifstream in(source, std::ios::binary);
   ASSERT_TRUE(in) << source;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string from = "Liberation Serif", to = "Diascope Serifxx";
   ASSERT_EQ(from.size(), to.size());
   std::string from16, to16;
   for (size_t i = 0; i < from.size(); ++i) {
@@ -133,17 +132,35 @@ TEST(FontLookup, FindsApplicationFontsByFamily) {
   }
   for (auto [a, b] : {std::pair{from, to}, std::pair{from16, to16}})
     for (size_t p = bytes.find(a); p != std::string::npos; p = bytes.find(a, p + 1)) bytes.replace(p, a.size(), b);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Show fonts are registered as application fonts, as the launcher does;
+// the next show may bring another font file of the same name.
+TEST(FontLookup, FindsApplicationFontsByFamily) {
+  const std::string dir_fonts = "/usr/share/fonts/truetype/liberation/";
+  const std::string family = "Diascope Serifxx";
   const auto dir = std::filesystem::temp_directory_path() / ("diascope-font-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto path = dir / "showfont.ttf";
-  std::ofstream(path, std::ios::binary) << bytes;
+  write_renamed_font(dir_fonts + "LiberationSerif-Regular.ttf", "Liberation Serif", family, path);
 
-  EXPECT_NE(Font(font_of("Diascope Serifxx", -13)).face_family(), "Diascope Serifxx");
-  ASSERT_TRUE(FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str())));
-  Font show_font(font_of("Diascope Serifxx", -13));
-  EXPECT_EQ(show_font.face_family(), "Diascope Serifxx");
+  EXPECT_NE(Font(font_of(family, -13)).face_family(), family);
+  FcConfig* config = FcConfigGetCurrent();
+  ASSERT_TRUE(FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())));
+  Font show_font(font_of(family, -40));
+  EXPECT_EQ(show_font.face_family(), family);
   EXPECT_EQ(show_font.face_file(), path.string());
-  FcConfigAppFontClear(FcConfigGetCurrent());
+  EXPECT_EQ(show_font.text_width("Hello"), Font(font_of("Times New Roman", -40)).text_width("Hello"));
+
+  FcConfigAppFontClear(config);
+  write_renamed_font(dir_fonts + "LiberationSerif-Bold.ttf", "Liberation Serif", family, path);
+  ASSERT_TRUE(FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())));
+  Font next_show(font_of(family, -40));
+  EXPECT_EQ(next_show.face_file(), path.string());
+  EXPECT_EQ(next_show.text_width("Hello"),
+            Font(font_of("Times New Roman", -40, {TFontStyle::fsBold})).text_width("Hello"));
+  FcConfigAppFontClear(config);
   std::filesystem::remove_all(dir);
 }
 

@@ -89,6 +89,13 @@ void read_unit_metrics(FT_Face face, int& upem, int& asc, int& desc) {
   }
 }
 
+std::string file_identity(const std::string& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
 Resolved resolve_uncached(const std::string& name_cp1252, bool bold, bool italic) {
   Resolved r;
   if (!FcInit()) return r;
@@ -121,12 +128,7 @@ Resolved resolve_uncached(const std::string& name_cp1252, bool bold, bool italic
     r.index = index;
   }
   FcPatternDestroy(match);
-  if (!r.file.empty()) {
-    struct stat st;
-    if (::stat(r.file.c_str(), &st) == 0)
-      r.identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) +
-                   ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-  }
+  if (!r.file.empty()) r.identity = file_identity(r.file);
   if (!r.file.empty() && library()) {
     FT_Face face = nullptr;
     if (FT_New_Face(library(), r.file.c_str(), r.index, &face) == 0) {
@@ -148,24 +150,42 @@ Resolved resolve_uncached(const std::string& name_cp1252, bool bold, bool italic
   return r;
 }
 
-// fontconfig's answer changes when fonts are added to the application set
-// (a show's fonts) or the configuration is replaced; the cache notices both.
+// The application fonts (a show's fonts) as they stand: the files in the
+// application set, in order.
+std::string application_fonts(FcConfig* config) {
+  std::string names;
+  if (FcFontSet* app = FcConfigGetFonts(config, FcSetApplication)) {
+    for (int i = 0; i < app->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(app->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file) {
+        names += reinterpret_cast<const char*>(file);
+        names += '\n';
+      }
+    }
+  }
+  return names;
+}
+
+// fontconfig's answer changes when fonts join or leave the application set
+// or the configuration is replaced, and a face file may be replaced by
+// another of the same name (the next show's font); the cache notices all
+// three.
 Resolved resolve(const std::string& name, bool bold, bool italic) {
   static std::map<ResolveKey, Resolved> cache;
   static FcConfig* cached_config = nullptr;
-  static int cached_app_fonts = -1;
+  static std::string cached_app_fonts;
   FcInit();
   FcConfig* config = FcConfigGetCurrent();
-  FcFontSet* app = FcConfigGetFonts(config, FcSetApplication);
-  const int app_fonts = app ? app->nfont : 0;
+  std::string app_fonts = application_fonts(config);
   if (config != cached_config || app_fonts != cached_app_fonts) {
     cache.clear();
     cached_config = config;
-    cached_app_fonts = app_fonts;
+    cached_app_fonts = std::move(app_fonts);
   }
   ResolveKey key{name, bold, italic};
   auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
+  if (it != cache.end() && file_identity(it->second.file) == it->second.identity) return it->second;
+  if (it != cache.end()) cache.erase(it);
   if (cache.size() > 256) cache.clear();
   Resolved r = resolve_uncached(name, bold, italic);
   cache.emplace(std::move(key), r);
