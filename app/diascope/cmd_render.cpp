@@ -1,0 +1,251 @@
+// diascope render FILE --slide N [--size WxH] [--under PNG] [--now "YYYY-MM-DD hh:mm:ss"] -o OUT.png
+// diascope render FILE --sheet [--size WxH] [--now ...] -o OUT.png
+//
+// Composes a slide as the presentation would (style sheet applied, slide
+// numbers 1 to N) and writes it as a PNG; with --sheet, every slide at
+// 320 x 240 in a grid with its number under it. FILE is a show file or a
+// program carrying a show package: then the show is unpacked as a run of the
+// screen saver unpacks it (fonts installed), each slide's picture and
+// texture are extracted when the slide is composed and deleted afterwards,
+// and the extraction folder is removed at the end.
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "common/datetime.h"
+#include "document/load_error.h"
+#include "document/slide_show.h"
+#include "package/package_layout.h"
+#include "package/play_free_standing_form.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/image_list.h"
+#include "platform/graphics/png_io.h"
+#include "platform/graphics/system_colors.h"
+#include "platform/system/screen.h"
+#include "platform/text/draw_text.h"
+#include "platform/text/text_font.h"
+#include "render/caption_draw.h"
+#include "render/compose_slide.h"
+#include "render/slide_files.h"
+
+namespace diascope::cli {
+namespace {
+
+using platform::Bitmap;
+
+// The largest image we compose: 16384 pixels a side and 2^26 pixels (a
+// 256 MiB bitmap) in all.
+constexpr int kMaxSide = 16384;
+constexpr int64_t kMaxPixels = int64_t{1} << 26;
+// A contact sheet: cells of 320 x 240, at most this many slides (the
+// first ones), so that a huge show still gives a sheet of bounded size.
+constexpr int kCellWidth = 320, kCellHeight = 240, kLabelHeight = 22, kGap = 8, kSheetColumns = 5;
+constexpr int kMaxSheetSlides = 300;
+constexpr uint32_t kSheetGround = 0x202020;
+
+struct Job {
+  std::string file, out, under;
+  int slide = 0;
+  bool sheet = false;
+  int width = 1024, height = 768;
+  std::optional<TDateTime> now;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: diascope render FILE --slide N [--size WxH] [--under PNG] [--now \"YYYY-MM-DD hh:mm:ss\"] "
+               "-o OUT.png\n"
+               "       diascope render FILE --sheet [--size WxH] [--now \"YYYY-MM-DD hh:mm:ss\"] -o OUT.png\n");
+  return 64;
+}
+
+bool ParseSize(const std::string& s, int& w, int& h) {
+  char x = 0, extra = 0;
+  if (std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+  return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide && int64_t{w} * h <= kMaxPixels;
+}
+
+std::optional<TDateTime> ParseNow(const std::string& s) {
+  CivilDate d;
+  CivilTime t;
+  char extra = 0;
+  if (std::sscanf(s.c_str(), "%d-%d-%d %d:%d:%d%c", &d.year, &d.month, &d.day, &t.hour, &t.minute, &t.second, &extra) !=
+      6)
+    return std::nullopt;
+  return EncodeDateTime(d, t);
+}
+
+std::optional<Job> ParseArgs(const std::vector<std::string>& args) {
+  Job job;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--slide" && has_value) {
+      char extra = 0;
+      if (std::sscanf(args[++i].c_str(), "%d%c", &job.slide, &extra) != 1 || job.slide < 1) return std::nullopt;
+    } else if (a == "--sheet") {
+      job.sheet = true;
+    } else if (a == "--size" && has_value) {
+      if (!ParseSize(args[++i], job.width, job.height)) return std::nullopt;
+    } else if (a == "--under" && has_value) {
+      job.under = args[++i];
+    } else if (a == "--now" && has_value) {
+      job.now = ParseNow(args[++i]);
+      if (!job.now) return std::nullopt;
+    } else if (a == "-o" && has_value) {
+      job.out = args[++i];
+    } else if (job.file.empty() && !a.empty() && a[0] != '-') {
+      job.file = a;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (job.file.empty() || job.out.empty() || job.sheet == (job.slide > 0)) return std::nullopt;
+  if (job.sheet && !job.under.empty()) return std::nullopt;
+  return job;
+}
+
+// Composes slide `index` (0-based) into `target`, extracting its files from
+// the package first when there is one. False, with a message, when the
+// composition raised; the target then keeps what it had.
+bool Compose(TSlideShow& show, int index, platform::TZipMaster* zip, Bitmap& target) {
+  const TSlide& slide = *show.Slides->Slide(index);
+  TSlide working;
+  ApplyStyleSheet(working, slide, *show.StyleSheet);
+  std::vector<std::string> extracted;
+  if (zip) extracted = ExtractSlideFiles(working, *zip, false);
+  bool ok = true;
+  try {
+    ComposeSlide(working, show.DesignSize, target);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "diascope render: slide %d: %s\n", index + 1, e.what());
+    ok = false;
+  }
+  DeleteSlideFiles(extracted);
+  return ok;
+}
+
+bool Write(const std::string& path, const Bitmap& bitmap) {
+  std::string error;
+  if (platform::WritePng(path, bitmap, &error)) return true;
+  std::fprintf(stderr, "diascope render: %s: %s\n", path.c_str(), error.c_str());
+  return false;
+}
+
+int RenderSlide(TSlideShow& show, platform::TZipMaster* zip, const Job& job) {
+  const int count = show.Slides->Count();
+  if (job.slide > count) {
+    std::fprintf(stderr, "diascope render: %s has %d slide%s\n", job.file.c_str(), count, count == 1 ? "" : "s");
+    return 1;
+  }
+  Bitmap target(job.width, job.height);
+  if (!job.under.empty()) {
+    std::string error;
+    std::optional<Bitmap> under = platform::ReadPng(job.under, &error);
+    if (!under) {
+      std::fprintf(stderr, "diascope render: %s: %s\n", job.under.c_str(), error.c_str());
+      return 1;
+    }
+    platform::Canvas canvas(target);
+    canvas.StretchDraw({0, 0, job.width, job.height}, *under);
+  }
+  const bool ok = Compose(show, job.slide - 1, zip, target);
+  if (!Write(job.out, target)) return 1;
+  return ok ? 0 : 1;
+}
+
+int RenderSheet(TSlideShow& show, platform::TZipMaster* zip, const Job& job) {
+  const int count = show.Slides->Count();
+  const int shown = std::min(count, kMaxSheetSlides);
+  if (count > shown) std::fprintf(stderr, "diascope render: the sheet shows slides 1 to %d of %d\n", shown, count);
+  const int columns = std::max(1, std::min(shown, kSheetColumns));
+  const int rows = std::max(1, (shown + columns - 1) / columns);
+  const int pitch_x = kCellWidth + kGap, pitch_y = kCellHeight + kLabelHeight + kGap;
+  Bitmap sheet(kGap + columns * pitch_x, kGap + rows * pitch_y);
+  platform::Canvas canvas(sheet);
+  canvas.Brush = {platform::BGRXToColor(kSheetGround), platform::TBrushStyle::bsSolid};
+  canvas.FillRect({0, 0, sheet.width(), sheet.height()});
+
+  platform::TFont label_font;
+  label_font.Name = "DejaVu Sans";
+  label_font.Height = -14;
+  label_font.Color = clWhite;
+  const platform::Font label(label_font);
+  platform::TextOptions centred;
+  centred.align = platform::TextAlign::Center;
+  centred.single_line = true;
+
+  bool ok = true;
+  for (int i = 0; i < shown; ++i) {
+    const int x = kGap + (i % columns) * pitch_x, y = kGap + (i / columns) * pitch_y;
+    Bitmap cell(kCellWidth, kCellHeight);
+    ok &= Compose(show, i, zip, cell);
+    canvas.Draw(x, y, cell);
+    const std::string number = std::to_string(i + 1);
+    const int text_top = y + kCellHeight + (kLabelHeight - label.line_height(false)) / 2;
+    platform::draw_text(canvas, label, number, {x, text_top, x + kCellWidth, y + kCellHeight + kLabelHeight}, centred);
+  }
+  if (!Write(job.out, sheet)) return 1;
+  return ok ? 0 : 1;
+}
+
+int Render(TSlideShow& show, platform::TZipMaster* zip, const Job& job) {
+  // The presentation numbers every slide when it starts.
+  for (int i = 0; i < show.Slides->Count(); ++i) show.Slides->Slide(i)->SlideNumber = i + 1;
+  return job.sheet ? RenderSheet(show, zip, job) : RenderSlide(show, zip, job);
+}
+
+int RenderPackage(const Job& job) {
+  int status = 1;
+  ShowRunners runners;
+  runners.RunShow = [&](TSlideShow& show, platform::TZipMaster& zip) { status = Render(show, &zip, job); };
+  runners.OnLoadError = [&](TSlideShow&, const std::string& error) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    status = 2;
+  };
+  TPlayFreeStandingForm launcher(runners);
+  launcher.Preview = false;
+  const LaunchOutcome outcome = launcher.PrepareAndRun(job.file);
+  if (outcome == LaunchOutcome::Shown || outcome == LaunchOutcome::LoadRaised) return status;
+  if (outcome != LaunchOutcome::ProgramFileError && outcome != LaunchOutcome::FolderNotSafe)
+    std::fprintf(stderr, "diascope render: %s: no show could be unpacked from its package\n", job.file.c_str());
+  return 1;
+}
+
+int RunRender(const std::vector<std::string>& args) {
+  const std::optional<Job> job = ParseArgs(args);
+  if (!job) return Usage();
+  // Date tokens use the names and formats of the user's LC_TIME locale.
+  std::setlocale(LC_TIME, "");
+  // The show is made for the screen it is shown on.
+  platform::set_screen_size({job->width, job->height});
+  SetCaptionNow(job->now);
+  if (CarriesPackage(job->file)) return RenderPackage(*job);
+
+  platform::ImageList thumbnails;
+  TSlideShow show(nullptr, &thumbnails);
+  int load_status = 0;
+  try {
+    // A file that is no show has had its message on stderr.
+    if (!show.LoadFromFile(job->file)) return 1;
+  } catch (const LoadError& e) {
+    // What was read before the damage is still rendered.
+    std::fprintf(stderr, "%s\n", e.what());
+    load_status = 2;
+  }
+  const int status = Render(show, nullptr, *job);
+  return status != 0 ? status : load_status;
+}
+
+Registration reg({"render",
+                  "render FILE (--slide N | --sheet) [--size WxH] [--under PNG] [--now \"YYYY-MM-DD hh:mm:ss\"] -o "
+                  "OUT.png : compose a slide (or a contact sheet of all slides) into a PNG",
+                  &RunRender});
+
+}  // namespace
+}  // namespace diascope::cli
