@@ -1,6 +1,9 @@
 #include "platform/graphics/bitmap.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "platform/graphics/system_colors.h"
 
 namespace diascope::platform {
 
@@ -36,6 +39,158 @@ void Bitmap::set_format(PixelFormat format) {
 
 bool Bitmap::operator==(const Bitmap& other) const {
   return width_ == other.width_ && height_ == other.height_ && format_ == other.format_ && pixels_ == other.pixels_;
+}
+
+void Bitmap::resize(int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (width == width_ && height == height_) return;
+  Bitmap next(width, height, format_);
+  const int w = std::min(width, width_);
+  const int h = std::min(height, height_);
+  if (w > 0) {
+    // Whole bytes are copied; in 1-bit rows the bits past the shared width
+    // of the last byte are cleared again.
+    const size_t bytes = (static_cast<size_t>(w) * static_cast<size_t>(BitsPerPixel(format_)) + 7) / 8;
+    for (int y = 0; y < h; ++y) {
+      std::memcpy(next.row(y), row(y), bytes);
+      if (format_ == PixelFormat::pf1bit && (w % 8) != 0) {
+        next.row(y)[bytes - 1] &= static_cast<uint8_t>(0xFF00u >> (w % 8));
+      }
+    }
+  }
+  *this = std::move(next);
+}
+
+void Bitmap::convert(PixelFormat format) {
+  if (format == format_) return;
+  *this = converted(format);
+}
+
+Bitmap Bitmap::converted(PixelFormat format) const {
+  if (format == format_) return *this;
+  Bitmap out(width_, height_, format);
+  if (empty()) return out;
+  if (format == PixelFormat::pf32bit) {
+    for (int y = 0; y < height_; ++y) read_row_bgrx(y, 0, width_, out.row32(y));
+    return out;
+  }
+  if (format_ == PixelFormat::pf32bit) {
+    for (int y = 0; y < height_; ++y) out.write_row_bgrx(y, 0, width_, row32(y));
+    return out;
+  }
+  std::vector<uint32_t> line(static_cast<size_t>(width_));
+  for (int y = 0; y < height_; ++y) {
+    read_row_bgrx(y, 0, width_, line.data());
+    out.write_row_bgrx(y, 0, width_, line.data());
+  }
+  return out;
+}
+
+void Bitmap::fill(TColor color) {
+  if (empty()) return;
+  const uint32_t v = ColorToBGRX(color);
+  switch (format_) {
+    case PixelFormat::pf32bit: std::fill_n(row32(0), width_, v); break;
+    case PixelFormat::pf24bit: {
+      uint8_t* r = row(0);
+      for (int x = 0; x < width_; ++x) {
+        r[3 * x] = static_cast<uint8_t>(v);
+        r[3 * x + 1] = static_cast<uint8_t>(v >> 8);
+        r[3 * x + 2] = static_cast<uint8_t>(v >> 16);
+      }
+      break;
+    }
+    case PixelFormat::pf8bit: std::memset(row(0), BGRXToGray(v), static_cast<size_t>(width_)); break;
+    case PixelFormat::pf1bit:
+      std::memset(row(0), BGRXToBit(v) ? 0xFF : 0x00, stride_);
+      if (width_ % 8) row(0)[width_ / 8] &= static_cast<uint8_t>(0xFF00u >> (width_ % 8));
+      break;
+  }
+  // The first row is the pattern of every other one.
+  for (int y = 1; y < height_; ++y) std::memcpy(row(y), row(0), stride_);
+}
+
+TColor Bitmap::pixel(int x, int y) const { return BGRXToColor(pixel_bgrx(x, y)); }
+
+void Bitmap::set_pixel(int x, int y, TColor color) { set_pixel_bgrx(x, y, ColorToBGRX(color)); }
+
+uint32_t Bitmap::pixel_bgrx(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  uint32_t v;
+  read_row_bgrx(y, x, 1, &v);
+  return v;
+}
+
+void Bitmap::set_pixel_bgrx(int x, int y, uint32_t value) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  write_row_bgrx(y, x, 1, &value);
+}
+
+void Bitmap::read_row_bgrx(int y, int x, int count, uint32_t* out) const {
+  const uint8_t* r = row(y);
+  switch (format_) {
+    case PixelFormat::pf32bit: {
+      const uint32_t* s = row32(y) + x;
+      for (int i = 0; i < count; ++i) out[i] = s[i] & 0x00FFFFFFu;
+      break;
+    }
+    case PixelFormat::pf24bit: {
+      const uint8_t* s = r + 3 * static_cast<size_t>(x);
+      for (int i = 0; i < count; ++i) {
+        out[i] = static_cast<uint32_t>(s[3 * i]) | (static_cast<uint32_t>(s[3 * i + 1]) << 8) |
+                 (static_cast<uint32_t>(s[3 * i + 2]) << 16);
+      }
+      break;
+    }
+    case PixelFormat::pf8bit: {
+      const uint8_t* s = r + x;
+      for (int i = 0; i < count; ++i) out[i] = GrayToBGRX(s[i]);
+      break;
+    }
+    case PixelFormat::pf1bit:
+      for (int i = 0; i < count; ++i) {
+        const int c = x + i;
+        out[i] = ((r[c >> 3] >> (7 - (c & 7))) & 1) ? 0x00FFFFFFu : 0u;
+      }
+      break;
+  }
+}
+
+void Bitmap::write_row_bgrx(int y, int x, int count, const uint32_t* in) {
+  uint8_t* r = row(y);
+  switch (format_) {
+    case PixelFormat::pf32bit: {
+      uint32_t* d = row32(y) + x;
+      for (int i = 0; i < count; ++i) d[i] = in[i] & 0x00FFFFFFu;
+      break;
+    }
+    case PixelFormat::pf24bit: {
+      uint8_t* d = r + 3 * static_cast<size_t>(x);
+      for (int i = 0; i < count; ++i) {
+        d[3 * i] = static_cast<uint8_t>(in[i]);
+        d[3 * i + 1] = static_cast<uint8_t>(in[i] >> 8);
+        d[3 * i + 2] = static_cast<uint8_t>(in[i] >> 16);
+      }
+      break;
+    }
+    case PixelFormat::pf8bit: {
+      uint8_t* d = r + x;
+      for (int i = 0; i < count; ++i) d[i] = BGRXToGray(in[i]);
+      break;
+    }
+    case PixelFormat::pf1bit:
+      for (int i = 0; i < count; ++i) {
+        const int c = x + i;
+        const uint8_t bit = static_cast<uint8_t>(0x80u >> (c & 7));
+        if (BGRXToBit(in[i])) {
+          r[c >> 3] |= bit;
+        } else {
+          r[c >> 3] &= static_cast<uint8_t>(~bit);
+        }
+      }
+      break;
+  }
 }
 
 }  // namespace diascope::platform

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/color.h"
+#include "platform/graphics/rect.h"
+
 namespace diascope::platform {
 
 enum class PixelFormat : uint8_t { pf1bit, pf8bit, pf24bit, pf32bit };
@@ -42,6 +45,36 @@ class Bitmap {
   void set_format(PixelFormat format);
 
   bool operator==(const Bitmap& other) const;
+
+  TRect bounds() const { return {0, 0, width_, height_}; }
+
+  // Changes the size keeping the pixels of the part both sizes share (at
+  // the top left); new pixels are zero (black).
+  void resize(int width, int height);
+  // Changes the pixel format converting every pixel: to 8-bit by the mean
+  // of the three channels, to 1-bit by nearness to white, from 8-bit and
+  // 1-bit as gray levels (1-bit: 0 black, 1 white). The 32-bit fourth byte
+  // is written as 0.
+  void convert(PixelFormat format);
+  // A converted copy; the bitmap itself stays as it is.
+  Bitmap converted(PixelFormat format) const;
+
+  // Fills the whole bitmap with one colour.
+  void fill(TColor color);
+
+  // One pixel as a colour (0x00BBGGRR), and setting one. Outside the
+  // bitmap, the getter gives black and the setter does nothing.
+  TColor pixel(int x, int y) const;
+  void set_pixel(int x, int y, TColor color);
+  // One pixel as a 32-bit value (0x00RRGGBB), whatever the format.
+  uint32_t pixel_bgrx(int x, int y) const;
+  void set_pixel_bgrx(int x, int y, uint32_t value);
+
+  // Row conversion through 32-bit pixels: `count` pixels of row y from
+  // column x into `out` (0x00RRGGBB each), and back. The caller keeps the
+  // span inside the bitmap.
+  void read_row_bgrx(int y, int x, int count, uint32_t* out) const;
+  void write_row_bgrx(int y, int x, int count, const uint32_t* in);
 
  private:
   int width_ = 0;

@@ -1,0 +1,215 @@
+#include "platform/graphics/png_io.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace diascope::platform {
+
+namespace {
+
+// libpng reports errors by a long jump back into the function that set it
+// up; everything that owns memory lives outside that function's frame, in
+// these contexts, so that nothing is skipped by the jump.
+struct WriteContext {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> line;
+  char message[256] = {};
+};
+
+struct ReadContext {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
+  std::vector<uint8_t> line;
+  char message[256] = {};
+};
+
+void on_error(png_structp png, png_const_charp msg) {
+  char* target = static_cast<char*>(png_get_error_ptr(png));
+  std::snprintf(target, 256, "%s", msg);
+  png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void write_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* ctx = static_cast<WriteContext*>(png_get_io_ptr(png));
+  ctx->out.insert(ctx->out.end(), data, data + length);
+}
+
+void flush_nothing(png_structp) {}
+
+void read_bytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* ctx = static_cast<ReadContext*>(png_get_io_ptr(png));
+  if (length > ctx->size - ctx->pos) png_error(png, "PNG data ends too early");
+  std::memcpy(data, ctx->data + ctx->pos, length);
+  ctx->pos += length;
+}
+
+bool encode(png_structp png, png_infop info, const Bitmap& bm, WriteContext& ctx) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, &ctx, write_bytes, flush_nothing);
+  const auto w = static_cast<png_uint_32>(bm.width()), h = static_cast<png_uint_32>(bm.height());
+  switch (bm.format()) {
+    case PixelFormat::pf1bit:
+      png_set_IHDR(png, info, w, h, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                   PNG_FILTER_TYPE_DEFAULT);
+      break;
+    case PixelFormat::pf8bit:
+      png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                   PNG_FILTER_TYPE_DEFAULT);
+      break;
+    default:
+      png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                   PNG_FILTER_TYPE_DEFAULT);
+      break;
+  }
+  png_write_info(png, info);
+  for (int y = 0; y < bm.height(); ++y) {
+    const uint8_t* r = bm.row(y);
+    if (bm.format() == PixelFormat::pf24bit || bm.format() == PixelFormat::pf32bit) {
+      const int step = bm.format() == PixelFormat::pf24bit ? 3 : 4;
+      uint8_t* d = ctx.line.data();
+      for (int x = 0; x < bm.width(); ++x) {
+        d[3 * x] = r[step * x + 2];
+        d[3 * x + 1] = r[step * x + 1];
+        d[3 * x + 2] = r[step * x];
+      }
+      png_write_row(png, ctx.line.data());
+    } else {
+      png_write_row(png, r);
+    }
+  }
+  png_write_end(png, info);
+  return true;
+}
+
+bool decode(png_structp png, png_infop info, ReadContext& ctx, Bitmap& out) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_read_fn(png, &ctx, read_bytes);
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  png_read_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  const int color = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  if (static_cast<uint64_t>(w) * h > kMaxPngPixels) {
+    std::snprintf(ctx.message, sizeof ctx.message, "PNG picture of %ux%u pixels is too large", w, h);
+    return false;
+  }
+  PixelFormat format = PixelFormat::pf24bit;
+  const bool gray = (color & PNG_COLOR_MASK_COLOR) == 0 && color != PNG_COLOR_TYPE_PALETTE;
+  if (gray && depth == 1 && color == PNG_COLOR_TYPE_GRAY && !png_get_valid(png, info, PNG_INFO_tRNS)) {
+    format = PixelFormat::pf1bit;
+  } else if (gray) {
+    format = PixelFormat::pf8bit;
+    if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  } else {
+    if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    png_set_bgr(png);
+  }
+  if (depth == 16) png_set_strip_16(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  png_set_strip_alpha(png);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const size_t rowbytes = png_get_rowbytes(png, info);
+  out = Bitmap(static_cast<int>(w), static_cast<int>(h), format);
+  if (rowbytes > out.stride()) png_error(png, "unexpected PNG row size");
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, out.row(static_cast<int>(y)), nullptr);
+  }
+  png_read_end(png, nullptr);
+  // A 1-bit picture's last byte may carry bits past the width; clear them
+  // so that equal pictures compare equal.
+  if (format == PixelFormat::pf1bit && (w % 8) != 0) {
+    for (png_uint_32 y = 0; y < h; ++y) out.row(static_cast<int>(y))[w / 8] &= static_cast<uint8_t>(0xFF00u >> (w % 8));
+  }
+  return true;
+}
+
+void set_error(std::string* error, const char* text) {
+  if (error) *error = text;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePng(const Bitmap& bitmap) {
+  if (bitmap.empty()) return {};
+  WriteContext ctx;
+  ctx.line.resize(static_cast<size_t>(bitmap.width()) * 3);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, ctx.message, on_error, on_warning);
+  if (!png) return {};
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return {};
+  }
+  const bool ok = encode(png, info, bitmap, ctx);
+  png_destroy_write_struct(&png, &info);
+  if (!ok) return {};
+  return std::move(ctx.out);
+}
+
+bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error) {
+  const std::vector<uint8_t> bytes = EncodePng(bitmap);
+  if (bytes.empty()) {
+    set_error(error, "cannot encode the picture as PNG");
+    return false;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    set_error(error, ("cannot create " + path).c_str());
+    return false;
+  }
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    set_error(error, ("cannot write " + path).c_str());
+    return false;
+  }
+  return true;
+}
+
+std::optional<Bitmap> DecodePng(const uint8_t* data, size_t size, std::string* error) {
+  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+    set_error(error, "not a PNG file");
+    return std::nullopt;
+  }
+  ReadContext ctx;
+  ctx.data = data;
+  ctx.size = size;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, ctx.message, on_error, on_warning);
+  if (!png) {
+    set_error(error, "out of memory");
+    return std::nullopt;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    set_error(error, "out of memory");
+    return std::nullopt;
+  }
+  Bitmap out;
+  const bool ok = decode(png, info, ctx, out);
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!ok) {
+    set_error(error, ctx.message[0] ? ctx.message : "bad PNG data");
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::optional<Bitmap> ReadPng(const std::string& path, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    set_error(error, ("cannot open " + path).c_str());
+    return std::nullopt;
+  }
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return DecodePng(bytes.data(), bytes.size(), error);
+}
+
+}  // namespace diascope::platform
