@@ -209,3 +209,44 @@ void BlockShapes::Paint(SpanSink& sink, int last, int current) {
 }
 
 }  // namespace diascope
+
+namespace diascope {
+
+int TBlockTransition::SubStyleCount(int style) const {
+  switch (style) {
+    case 1: return 1;
+    case 2: return 8;
+    case 3:
+    case 4: return 4;
+    default: return 0;
+  }
+}
+
+std::string TBlockTransition::Description() const { return "Blocks"; }
+
+void TBlockTransition::SetBlockWidth(int value) {
+  options_.block_width = value <= 0 ? 1 : value;
+  options_.cols = 0;
+}
+
+void TBlockTransition::SetBlockHeight(int value) {
+  options_.block_height = value <= 0 ? 1 : value;
+  options_.rows = 0;
+}
+
+void TBlockTransition::ListSettings(EffectSettings& out) const {
+  TMaskedTransition::ListSettings(out);
+  out.push_back({"BlockWidth", std::to_string(options_.block_width)});
+  out.push_back({"BlockHeight", std::to_string(options_.block_height)});
+  out.push_back({"Cols", std::to_string(options_.cols)});
+  out.push_back({"Rows", std::to_string(options_.rows)});
+  out.push_back({"Puzzle", options_.puzzle ? "true" : "false"});
+  out.push_back({"Dual", options_.dual ? "true" : "false"});
+}
+
+std::unique_ptr<EffectShapes> TBlockTransition::MakeShapes(int width, int height, int style, int substyle,
+                                                           bool /*smooth*/) const {
+  return std::make_unique<BlockShapes>(width, height, style, substyle, options_);
+}
+
+}  // namespace diascope

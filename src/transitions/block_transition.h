@@ -2,9 +2,12 @@
 // Blocks: the picture is cut into a grid of cells that are revealed one (or,
 // with two fronts, two) per frame in an order chosen by style and substyle;
 // with Puzzle the cells are jigsaw pieces.
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "transitions/mask_shapes.h"
+#include "transitions/masked_transition.h"
 
 namespace diascope {
 
@@ -54,6 +57,39 @@ class BlockShapes : public EffectShapes {
   std::vector<int> order_;
   std::vector<int> col_left_, row_top_;  // cols + 1 / rows + 1 boundaries
   std::vector<int> col_of_, row_of_;     // per pixel
+};
+
+class TBlockTransition : public TMaskedTransition {
+ public:
+  TBlockTransition() = default;
+  int StyleCount() const override { return 4; }
+  int SubStyleCount(int style) const override;
+  int ReverseSubStyle(int style, int substyle) const override { return BlockReverseSubStyle(style, substyle); }
+  // Blocks are never smooth.
+  bool IsSmooth() const override { return false; }
+  std::string Description() const override;
+  void ListSettings(EffectSettings& out) const override;
+
+  int BlockWidth() const { return options_.block_width; }
+  // A value of 0 or less becomes 1; the column count is derived again.
+  void SetBlockWidth(int value);
+  int BlockHeight() const { return options_.block_height; }
+  void SetBlockHeight(int value);
+  // 0: derived from the block size.
+  int Cols() const { return options_.cols; }
+  void SetCols(int value) { options_.cols = std::max(value, 0); }
+  int Rows() const { return options_.rows; }
+  void SetRows(int value) { options_.rows = std::max(value, 0); }
+  bool Puzzle() const { return options_.puzzle; }
+  void SetPuzzle(bool value) { options_.puzzle = value; }
+  bool Dual() const { return options_.dual; }
+  void SetDual(bool value) { options_.dual = value; }
+
+ protected:
+  std::unique_ptr<EffectShapes> MakeShapes(int width, int height, int style, int substyle, bool smooth) const override;
+
+ private:
+  BlockOptions options_;
 };
 
 }  // namespace diascope

@@ -62,3 +62,15 @@ void CircleShapes::Paint(SpanSink& sink, int last, int current) {
 }
 
 }  // namespace diascope
+
+namespace diascope {
+
+std::string TCircleTransition::Description() const { return "Circle"; }
+
+std::unique_ptr<EffectShapes> TCircleTransition::MakeShapes(int width, int height, int style, int substyle,
+                                                            bool smooth) const {
+  (void)smooth;
+  return std::make_unique<CircleShapes>(width, height, style, substyle);
+}
+
+}  // namespace diascope

@@ -2,6 +2,7 @@
 // Circle: an iris that opens from, or closes towards, the centre, a corner or
 // the middle of a side.
 #include "transitions/mask_shapes.h"
+#include "transitions/masked_transition.h"
 
 namespace diascope {
 
@@ -25,6 +26,18 @@ class CircleShapes : public EffectShapes {
   int width_, height_;
   int cx_ = 0, cy_ = 0, t0_ = 1;
   bool closing_ = false;
+};
+
+class TCircleTransition : public TMaskedTransition {
+ public:
+  TCircleTransition() = default;
+  int StyleCount() const override { return 3; }
+  int SubStyleCount(int style) const override { return style == 1 ? 2 : style == 2 || style == 3 ? 8 : 0; }
+  int ReverseSubStyle(int style, int substyle) const override { return CircleReverseSubStyle(style, substyle); }
+  std::string Description() const override;
+
+ protected:
+  std::unique_ptr<EffectShapes> MakeShapes(int width, int height, int style, int substyle, bool smooth) const override;
 };
 
 }  // namespace diascope

@@ -59,3 +59,15 @@ void DiagonalShapes::Paint(SpanSink& sink, int last, int current) {
 }
 
 }  // namespace diascope
+
+namespace diascope {
+
+std::string TDiagonalTransition::Description() const { return "Diagonal"; }
+
+std::unique_ptr<EffectShapes> TDiagonalTransition::MakeShapes(int width, int height, int style, int substyle,
+                                                              bool smooth) const {
+  (void)smooth;
+  return std::make_unique<DiagonalShapes>(width, height, style, substyle);
+}
+
+}  // namespace diascope

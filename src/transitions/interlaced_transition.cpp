@@ -98,3 +98,15 @@ void InterlacedShapes::Paint(SpanSink& sink, int last, int current) {
 }
 
 }  // namespace diascope
+
+namespace diascope {
+
+std::string TInterlacedTransition::Description() const { return "Interlaced"; }
+
+std::unique_ptr<EffectShapes> TInterlacedTransition::MakeShapes(int width, int height, int style, int substyle,
+                                                                bool smooth) const {
+  (void)smooth;
+  return std::make_unique<InterlacedShapes>(width, height, style, substyle, smooth);
+}
+
+}  // namespace diascope

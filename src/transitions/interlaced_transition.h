@@ -2,6 +2,7 @@
 // Interlaced: combs of full-width rows or full-height columns (style 1), or
 // concentric rectangle outlines (style 2).
 #include "transitions/mask_shapes.h"
+#include "transitions/masked_transition.h"
 
 namespace diascope {
 
@@ -23,6 +24,18 @@ class InterlacedShapes : public EffectShapes {
   bool smooth_;
   bool two_per_frame_;
   int n_;  // lines
+};
+
+class TInterlacedTransition : public TMaskedTransition {
+ public:
+  TInterlacedTransition() = default;
+  int StyleCount() const override { return 2; }
+  int SubStyleCount(int style) const override { return style == 1 ? 10 : style == 2 ? 1 : 0; }
+  int ReverseSubStyle(int style, int substyle) const override { return InterlacedReverseSubStyle(style, substyle); }
+  std::string Description() const override;
+
+ protected:
+  std::unique_ptr<EffectShapes> MakeShapes(int width, int height, int style, int substyle, bool smooth) const override;
 };
 
 }  // namespace diascope

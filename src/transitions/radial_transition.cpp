@@ -274,3 +274,24 @@ void RadialShapes::Paint(SpanSink& sink, int last, int current) {
 }
 
 }  // namespace diascope
+
+namespace diascope {
+
+std::string TRadialTransition::Description() const { return "Radial"; }
+
+std::unique_ptr<EffectShapes> TRadialTransition::MakeShapes(int width, int height, int style, int substyle,
+                                                            bool smooth) const {
+  (void)smooth;
+  return std::make_unique<RadialShapes>(width, height, style, substyle, smooth);
+}
+
+}  // namespace diascope
+
+namespace diascope {
+
+int TRadialTransition::SubStyleCount(int style) const {
+  if (style < 1 || style > 7) return 0;
+  return style == 5 || style == 7 ? 16 : 8;
+}
+
+}  // namespace diascope

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "transitions/mask_shapes.h"
+#include "transitions/masked_transition.h"
 
 namespace diascope {
 
@@ -59,6 +60,18 @@ class RadialShapes : public EffectShapes {
   RadialRing ring_;
   std::vector<RadialHand> hands_;
   int t0_ = 1;
+};
+
+class TRadialTransition : public TMaskedTransition {
+ public:
+  TRadialTransition() = default;
+  int StyleCount() const override { return 7; }
+  int SubStyleCount(int style) const override;
+  int ReverseSubStyle(int style, int substyle) const override { return RadialReverseSubStyle(style, substyle); }
+  std::string Description() const override;
+
+ protected:
+  std::unique_ptr<EffectShapes> MakeShapes(int width, int height, int style, int substyle, bool smooth) const override;
 };
 
 }  // namespace diascope

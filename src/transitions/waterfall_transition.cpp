@@ -43,3 +43,23 @@ void WaterfallShapes::Paint(SpanSink& sink, int last, int current) {
 }
 
 }  // namespace diascope
+
+namespace diascope {
+
+TWaterfallTransition::TWaterfallTransition() { SetAllowedDirections(kAxisDirections, TTEEffectDirection::tedDown); }
+
+std::string TWaterfallTransition::Description() const { return "Waterfall"; }
+
+std::unique_ptr<EffectShapes> TWaterfallTransition::MakeShapes(int width, int height, int /*style*/, int /*substyle*/,
+                                                               bool /*smooth*/) const {
+  WaterfallFlow flow = WaterfallFlow::down;
+  switch (Direction()) {
+    case TTEEffectDirection::tedUp: flow = WaterfallFlow::up; break;
+    case TTEEffectDirection::tedRight: flow = WaterfallFlow::right; break;
+    case TTEEffectDirection::tedLeft: flow = WaterfallFlow::left; break;
+    default: break;
+  }
+  return std::make_unique<WaterfallShapes>(width, height, flow);
+}
+
+}  // namespace diascope

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "transitions/mask_shapes.h"
+#include "transitions/masked_transition.h"
 
 namespace diascope {
 
@@ -31,6 +32,16 @@ class WaterfallShapes : public EffectShapes {
   int length_;
   std::vector<uint16_t> progress_;
   int changed_from_ = 0, changed_to_ = 0;
+};
+
+class TWaterfallTransition : public TMaskedTransition {
+ public:
+  TWaterfallTransition();
+  int SubStyleCount(int style) const override { return style == 1 ? 1 : 0; }
+  std::string Description() const override;
+
+ protected:
+  std::unique_ptr<EffectShapes> MakeShapes(int width, int height, int style, int substyle, bool smooth) const override;
 };
 
 }  // namespace diascope

@@ -1,0 +1,284 @@
+#include "transitions/mask_renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace diascope {
+
+using platform::Bitmap;
+
+namespace {
+constexpr int kBandShift = 4;           // bands of 16 rows
+constexpr int kMergeGap = 32;           // runs closer than this become one rectangle
+constexpr size_t kMaxDirtyRuns = 4096;  // beyond this the bounding box is cheaper
+constexpr int kActiveGap = 32;          // finished pixels tolerated inside a fading run
+
+int BytesPerPixel(const Bitmap& b) { return platform::BitsPerPixel(b.format()) / 8; }
+}  // namespace
+
+SmoothLevels SmoothingValues(int level) {
+  static constexpr int kStep[] = {0, 31, 16, 8, 4, 3, 2};
+  if (level < 1 || level > 6) return {};
+  SmoothLevels v;
+  v.s = kStep[level];
+  v.c = 255 / v.s;
+  v.hi = 254 - (255 - ((v.c - 1) * v.s + 1)) / 2;
+  v.lo = v.hi - (v.c - 1) * v.s;
+  return v;
+}
+
+// ---- dirty rectangles -------------------------------------------------------
+
+void DirtyCollector::Reset(int width, int height) {
+  width_ = width;
+  height_ = height;
+  bands_.assign(static_cast<size_t>((height + (1 << kBandShift) - 1) >> kBandShift), {});
+  used_.clear();
+  bounds_ = {};
+  runs_ = 0;
+}
+
+void DirtyCollector::Add(int y, int x0, int x1) {
+  if (y < 0 || y >= height_ || x0 >= x1) return;
+  bounds_ = Union(bounds_, {x0, y, x1, y + 1});
+  Band& band = bands_[static_cast<size_t>(y >> kBandShift)];
+  if (band.runs.empty()) {
+    used_.push_back(y >> kBandShift);
+    band.top = y;
+    band.bottom = y + 1;
+    band.runs.push_back({x0, x1});
+    ++runs_;
+    return;
+  }
+  band.top = std::min(band.top, y);
+  band.bottom = std::max(band.bottom, y + 1);
+  if (runs_ > kMaxDirtyRuns) return;  // only the bounds count now
+  auto& runs = band.runs;
+  // Most shapes arrive left to right or repeat the last run.
+  auto& back = runs.back();
+  if (x0 <= back.second + kMergeGap && x1 >= back.first - kMergeGap) {
+    back.first = std::min(back.first, x0);
+    back.second = std::max(back.second, x1);
+  } else {
+    auto it = std::lower_bound(runs.begin(), runs.end(), std::pair{x0, x1});
+    it = runs.insert(it, {x0, x1});
+    ++runs_;
+    // Merge with neighbours that now touch.
+    size_t i = static_cast<size_t>(it - runs.begin());
+    if (i > 0 && runs[i - 1].second + kMergeGap >= runs[i].first) --i;
+    while (i + 1 < runs.size() && runs[i].second + kMergeGap >= runs[i + 1].first) {
+      runs[i].second = std::max(runs[i].second, runs[i + 1].second);
+      runs[i].first = std::min(runs[i].first, runs[i + 1].first);
+      runs.erase(runs.begin() + static_cast<long>(i) + 1);
+      --runs_;
+    }
+    return;
+  }
+  // The grown last run may now reach the one before it.
+  while (runs.size() > 1 && runs[runs.size() - 2].second + kMergeGap >= runs.back().first) {
+    runs[runs.size() - 2].second = std::max(runs[runs.size() - 2].second, runs.back().second);
+    runs[runs.size() - 2].first = std::min(runs[runs.size() - 2].first, runs.back().first);
+    runs.pop_back();
+    --runs_;
+  }
+}
+
+std::vector<MaskBox> DirtyCollector::Rects() const {
+  std::vector<MaskBox> out;
+  if (bounds_.empty()) return out;
+  if (runs_ > kMaxDirtyRuns) {
+    out.push_back(bounds_);
+    return out;
+  }
+  out.reserve(runs_);
+  for (int b : used_) {
+    const Band& band = bands_[static_cast<size_t>(b)];
+    for (auto [x0, x1] : band.runs) out.push_back({x0, band.top, x1, band.bottom});
+  }
+  return out;
+}
+
+void DirtyCollector::Clear() {
+  for (int b : used_) bands_[static_cast<size_t>(b)].runs.clear();
+  used_.clear();
+  bounds_ = {};
+  runs_ = 0;
+}
+
+// ---- sinks ------------------------------------------------------------------
+
+class MaskRenderer::HardSink : public SpanSink {
+ public:
+  HardSink(MaskRenderer& r, Bitmap& work, const Bitmap& dst)
+      : r_(r), work_(work), dst_(dst), bpp_(BytesPerPixel(work)) {}
+  void Span(int y, int x0, int x1) override {
+    std::memcpy(work_.row(y) + static_cast<size_t>(x0) * bpp_, dst_.row(y) + static_cast<size_t>(x0) * bpp_,
+                static_cast<size_t>(x1 - x0) * bpp_);
+    std::memset(r_.mask_.row(y) + x0, 0, static_cast<size_t>(x1 - x0));
+    r_.dirty_.Add(y, x0, x1);
+  }
+
+ private:
+  MaskRenderer& r_;
+  Bitmap& work_;
+  const Bitmap& dst_;
+  int bpp_;
+};
+
+class MaskRenderer::GraySink : public SpanSink {
+ public:
+  explicit GraySink(MaskRenderer& r) : r_(r) {}
+  uint8_t level = 0;
+  void Span(int y, int x0, int x1) override {
+    uint8_t* m = r_.mask_.row(y);
+    for (int x = x0; x < x1; ++x) m[x] = std::min(m[x], level);
+    r_.AddActive(y, x0, x1);
+  }
+
+ private:
+  MaskRenderer& r_;
+};
+
+// ---- frames -----------------------------------------------------------------
+
+void MaskRenderer::BeginHard(int width, int height, int mask_width) {
+  smooth_ = false;
+  width_ = width;
+  height_ = height;
+  mask_ = Bitmap(std::max(mask_width, width), height, platform::PixelFormat::pf8bit);
+  for (int y = 0; y < height; ++y) std::memset(mask_.row(y), 1, mask_.stride());
+  dirty_.Reset(width, height);
+  active_.clear();
+}
+
+void MaskRenderer::BeginSmooth(int width, int height, int mask_width, const SmoothLevels& levels) {
+  smooth_ = true;
+  width_ = width;
+  height_ = height;
+  levels_ = levels;
+  mask_ = Bitmap(std::max(mask_width, width), height, platform::PixelFormat::pf8bit);
+  for (int y = 0; y < height; ++y) std::memset(mask_.row(y), 255, mask_.stride());
+  dirty_.Reset(width, height);
+  active_.assign(static_cast<size_t>(height), {});
+  active_rows_.clear();
+  row_listed_.assign(static_cast<size_t>(height), 0);
+}
+
+void MaskRenderer::HardFrame(EffectShapes& shapes, int last, int current, Bitmap& work, const Bitmap& dst) {
+  dirty_.Clear();
+  HardSink sink(*this, work, dst);
+  shapes.Paint(sink, last, current);
+}
+
+void MaskRenderer::AddActive(int y, int x0, int x1) {
+  auto& runs = active_[static_cast<size_t>(y)];
+  if (!row_listed_[static_cast<size_t>(y)]) {
+    row_listed_[static_cast<size_t>(y)] = 1;
+    active_rows_.push_back(y);
+  }
+  if (!runs.empty() && x0 >= runs.back().first && x0 <= runs.back().second) {
+    runs.back().second = std::max(runs.back().second, x1);
+    return;
+  }
+  auto it = std::lower_bound(runs.begin(), runs.end(), std::pair{x0, x1});
+  it = runs.insert(it, {x0, x1});
+  size_t i = static_cast<size_t>(it - runs.begin());
+  if (i > 0 && runs[i - 1].second >= runs[i].first) --i;
+  while (i + 1 < runs.size() && runs[i].second >= runs[i + 1].first) {
+    runs[i].second = std::max(runs[i].second, runs[i + 1].second);
+    runs.erase(runs.begin() + static_cast<long>(i) + 1);
+  }
+}
+
+namespace {
+
+// work = dst + (src - dst) * (m + 1) / 256 per channel, the division
+// truncating as the integer division of the channel difference does.
+void Blend(uint8_t* w, const uint8_t* s, const uint8_t* d, const uint8_t* m, int x0, int x1, int bpp) {
+  if (bpp == 4) {
+    for (int x = x0; x < x1; ++x) {
+      const int f = m[x] + 1;
+      for (int c = 0; c < 4; ++c) {
+        const int i = 4 * x + c;
+        w[i] = static_cast<uint8_t>(d[i] + ((s[i] - d[i]) * f) / 256);
+      }
+    }
+    return;
+  }
+  for (int x = x0; x < x1; ++x) {
+    const int f = m[x] + 1;
+    for (int c = 0; c < bpp; ++c) {
+      const int i = bpp * x + c;
+      w[i] = static_cast<uint8_t>(d[i] + ((s[i] - d[i]) * f) / 256);
+    }
+  }
+}
+
+}  // namespace
+
+void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int current, Bitmap& work, const Bitmap& src,
+                               const Bitmap& dst) {
+  dirty_.Clear();
+  const int step = current - last;
+  if (step <= 0) return;
+  const SmoothLevels& v = levels_;
+  // Darken what is fading.
+  const int dec = std::min(step * v.s, v.hi);
+  for (int y : active_rows_) {
+    uint8_t* m = mask_.row(y);
+    for (auto [x0, x1] : active_[static_cast<size_t>(y)])
+      for (int x = x0; x < x1; ++x) {
+        const int g = m[x];
+        if (g != 255 && g != 0) m[x] = static_cast<uint8_t>(g > dec ? g - dec : 0);
+      }
+  }
+  // New shapes: the newest at hi, each older one s darker.
+  if (last < t0) {
+    GraySink sink(*this);
+    for (int i = last + 1; i <= std::min(current, t0); ++i) {
+      const int level = v.hi - (current - i) * v.s;
+      sink.level = static_cast<uint8_t>(level < v.lo ? 0 : level);
+      shapes.Paint(sink, i - 1, i);
+    }
+  }
+  // Blend, and keep only the runs that still fade.
+  const int bpp = BytesPerPixel(work);
+  std::vector<std::pair<int, int>> kept;
+  size_t out = 0;
+  for (size_t k = 0; k < active_rows_.size(); ++k) {
+    const int y = active_rows_[k];
+    auto& runs = active_[static_cast<size_t>(y)];
+    const uint8_t* m = mask_.row(y);
+    kept.clear();
+    for (auto [x0, x1] : runs) {
+      Blend(work.row(y), src.row(y), dst.row(y), m, x0, x1, bpp);
+      dirty_.Add(y, x0, x1);
+      int start = -1, end = -1;
+      for (int x = x0; x < x1; ++x) {
+        if (m[x] == 0) continue;
+        if (start >= 0 && x - end > kActiveGap) {
+          kept.push_back({start, end});
+          start = -1;
+        }
+        if (start < 0) start = x;
+        end = x + 1;
+      }
+      if (start >= 0) kept.push_back({start, end});
+    }
+    runs.swap(kept);
+    if (runs.empty())
+      row_listed_[static_cast<size_t>(y)] = 0;
+    else
+      active_rows_[out++] = y;
+  }
+  active_rows_.resize(out);
+}
+
+int64_t MaskRenderer::ActivePixels() const {
+  int64_t n = 0;
+  for (int y : active_rows_)
+    for (auto [x0, x1] : active_[static_cast<size_t>(y)]) n += x1 - x0;
+  return n;
+}
+
+}  // namespace diascope
