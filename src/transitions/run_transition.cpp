@@ -1,0 +1,150 @@
+#include "transitions/run_transition.h"
+
+#include "common/numeric.h"
+#include "common/random.h"
+#include "transitions/settings/transition_catalogue.h"
+
+namespace diascope {
+
+namespace {
+// Sizes below this many pixels are raised to it.
+constexpr int32_t kMinimumSize = 8;
+
+double Factor(int32_t image, int32_t design) {
+  // A design dimension of 0 has no scale; that axis is used as stored.
+  if (design == 0) return 1.0;
+  return static_cast<double>(image) / static_cast<double>(design);
+}
+
+uint16_t ScaledBlock(uint16_t value, double factor) {
+  const uint16_t v = static_cast<uint16_t>(static_cast<uint64_t>(Round(static_cast<long double>(value) * factor)));
+  return v < kMinimumSize ? kMinimumSize : v;
+}
+
+// The settings every effect takes.
+void CopyCommonSettings(const TTransition& t, TTransitionEffect& effect) {
+  effect.SetMilliseconds(t.Milliseconds);
+  effect.SetPassSetting(t.PassSetting);
+  if (t.PassSetting != TTEPassSettingType::teOnePass) {
+    TTEPass2OptionsType& o = effect.Pass2Options();
+    o.DistributedTime = t.Pass2DistributedTime;
+    o.Reversed = t.Pass2Reversed;
+    o.SolidColor = t.Pass2SolidColor;
+    o.UseSolidColor = t.Pass2UseSolidColor;
+  }
+}
+
+// The effect of a built type with its own settings applied; nullptr for a
+// type whose effect is still to come.
+std::unique_ptr<TTransitionEffect> NewEffect(const TTransition& t, const TTransitionEntry& entry) {
+  (void)entry;
+  switch (entry.Type) {
+    case TTransitionType::ttFlickerFree: return std::make_unique<TFlickerFreeTransition>();
+
+    case TTransitionType::ttBlend: return nullptr;
+
+    case TTransitionType::ttBlock: return nullptr;
+
+    case TTransitionType::ttCircle: return nullptr;
+
+    case TTransitionType::ttDiagonal: return nullptr;
+
+    case TTransitionType::ttDrip: return nullptr;
+
+    case TTransitionType::ttFuse: return nullptr;
+
+    case TTransitionType::ttPush: return nullptr;
+
+    case TTransitionType::ttRadial: return nullptr;
+
+    case TTransitionType::ttSlide: return nullptr;
+
+    case TTransitionType::ttWipe: return nullptr;
+
+    case TTransitionType::ttInterlaced: return nullptr;
+
+    case TTransitionType::ttRoll: return nullptr;
+
+    case TTransitionType::ttWaterfall: return nullptr;
+  }
+  (void)t;
+  return nullptr;
+}
+
+const TTransitionEntry& CutEntry() { return TransitionCatalogue()[DefaultTransitionNumber()]; }
+}  // namespace
+
+void ScaleTransitionSizes(TTransition& working, int32_t image_width, int32_t image_height, int32_t design_width,
+                          int32_t design_height) {
+  double horizontal = 1.0, vertical = 1.0;
+  if (design_width != 0 || design_height != 0) {
+    horizontal = Factor(image_width, design_width);
+    vertical = Factor(image_height, design_height);
+  }
+  working.BlockHeight = ScaledBlock(working.BlockHeight, vertical);
+  working.BlockWidth = ScaledBlock(working.BlockWidth, horizontal);
+  // The band width scales with the height in every direction, also for
+  // horizontal wipes. The result keeps the low 32 bits, as the stored field.
+  const int32_t band =
+      static_cast<int32_t>(static_cast<uint32_t>(Round(static_cast<long double>(working.BandWidth) * vertical)));
+  working.BandWidth = band < kMinimumSize ? kMinimumSize : band;
+}
+
+uint8_t ResolveTransitionNumber(const TTransition& transition, std::span<const uint8_t> random_list) {
+  if (transition.TransitionNumber != kRandomTransitionNumber) return transition.TransitionNumber;
+  if (random_list.empty()) return kRandomTransitionNumber;
+  const int32_t index = random(static_cast<int32_t>(random_list.size()));
+  return random_list[static_cast<size_t>(index)];
+}
+
+bool EffectBuilt(TTransitionType type) {
+  TTransition t;
+  TTransitionEntry entry = CutEntry();
+  entry.Type = type;
+  return NewEffect(t, entry) != nullptr;
+}
+
+std::unique_ptr<TTransitionEffect> CreateEffect(const TTransition& working) {
+  std::unique_ptr<TTransitionEffect> effect;
+  if (working.TransitionNumber < kTransitionCount) {
+    effect = NewEffect(working, TransitionCatalogue()[working.TransitionNumber]);
+  }
+  if (!effect) effect = std::make_unique<TFlickerFreeTransition>();
+  CopyCommonSettings(working, *effect);
+  return effect;
+}
+
+std::unique_ptr<TTransitionEffect> MakeTransitionEffect(const TTransition& transition, int32_t image_width,
+                                                        int32_t image_height, const TTEAbortQueryEvent& abort,
+                                                        std::span<const uint8_t> random_list, int32_t design_width,
+                                                        int32_t design_height, uint8_t* entry) {
+  TTransition working;
+  working.CopyFrom(transition);
+  ScaleTransitionSizes(working, image_width, image_height, design_width, design_height);
+  working.TransitionNumber = ResolveTransitionNumber(working, random_list);
+  if (entry) *entry = working.TransitionNumber;
+  std::unique_ptr<TTransitionEffect> effect = CreateEffect(working);
+  effect->OnAbortQuery = abort;
+  if (!effect->AllowsTwoPasses() || dynamic_cast<TFlickerFreeTransition*>(effect.get())) {
+    effect->SetPassSetting(TTEPassSettingType::teOnePass);
+  }
+  return effect;
+}
+
+void RunTransition(const TTransition& transition, const platform::Bitmap& incoming, EffectControl& image,
+                   const TTEAbortQueryEvent& abort, std::span<const uint8_t> random_list, int32_t design_width,
+                   int32_t design_height) {
+  std::unique_ptr<TTransitionEffect> effect =
+      MakeTransitionEffect(transition, image.Width(), image.Height(), abort, random_list, design_width, design_height);
+  try {
+    const bool prepared = effect->Prepare(image, image.ClientRect());
+    image.Canvas().Draw(0, 0, incoming);
+    if (prepared) effect->Execute();
+  } catch (...) {
+    effect->UnPrepare();
+    throw;
+  }
+  effect->UnPrepare();
+}
+
+}  // namespace diascope

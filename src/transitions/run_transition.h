@@ -1,0 +1,55 @@
+#pragma once
+// Running a slide's transition on the presentation image: a working copy of
+// the settings scaled to the image, the random entry resolved, the effect
+// built, prepared over the image, the incoming picture drawn into the image
+// under the effect's surface, the effect executed, and the surface removed
+// in every case.
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "platform/graphics/bitmap.h"
+#include "transitions/effect_surface.h"
+#include "transitions/settings/transition.h"
+#include "transitions/transition_effect.h"
+
+namespace diascope {
+
+// Scales the pixel sizes of a working copy from the design size to the
+// image size (rounding halves to even, the block sizes kept to 16 bits) and
+// raises each below 8 to 8. A design dimension of 0 leaves its axis
+// unscaled.
+void ScaleTransitionSizes(TTransition& working, int32_t image_width, int32_t image_height, int32_t design_width,
+                          int32_t design_height);
+
+// The catalogue entry a transition runs: its own number, or for the random
+// number an entry of `random_list` drawn with the program's generator. An
+// empty list gives the random number back (no entry: the run is a cut).
+uint8_t ResolveTransitionNumber(const TTransition& transition, std::span<const uint8_t> random_list);
+
+// Whether the effect of a type is built. Until it is, the type runs as the
+// flicker-free cut.
+bool EffectBuilt(TTransitionType type);
+
+// The effect for the working copy's catalogue entry, with its settings set
+// through the effect's own setters. A number without a catalogue entry, or
+// a type whose effect is not built yet, gives the flicker-free cut.
+std::unique_ptr<TTransitionEffect> CreateEffect(const TTransition& working);
+
+// Steps before the effect touches the image: working copy, scaling, random
+// choice, the effect with its abort callback, one pass forced where the
+// effect needs it. `entry` receives the catalogue number chosen.
+std::unique_ptr<TTransitionEffect> MakeTransitionEffect(const TTransition& transition, int32_t image_width,
+                                                        int32_t image_height, const TTEAbortQueryEvent& abort,
+                                                        std::span<const uint8_t> random_list, int32_t design_width,
+                                                        int32_t design_height, uint8_t* entry = nullptr);
+
+// Brings `incoming` (composed at the image's size) onto `image` through the
+// transition. On return the image shows `incoming`, whether the effect ran
+// to its end, was aborted or could not be prepared. Exceptions from drawing
+// or executing propagate after the surface is removed.
+void RunTransition(const TTransition& transition, const platform::Bitmap& incoming, EffectControl& image,
+                   const TTEAbortQueryEvent& abort, std::span<const uint8_t> random_list, int32_t design_width,
+                   int32_t design_height);
+
+}  // namespace diascope
