@@ -2,7 +2,13 @@
 
 #include "common/numeric.h"
 #include "common/random.h"
+#include "transitions/block_transition.h"
+#include "transitions/circle_transition.h"
+#include "transitions/diagonal_transition.h"
+#include "transitions/interlaced_transition.h"
+#include "transitions/radial_transition.h"
 #include "transitions/settings/transition_catalogue.h"
+#include "transitions/waterfall_transition.h"
 
 namespace diascope {
 
@@ -34,6 +40,24 @@ void CopyCommonSettings(const TTransition& t, TTransitionEffect& effect) {
   }
 }
 
+// A masked effect's style and substyle from the catalogue entry, style first,
+// through the setters, so values out of range are ignored.
+template <class Effect>
+std::unique_ptr<TTransitionEffect> Masked(std::unique_ptr<Effect> effect, const TTransitionEntry& entry) {
+  effect->SetStyle(static_cast<uint16_t>(entry.Style & 0xFFFF));
+  effect->SetSubStyle(entry.SubStyle);
+  return effect;
+}
+
+// Reversed and smoothing, which the iris, radial and diagonal effects take.
+template <class Effect>
+std::unique_ptr<Effect> Smoothed(const TTransition& t) {
+  auto effect = std::make_unique<Effect>();
+  effect->SetReversed(t.Reversed);
+  effect->SetSmoothingLevel(t.Smoothing);
+  return effect;
+}
+
 // The effect of a built type with its own settings applied; nullptr for a
 // type whose effect is still to come.
 std::unique_ptr<TTransitionEffect> NewEffect(const TTransition& t, const TTransitionEntry& entry) {
@@ -43,11 +67,19 @@ std::unique_ptr<TTransitionEffect> NewEffect(const TTransition& t, const TTransi
 
     case TTransitionType::ttBlend: return nullptr;
 
-    case TTransitionType::ttBlock: return nullptr;
+    case TTransitionType::ttBlock: {
+      auto b = std::make_unique<TBlockTransition>();
+      b->SetBlockHeight(t.BlockHeight);
+      b->SetBlockWidth(t.BlockWidth);
+      b->SetPuzzle(t.Puzzle);
+      b->SetReversed(t.Reversed);
+      b->SetDual(t.Dual);
+      return Masked(std::move(b), entry);
+    }
 
-    case TTransitionType::ttCircle: return nullptr;
+    case TTransitionType::ttCircle: return Masked(Smoothed<TCircleTransition>(t), entry);
 
-    case TTransitionType::ttDiagonal: return nullptr;
+    case TTransitionType::ttDiagonal: return Masked(Smoothed<TDiagonalTransition>(t), entry);
 
     case TTransitionType::ttDrip: return nullptr;
 
@@ -55,17 +87,25 @@ std::unique_ptr<TTransitionEffect> NewEffect(const TTransition& t, const TTransi
 
     case TTransitionType::ttPush: return nullptr;
 
-    case TTransitionType::ttRadial: return nullptr;
+    case TTransitionType::ttRadial: return Masked(Smoothed<TRadialTransition>(t), entry);
 
     case TTransitionType::ttSlide: return nullptr;
 
     case TTransitionType::ttWipe: return nullptr;
 
-    case TTransitionType::ttInterlaced: return nullptr;
+    case TTransitionType::ttInterlaced: {
+      auto i = std::make_unique<TInterlacedTransition>();  // takes no Reversed
+      i->SetSmoothingLevel(t.Smoothing);
+      return Masked(std::move(i), entry);
+    }
 
     case TTransitionType::ttRoll: return nullptr;
 
-    case TTransitionType::ttWaterfall: return nullptr;
+    case TTransitionType::ttWaterfall: {
+      auto w = std::make_unique<TWaterfallTransition>();
+      w->SetDirection(t.Direction);
+      return w;
+    }
   }
   (void)t;
   return nullptr;

@@ -96,8 +96,7 @@ TEST(RunTransition, NumbersWithoutACatalogueEntryRunAsTheCut) {
 // Effects still to be built. They run as the flicker-free cut until their
 // classes land; each is removed from this list when its effect is added to
 // CreateEffect.
-const T kPending[] = {T::ttBlend,  T::ttBlock, T::ttCircle, T::ttDiagonal,   T::ttDrip, T::ttFuse,     T::ttPush,
-                      T::ttRadial, T::ttSlide, T::ttWipe,   T::ttInterlaced, T::ttRoll, T::ttWaterfall};
+const T kPending[] = {T::ttBlend, T::ttDrip, T::ttFuse, T::ttPush, T::ttSlide, T::ttWipe, T::ttRoll};
 
 TEST(RunTransition, PendingTypesRunAsTheCut) {
   EXPECT_TRUE(EffectBuilt(T::ttFlickerFree));
