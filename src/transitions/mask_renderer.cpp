@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace diascope {
 
 using platform::Bitmap;
@@ -193,24 +197,57 @@ void MaskRenderer::AddActive(int y, int x0, int x1) {
 namespace {
 
 // work = dst + (src - dst) * (m + 1) / 256 per channel, the division
-// truncating as the integer division of the channel difference does.
+// truncating toward zero. Written as dst + |src - dst| * f / 256 (or minus,
+// when src is darker), the product fits 16 bits: 255 * 256 < 65536.
 void Blend(uint8_t* w, const uint8_t* s, const uint8_t* d, const uint8_t* m, int x0, int x1, int bpp) {
+  int x = x0;
+#if defined(__SSE2__)
   if (bpp == 4) {
-    for (int x = x0; x < x1; ++x) {
-      const int f = m[x] + 1;
-      for (int c = 0; c < 4; ++c) {
-        const int i = 4 * x + c;
-        w[i] = static_cast<uint8_t>(d[i] + ((s[i] - d[i]) * f) / 256);
-      }
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= x1; x += 4) {
+      const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
+      const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * x));
+      const __m128i up = _mm_subs_epu8(vs, vd);
+      const __m128i down = _mm_subs_epu8(vd, vs);
+      const short f0 = static_cast<short>(m[x] + 1), f1 = static_cast<short>(m[x + 1] + 1);
+      const short f2 = static_cast<short>(m[x + 2] + 1), f3 = static_cast<short>(m[x + 3] + 1);
+      const __m128i flo = _mm_set_epi16(f1, f1, f1, f1, f0, f0, f0, f0);
+      const __m128i fhi = _mm_set_epi16(f3, f3, f3, f3, f2, f2, f2, f2);
+      const __m128i dlo = _mm_unpacklo_epi8(vd, zero), dhi = _mm_unpackhi_epi8(vd, zero);
+      const __m128i ulo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(up, zero), flo), 8);
+      const __m128i uhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(up, zero), fhi), 8);
+      const __m128i nlo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(down, zero), flo), 8);
+      const __m128i nhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(down, zero), fhi), 8);
+      const __m128i rlo = _mm_sub_epi16(_mm_add_epi16(dlo, ulo), nlo);
+      const __m128i rhi = _mm_sub_epi16(_mm_add_epi16(dhi, uhi), nhi);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4 * x), _mm_packus_epi16(rlo, rhi));
     }
-    return;
   }
-  for (int x = x0; x < x1; ++x) {
+#endif
+  for (; x < x1; ++x) {
     const int f = m[x] + 1;
     for (int c = 0; c < bpp; ++c) {
       const int i = bpp * x + c;
       w[i] = static_cast<uint8_t>(d[i] + ((s[i] - d[i]) * f) / 256);
     }
+  }
+}
+
+// Lowers every level but 255 (never painted) by dec, not below 0.
+void Darken(uint8_t* m, int x0, int x1, int dec) {
+  int x = x0;
+#if defined(__SSE2__)
+  const __m128i vdec = _mm_set1_epi8(static_cast<char>(dec));
+  const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (; x + 16 <= x1; x += 16) {
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x));
+    const __m128i r = _mm_or_si128(_mm_subs_epu8(g, vdec), _mm_cmpeq_epi8(g, full));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), r);
+  }
+#endif
+  for (; x < x1; ++x) {
+    const int g = m[x];
+    if (g != 255) m[x] = static_cast<uint8_t>(g > dec ? g - dec : 0);
   }
 }
 
@@ -226,11 +263,7 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   const int dec = std::min(step * v.s, v.hi);
   for (int y : active_rows_) {
     uint8_t* m = mask_.row(y);
-    for (auto [x0, x1] : active_[static_cast<size_t>(y)])
-      for (int x = x0; x < x1; ++x) {
-        const int g = m[x];
-        if (g != 255 && g != 0) m[x] = static_cast<uint8_t>(g > dec ? g - dec : 0);
-      }
+    for (auto [x0, x1] : active_[static_cast<size_t>(y)]) Darken(m, x0, x1, dec);
   }
   // New shapes: the newest at hi, each older one s darker.
   if (last < t0) {
@@ -255,7 +288,14 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
       dirty_.Add(y, x0, x1);
       int start = -1, end = -1;
       for (int x = x0; x < x1; ++x) {
-        if (m[x] == 0) continue;
+        // Pixels at 0 are finished and pixels at 255 not painted yet: neither
+        // fades. Skip them eight at a time.
+        if (static_cast<uint8_t>(m[x] + 1) <= 1) {
+          uint64_t eight;
+          while (x + 8 <= x1 && (std::memcpy(&eight, m + x, 8), eight == 0 || eight == ~uint64_t{0})) x += 8;
+          if (x >= x1) break;
+          if (static_cast<uint8_t>(m[x] + 1) <= 1) continue;
+        }
         if (start >= 0 && x - end > kActiveGap) {
           kept.push_back({start, end});
           start = -1;

@@ -76,7 +76,7 @@ class MaskRenderer {
   SmoothLevels levels_;
   platform::Bitmap mask_;
   DirtyCollector dirty_;
-  // Per row, the runs of pixels whose level is still above 0.
+  // Per row, the runs of pixels still fading (level between 0 and 255).
   std::vector<std::vector<std::pair<int, int>>> active_;
   std::vector<int> active_rows_;
   std::vector<uint8_t> row_listed_;
