@@ -222,8 +222,8 @@ void TTransitionEffect::UnPrepare() {
   control_ = nullptr;
 }
 
-void TTransitionEffect::RunOnePass(Bitmap* src, Bitmap* dst) {
-  TTETransitionData data;
+void TTransitionEffect::BuildPassData(TTETransitionData& data, Bitmap* src, Bitmap* dst,
+                                      std::unique_ptr<Bitmap>& work) {
   data.Width = rect_.Right - rect_.Left;
   data.Height = rect_.Bottom - rect_.Top;
   data.PixelFormat = WorkPixelFormat();
@@ -232,7 +232,9 @@ void TTransitionEffect::RunOnePass(Bitmap* src, Bitmap* dst) {
   data.Src = src;
   data.Dst = dst;
   data.HighColour = platform::DisplayBitsPerPixel() > 8;
-  std::unique_ptr<Bitmap> work;
+  data.Bitmap = nullptr;
+  data.WorkCanvas.reset();
+  work.reset();
   if (NeedsWorkPicture()) {
     if (WorkIsSourcePicture() && src) {
       data.Bitmap = src;
@@ -242,6 +244,12 @@ void TTransitionEffect::RunOnePass(Bitmap* src, Bitmap* dst) {
     }
     data.WorkCanvas = std::make_unique<platform::Canvas>(*data.Bitmap);
   }
+}
+
+void TTransitionEffect::RunOnePass(Bitmap* src, Bitmap* dst) {
+  TTETransitionData data;
+  std::unique_ptr<Bitmap> work;
+  BuildPassData(data, src, dst, work);
   abort_chrono_.SetClock(clock_);
   abort_chrono_.Reset();
   abort_chrono_.Start();
@@ -455,6 +463,49 @@ void TTimedTransitionEffect::RunFrames(int StepUnit, int TotalFrames, TTETransit
     Budget = Remaining / (RemainingFrames / Step);
     Frame = RoundEven(static_cast<float>(Frame) + Step);
   }
+}
+
+// --- EffectFrameDriver ---
+
+EffectFrameDriver::EffectFrameDriver(TTimedTransitionEffect& effect, EffectControl& control, const Bitmap& incoming)
+    : effect_(effect) {
+  if (!effect.Prepare(control, control.ClientRect())) return;
+  control.Canvas().Draw(0, 0, incoming);
+  if (effect.source_pending_) {
+    effect.CaptureSource(true);
+    effect.source_pending_ = false;
+  }
+  effect.CaptureDestination();
+  if (effect.source_) outgoing_ = std::make_unique<Bitmap>(*effect.source_);
+  effect.BuildPassData(data_, effect.source_.get(), effect.destination_.get(), work_);
+  Restart();
+}
+
+EffectFrameDriver::~EffectFrameDriver() {
+  if (initialized_) effect_.Finalize(data_);
+  data_.WorkCanvas.reset();
+  work_.reset();
+  effect_.UnPrepare();
+}
+
+void EffectFrameDriver::Restart() {
+  if (!effect_.Prepared()) return;
+  if (initialized_) effect_.Finalize(data_);
+  // Effects that draw into the source picture start again from the
+  // outgoing picture.
+  if (outgoing_ && effect_.source_) {
+    CopyPixels(*outgoing_, TRect{0, 0, outgoing_->width(), outgoing_->height()}, *effect_.source_, 0, 0);
+  }
+  total_frames_ = 0;
+  effect_.Initialize(data_, total_frames_);
+  effect_.total_frames_ = total_frames_;
+  initialized_ = true;
+  ready_ = total_frames_ > 0;
+}
+
+void EffectFrameDriver::Frame(int CurrentFrame, int Step, int LastExecutedFrame) {
+  effect_.ExecuteFrame(data_, CurrentFrame, Step, effect_.total_frames_, LastExecutedFrame);
+  effect_.Paint(data_);
 }
 
 }  // namespace diascope

@@ -43,6 +43,7 @@ class TTESilentAbort : public std::exception {
 };
 
 class TTransitionEffect;
+class EffectFrameDriver;
 
 // Sender and Transition are both the running effect; setting Abort ends the
 // transition at the next frame boundary.
@@ -242,7 +243,10 @@ class TTransitionEffect {
   TTEChrono abort_chrono_;
 
  private:
+  friend class EffectFrameDriver;
   platform::Bitmap NewPicture() const;
+  void BuildPassData(TTETransitionData& data, platform::Bitmap* src, platform::Bitmap* dst,
+                     std::unique_ptr<platform::Bitmap>& work);
   void CaptureSource(bool from_screen);
   void CaptureDestination();
   void RunOnePass(platform::Bitmap* src, platform::Bitmap* dst);
@@ -306,8 +310,39 @@ class TTimedTransitionEffect : public TTransitionEffect {
   TTEChrono wait_chrono_;
 
  private:
+  friend class EffectFrameDriver;
   void RunUntimed(int TotalFrames, TTETransitionData& Data);
   int total_frames_ = 0;
+};
+
+// Drives a timed effect frame by frame outside its loop: the benchmarks
+// measure single frames with it, and tools step through a pass. It prepares
+// the effect on `control` (showing the outgoing picture), draws `incoming`
+// into the control, captures it and initializes the first pass; the
+// destructor finalizes and unprepares.
+class EffectFrameDriver {
+ public:
+  EffectFrameDriver(TTimedTransitionEffect& effect, EffectControl& control, const platform::Bitmap& incoming);
+  ~EffectFrameDriver();
+  EffectFrameDriver(const EffectFrameDriver&) = delete;
+  EffectFrameDriver& operator=(const EffectFrameDriver&) = delete;
+
+  bool Ready() const { return ready_; }
+  int TotalFrames() const { return total_frames_; }
+  TTETransitionData& Data() { return data_; }
+  // ExecuteFrame then Paint, as the frame loop does it.
+  void Frame(int CurrentFrame, int Step, int LastExecutedFrame);
+  // Finalize and Initialize again, for a fresh run over the same pictures.
+  void Restart();
+
+ private:
+  TTimedTransitionEffect& effect_;
+  TTETransitionData data_;
+  std::unique_ptr<platform::Bitmap> work_;
+  std::unique_ptr<platform::Bitmap> outgoing_;
+  int total_frames_ = 0;
+  bool ready_ = false;
+  bool initialized_ = false;
 };
 
 // Round to nearest with halves to even, as the frame loop and the effects'

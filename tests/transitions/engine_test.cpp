@@ -544,5 +544,29 @@ TEST(Capture, PicturesAreAdjustedWidthInTheWorkFormat) {
   EXPECT_EQ(e.format, platform::PixelFormat::pf24bit);
 }
 
+TEST(EffectFrameDriver, DrivesSingleFramesAndStartsAfresh) {
+  ManualClock clock;
+  ProbeEffect e(&clock, 5, 0);
+  Stage stage;
+  Bitmap incoming(16, 12);
+  Fill(incoming, kNew);
+  {
+    EffectFrameDriver driver(e, stage.control, incoming);
+    ASSERT_TRUE(driver.Ready());
+    EXPECT_EQ(driver.TotalFrames(), 5);
+    EXPECT_EQ(e.src_in_pass.at(0), kOld);
+    EXPECT_EQ(e.dst_in_pass.at(0), kNew);
+    driver.Frame(1, 1, 0);
+    const Bitmap& shown = stage.control.surface()->Pixels();
+    EXPECT_EQ(shown.row32(0)[5], kNew);
+    EXPECT_EQ(shown.row32(1)[5], kOld);
+    driver.Restart();
+    EXPECT_EQ(e.initialized, 2);
+    EXPECT_EQ(e.finalized, 1);
+  }
+  EXPECT_EQ(e.finalized, 2);
+  EXPECT_FALSE(TTransitionEffect::AnyPrepared());
+}
+
 }  // namespace
 }  // namespace diascope
