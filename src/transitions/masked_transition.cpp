@@ -71,6 +71,12 @@ void TMaskedTransition::ListSettings(EffectSettings& out) const {
   out.push_back({"SubStyle", std::to_string(substyle_)});
   out.push_back({"SmoothingLevel", std::to_string(smoothing_level_)});
   out.push_back({"Smooth", IsSmooth() ? "true" : "false"});
+  if (shapes_) {
+    // Inside a pass: what the pass runs with.
+    out.push_back({"RunStyle", std::to_string(EffectiveStyle())});
+    out.push_back({"RunSubStyle", std::to_string(EffectiveSubStyle())});
+    out.push_back({"BaseFrames", std::to_string(t0_)});
+  }
 }
 
 std::unique_ptr<EffectShapes> TMaskedTransition::Shapes(int width, int height) const {
