@@ -314,7 +314,12 @@ int RunInfo(const Options& o, const TTransition& t, BitmapControl& image, const 
   json += ",\"Passes\":" + std::to_string(passes);
   for (const EffectSetting& s : during.empty() ? before : during) {
     if (s.Name == "Style" || s.Name == "SubStyle") continue;
-    json += "," + JsonEscape(s.Name) + ":" + s.Json;
+    // Appended piece by piece: the chained form trips a false -Wrestrict
+    // warning of GCC 12 in optimised builds.
+    json += ',';
+    json += JsonEscape(s.Name);
+    json += ':';
+    json += s.Json;
   }
   json += "}";
   std::printf("%s\n", json.c_str());
