@@ -58,31 +58,25 @@ void DirtyCollector::Add(int y, int x0, int x1) {
   band.bottom = std::max(band.bottom, y + 1);
   if (runs_ > kMaxDirtyRuns) return;  // only the bounds count now
   auto& runs = band.runs;
-  // Most shapes arrive left to right or repeat the last run.
-  auto& back = runs.back();
-  if (x0 <= back.second + kMergeGap && x1 >= back.first - kMergeGap) {
-    back.first = std::min(back.first, x0);
-    back.second = std::max(back.second, x1);
-  } else {
+  // Bands hold few runs, and most new runs touch one of them: the left and
+  // right edges of a shape alternate row by row.
+  size_t i = 0;
+  while (i < runs.size() && !(x0 <= runs[i].second + kMergeGap && x1 >= runs[i].first - kMergeGap)) ++i;
+  if (i == runs.size()) {
     auto it = std::lower_bound(runs.begin(), runs.end(), std::pair{x0, x1});
-    it = runs.insert(it, {x0, x1});
+    i = static_cast<size_t>(it - runs.begin());
+    runs.insert(it, {x0, x1});
     ++runs_;
-    // Merge with neighbours that now touch.
-    size_t i = static_cast<size_t>(it - runs.begin());
-    if (i > 0 && runs[i - 1].second + kMergeGap >= runs[i].first) --i;
-    while (i + 1 < runs.size() && runs[i].second + kMergeGap >= runs[i + 1].first) {
-      runs[i].second = std::max(runs[i].second, runs[i + 1].second);
-      runs[i].first = std::min(runs[i].first, runs[i + 1].first);
-      runs.erase(runs.begin() + static_cast<long>(i) + 1);
-      --runs_;
-    }
-    return;
+  } else {
+    runs[i].first = std::min(runs[i].first, x0);
+    runs[i].second = std::max(runs[i].second, x1);
   }
-  // The grown last run may now reach the one before it.
-  while (runs.size() > 1 && runs[runs.size() - 2].second + kMergeGap >= runs.back().first) {
-    runs[runs.size() - 2].second = std::max(runs[runs.size() - 2].second, runs.back().second);
-    runs[runs.size() - 2].first = std::min(runs[runs.size() - 2].first, runs.back().first);
-    runs.pop_back();
+  // Merge with neighbours that now touch.
+  while (i > 0 && runs[i - 1].second + kMergeGap >= runs[i].first) --i;
+  while (i + 1 < runs.size() && runs[i].second + kMergeGap >= runs[i + 1].first) {
+    runs[i].first = std::min(runs[i].first, runs[i + 1].first);
+    runs[i].second = std::max(runs[i].second, runs[i + 1].second);
+    runs.erase(runs.begin() + static_cast<long>(i) + 1);
     --runs_;
   }
 }

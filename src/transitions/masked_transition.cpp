@@ -104,6 +104,7 @@ void TMaskedTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
 void TMaskedTransition::Finalize(TTETransitionData& Data) {
   TTimedTransitionEffect::Finalize(Data);
   shapes_.reset();
+  renderer_ = MaskRenderer();  // frees the masks
   // Both passes of a two-pass run share the random choice; a new run draws
   // again.
   if (LastPass()) random_style_ = random_substyle_ = 0;

@@ -214,6 +214,23 @@ TEST(MaskedEffects, SmoothOnlyWithColourDisplayAndPackedIntegers) {
   EXPECT_FALSE(d.IsSmooth());
 }
 
+TEST(MaskedEffects, TrueColourDisplayWorksOnThreeBytePixels) {
+  platform::ScopedDisplaySettings d(24, true);
+  for (int smoothing : {0, 3}) {
+    TCircleTransition c;
+    c.SetSmoothingLevel(static_cast<uint16_t>(smoothing));
+    c.SetMilliseconds(0);
+    EXPECT_EQ(c.WorkPixelFormat(), smoothing ? platform::PixelFormat::pf32bit : platform::PixelFormat::pf24bit);
+    RunLog run = RunEffect(c, 33, 21);
+    EXPECT_EQ(Count(run.frames.back(), kNew), 33 * 21);
+    // After five frames the centre has left the old picture and a corner
+    // still shows it.
+    const Bitmap& early = run.frames[4];
+    EXPECT_NE(early.row32(10)[16] & 0xFFFFFF, kOld) << smoothing;
+    EXPECT_EQ(early.row32(0)[0] & 0xFFFFFF, kOld) << smoothing;
+  }
+}
+
 TEST(MaskedEffects, SmoothingValuesTable) {
   const int s[] = {31, 16, 8, 4, 3, 2}, c[] = {8, 15, 31, 63, 85, 127}, hi[] = {236, 239, 247, 251, 253, 253},
             lo[] = {19, 15, 7, 3, 1, 1};
