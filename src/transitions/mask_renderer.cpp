@@ -44,7 +44,14 @@ void DirtyCollector::Reset(int width, int height) {
 
 void DirtyCollector::Add(int y, int x0, int x1) {
   if (y < 0 || y >= height_ || x0 >= x1) return;
-  bounds_ = Union(bounds_, {x0, y, x1, y + 1});
+  if (bounds_.empty()) {
+    bounds_ = {x0, y, x1, y + 1};
+  } else {
+    bounds_.left = std::min(bounds_.left, x0);
+    bounds_.top = std::min(bounds_.top, y);
+    bounds_.right = std::max(bounds_.right, x1);
+    bounds_.bottom = std::max(bounds_.bottom, y + 1);
+  }
   Band& band = bands_[static_cast<size_t>(y >> kBandShift)];
   if (band.runs.empty()) {
     used_.push_back(y >> kBandShift);
@@ -245,6 +252,42 @@ void Darken(uint8_t* m, int x0, int x1, int dec) {
   }
 }
 
+// Appends to `kept` the runs of row pixels x0..x1 that still fade (level
+// neither 0, finished, nor 255, not painted yet); runs less than a small
+// gap apart stay one run.
+void KeepFading(const uint8_t* m, int x0, int x1, std::vector<std::pair<int, int>>& kept) {
+  int start = -1, end = -1;
+  auto take = [&](int x) {
+    if (start >= 0 && x - end > kActiveGap) {
+      kept.push_back({start, end});
+      start = -1;
+    }
+    if (start < 0) start = x;
+    end = x + 1;
+  };
+  int x = x0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (; x + 16 <= x1; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x));
+    const unsigned still =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, full)))) &
+        0xFFFFu;
+    if (still == 0) continue;
+    if (still == 0xFFFFu) {
+      take(x);
+      end = x + 16;
+      continue;
+    }
+    for (unsigned bits = still; bits; bits &= bits - 1) take(x + __builtin_ctz(bits));
+  }
+#endif
+  for (; x < x1; ++x)
+    if (static_cast<uint8_t>(m[x] + 1) > 1) take(x);
+  if (start >= 0) kept.push_back({start, end});
+}
+
 }  // namespace
 
 void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int current, Bitmap& work, const Bitmap& src,
@@ -280,24 +323,7 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
     for (auto [x0, x1] : runs) {
       Blend(work.row(y), src.row(y), dst.row(y), m, x0, x1, bpp);
       dirty_.Add(y, x0, x1);
-      int start = -1, end = -1;
-      for (int x = x0; x < x1; ++x) {
-        // Pixels at 0 are finished and pixels at 255 not painted yet: neither
-        // fades. Skip them eight at a time.
-        if (static_cast<uint8_t>(m[x] + 1) <= 1) {
-          uint64_t eight;
-          while (x + 8 <= x1 && (std::memcpy(&eight, m + x, 8), eight == 0 || eight == ~uint64_t{0})) x += 8;
-          if (x >= x1) break;
-          if (static_cast<uint8_t>(m[x] + 1) <= 1) continue;
-        }
-        if (start >= 0 && x - end > kActiveGap) {
-          kept.push_back({start, end});
-          start = -1;
-        }
-        if (start < 0) start = x;
-        end = x + 1;
-      }
-      if (start >= 0) kept.push_back({start, end});
+      KeepFading(m, x0, x1, kept);
     }
     runs.swap(kept);
     if (runs.empty())
