@@ -175,12 +175,13 @@ std::optional<Bitmap> LoadPicture(const std::string& path, int w, int h, std::st
 }
 
 std::string JsonEscape(const std::string& s) {
-  std::string out = "\"";
+  std::string out(1, '"');
   for (char c : s) {
     if (c == '"' || c == '\\') out += '\\';
     out += c;
   }
-  return out + "\"";
+  out += '"';
+  return out;
 }
 
 struct Options {
@@ -305,21 +306,35 @@ int RunInfo(const Options& o, const TTransition& t, BitmapControl& image, const 
   const TTransitionEntry* cat = entry < kTransitionCount ? &TransitionCatalogue()[entry] : nullptr;
   const std::string style = std::to_string(cat ? cat->Style & 0xFFFF : 0);
   const std::string sub_style = std::to_string(cat ? cat->SubStyle : 0);
-  std::string json = "{\"Entry\":" + std::to_string(entry);
-  json += ",\"Type\":" + JsonEscape(kTypeNames[static_cast<size_t>(type)]);
-  json += ",\"Effect\":" + JsonEscape(effect->Description());
-  json += ",\"Style\":" + SettingValue(during, "Style", SettingValue(before, "Style", style));
-  json += ",\"SubStyle\":" + SettingValue(during, "SubStyle", SettingValue(before, "SubStyle", sub_style));
-  json += ",\"TotalFrames\":" + std::to_string(total_frames);
-  json += ",\"Passes\":" + std::to_string(passes);
-  for (const EffectSetting& s : during.empty() ? before : during) {
-    if (s.Name == "Style" || s.Name == "SubStyle") continue;
-    // Appended piece by piece: the chained form trips a false -Wrestrict
-    // warning of GCC 12 in optimised builds.
-    json += ',';
-    json += JsonEscape(s.Name);
+  std::string json = "{";
+  auto add = [&json](const std::string& key, const std::string& value) {
+    if (json.size() > 1) json += ',';
+    json += JsonEscape(key);
     json += ':';
-    json += s.Json;
+    json += value;
+  };
+  add("Entry", std::to_string(entry));
+  add("Type", JsonEscape(kTypeNames[static_cast<size_t>(type)]));
+  add("Effect", JsonEscape(effect->Description()));
+  // The style in effect: the one the pass runs with when the effect
+  // reports it (a random choice resolved), else its setting, else the
+  // catalogue's.
+  const std::string setting_style = SettingValue(before, "Style", style);
+  const std::string setting_sub = SettingValue(before, "SubStyle", sub_style);
+  add("Style", SettingValue(during, "RunStyle", setting_style));
+  add("SubStyle", SettingValue(during, "RunSubStyle", setting_sub));
+  add("TotalFrames", std::to_string(total_frames));
+  add("Passes", std::to_string(passes));
+  // The settings as the effect holds them before it runs (a two-pass run
+  // with distributed time halves Milliseconds while it runs), then what only
+  // the running pass can tell.
+  for (const EffectSetting& s : before) {
+    if (s.Name != "Style" && s.Name != "SubStyle") add(s.Name, s.Json);
+  }
+  for (const EffectSetting& s : during) {
+    const bool known =
+        std::any_of(before.begin(), before.end(), [&](const EffectSetting& b) { return b.Name == s.Name; });
+    if (!known) add(s.Name, s.Json);
   }
   json += "}";
   std::printf("%s\n", json.c_str());

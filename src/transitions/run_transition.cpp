@@ -1,5 +1,7 @@
 #include "transitions/run_transition.h"
 
+#include <algorithm>
+
 #include "common/numeric.h"
 #include "common/random.h"
 #include "transitions/block_transition.h"
@@ -15,6 +17,12 @@ namespace diascope {
 namespace {
 // Sizes below this many pixels are raised to it.
 constexpr int32_t kMinimumSize = 8;
+// A band (or roll) wider than this is cut to it. The width comes from the
+// show file; a wipe band holds a pattern of band width x picture height and
+// runs picture size + band width frames, so an unbounded value could ask
+// for gigabytes and billions of frames. The block sizes have the same
+// 16-bit range.
+constexpr int32_t kMaximumBandWidth = 65535;
 
 double Factor(int32_t image, int32_t design) {
   // A design dimension of 0 has no scale; that axis is used as stored.
@@ -127,7 +135,7 @@ void ScaleTransitionSizes(TTransition& working, int32_t image_width, int32_t ima
   // horizontal wipes. The result keeps the low 32 bits, as the stored field.
   const int32_t band =
       static_cast<int32_t>(static_cast<uint32_t>(Round(static_cast<long double>(working.BandWidth) * vertical)));
-  working.BandWidth = band < kMinimumSize ? kMinimumSize : band;
+  working.BandWidth = std::clamp(band, kMinimumSize, kMaximumBandWidth);
 }
 
 uint8_t ResolveTransitionNumber(const TTransition& transition, std::span<const uint8_t> random_list) {

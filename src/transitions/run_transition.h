@@ -17,8 +17,8 @@ namespace diascope {
 
 // Scales the pixel sizes of a working copy from the design size to the
 // image size (rounding halves to even, the block sizes kept to 16 bits) and
-// raises each below 8 to 8. A design dimension of 0 leaves its axis
-// unscaled.
+// raises each below 8 to 8; a band width above 65535 is cut to 65535. A
+// design dimension of 0 leaves its axis unscaled.
 void ScaleTransitionSizes(TTransition& working, int32_t image_width, int32_t image_height, int32_t design_width,
                           int32_t design_height);
 

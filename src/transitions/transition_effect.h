@@ -161,7 +161,9 @@ class TTransitionEffect {
   virtual bool AllowsTwoPasses() const { return true; }
   // Not a slot of the engine proper: the toolkit's view of the settings
   // (`diascope transition --info`). Subclasses append their own after the
-  // base's.
+  // base's. "Style" and "SubStyle" are the settings; effects with styles
+  // also list, while a pass runs (after Initialize), the ones it runs with,
+  // random choices resolved, as "RunStyle" and "RunSubStyle".
   virtual void ListSettings(EffectSettings& out) const;
 
   // --- operations ---

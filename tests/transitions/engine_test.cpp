@@ -126,6 +126,20 @@ TEST(TTEChrono, StopsRunsPausesAndResets) {
   EXPECT_FALSE(c.Running());
 }
 
+TEST(TTEChrono, NewStopwatchesReadTheInstalledClock) {
+  ManualClock virtual_time;
+  SetTransitionClock(&virtual_time);
+  TTEChrono c;
+  TFlickerFreeTransition cut;
+  SetTransitionClock(nullptr);
+  EXPECT_EQ(c.Clock(), &virtual_time);
+  EXPECT_EQ(cut.Clock(), &virtual_time);
+  c.Start();
+  virtual_time.Advance(42);
+  EXPECT_EQ(c.Elapsed(), 42.0);
+  EXPECT_NE(&TransitionClock(), &virtual_time);
+}
+
 TEST(TFCDirtyRects, ClipsToTheBoundsOnlyWhenAsked) {
   TFCDirtyRects list(TRect{0, 0, 10, 10});
   list.Add(TRect{5, 5, 20, 20});
@@ -408,6 +422,17 @@ TEST(TwoPasses, Pass2ReversedInvertsReversedAndDirectionInTheFirstPassOnly) {
   e.Execute();
   EXPECT_EQ(e.reversed_in_pass, (std::vector<bool>{true, false}));
   EXPECT_EQ(e.direction_in_pass, (std::vector<D>{D::tedRight, D::tedLeft}));
+
+  // One pass: the second-pass option changes nothing.
+  ProbeEffect single(&clock, 3, 0);
+  single.Pass2Options().Reversed = true;
+  single.SetReversed(true);
+  Stage again;
+  ASSERT_TRUE(again.Prepare(single));
+  single.Execute();
+  EXPECT_EQ(single.reversed_in_pass, (std::vector<bool>{true}));
+  EXPECT_EQ(single.direction_in_pass, (std::vector<D>{D::tedUp}));
+  EXPECT_EQ(single.TotalFrames(), 3);
 }
 
 TEST(AbortQuery, AbortOnTheFirstQueryDrawsNothing) {

@@ -41,6 +41,10 @@ TEST(RunTransition, ScalesSizesRoundingHalvesToEvenWithAMinimumOf8) {
       {1600, 1200, 800, 600, 60000, 100, 50, 54464, 200, 100},
       // A negative band width ends at the minimum.
       {800, 600, 800, 600, 100, 100, -20, 100, 100, 8},
+      // A band width from a damaged show is held to 16 bits, so the band's
+      // pattern and frame count stay bounded.
+      {800, 600, 800, 600, 100, 100, 2000000000, 100, 100, 65535},
+      {1024, 768, 1, 1, 100, 100, 50, 36864, 11264, 38400},
   };
   for (const ScaleCase& c : cases) {
     TTransition t;

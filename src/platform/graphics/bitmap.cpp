@@ -103,7 +103,9 @@ void Bitmap::fill(TColor color) {
     }
     case PixelFormat::pf8bit: std::memset(row(0), BGRXToGray(v), static_cast<size_t>(width_)); break;
     case PixelFormat::pf1bit:
-      std::memset(row(0), BGRXToBit(v) ? 0xFF : 0x00, stride_);
+      // Bits past the width stay clear, padding bytes included.
+      std::memset(row(0), 0, stride_);
+      std::memset(row(0), BGRXToBit(v) ? 0xFF : 0x00, static_cast<size_t>(width_ + 7) / 8);
       if (width_ % 8) row(0)[width_ / 8] &= static_cast<uint8_t>(0xFF00u >> (width_ % 8));
       break;
   }
@@ -117,7 +119,7 @@ void Bitmap::set_pixel(int x, int y, TColor color) { set_pixel_bgrx(x, y, ColorT
 
 uint32_t Bitmap::pixel_bgrx(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  uint32_t v;
+  uint32_t v = 0;
   read_row_bgrx(y, x, 1, &v);
   return v;
 }

@@ -40,13 +40,17 @@ void put_run(Bitmap& bm, int y, int a, int b, uint32_t v) {
   switch (bm.format()) {
     case PixelFormat::pf32bit: std::fill(bm.row32(y) + a, bm.row32(y) + b, v); break;
     case PixelFormat::pf24bit: {
-      const uint8_t c0 = static_cast<uint8_t>(v), c1 = static_cast<uint8_t>(v >> 8), c2 = static_cast<uint8_t>(v >> 16);
-      uint8_t* d = r + 3 * static_cast<size_t>(a);
-      for (int i = 0, n = b - a; i < n; ++i) {
-        d[3 * i] = c0;
-        d[3 * i + 1] = c1;
-        d[3 * i + 2] = c2;
+      // Sixteen pixels make 48 bytes, a whole number of vector stores.
+      uint8_t block[48];
+      for (int i = 0; i < 16; ++i) {
+        block[3 * i] = static_cast<uint8_t>(v);
+        block[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+        block[3 * i + 2] = static_cast<uint8_t>(v >> 16);
       }
+      uint8_t* d = r + 3 * static_cast<size_t>(a);
+      size_t left = 3 * static_cast<size_t>(b - a);
+      for (; left >= sizeof block; left -= sizeof block, d += sizeof block) std::memcpy(d, block, sizeof block);
+      std::memcpy(d, block, left);
       break;
     }
     case PixelFormat::pf8bit: std::memset(r + a, BGRXToGray(v), static_cast<size_t>(b - a)); break;
@@ -82,10 +86,41 @@ void put_pattern_run(Bitmap& bm, int y, int a, int b, uint32_t v, uint8_t patter
     put_run(bm, y, a, b, v);
     return;
   }
-  for (int x = a; x < b; ++x) {
-    if ((pattern >> (7 - (x & 7))) & 1) put_run(bm, y, x, x + 1, v);
+  auto hit = [pattern](int x) { return ((pattern >> (7 - (x & 7))) & 1) != 0; };
+  uint8_t* r = bm.row(y);
+  switch (bm.format()) {
+    case PixelFormat::pf32bit: {
+      uint32_t* d = bm.row32(y);
+      for (int x = a; x < b; ++x)
+        if (hit(x)) d[x] = v;
+      break;
+    }
+    case PixelFormat::pf24bit:
+      for (int x = a; x < b; ++x) {
+        if (!hit(x)) continue;
+        r[3 * x] = static_cast<uint8_t>(v);
+        r[3 * x + 1] = static_cast<uint8_t>(v >> 8);
+        r[3 * x + 2] = static_cast<uint8_t>(v >> 16);
+      }
+      break;
+    case PixelFormat::pf8bit: {
+      const uint8_t g = BGRXToGray(v);
+      for (int x = a; x < b; ++x)
+        if (hit(x)) r[x] = g;
+      break;
+    }
+    case PixelFormat::pf1bit:
+      for (int x = a; x < b; ++x)
+        if (hit(x)) put_run(bm, y, x, x + 1, v);
+      break;
   }
 }
+
+// Coordinates far beyond any bitmap are brought into this range before
+// shapes are worked out, so that no arithmetic on them can overflow; a
+// shape that large is cut by the clip long before.
+constexpr int32_t kFar = 1 << 28;
+int32_t near(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -kFar, kFar)); }
 
 int64_t floor_div(int64_t a, int64_t b) {
   int64_t q = a / b;
@@ -208,8 +243,12 @@ void Canvas::pen_dot(int32_t x, int32_t y) {
     solid_span(y, x, x + 1, Pen.Color);
     return;
   }
-  const int32_t off = w / 2;
-  for (int32_t yy = y - off; yy < y - off + w; ++yy) solid_span(yy, x - off, x - off + w, Pen.Color);
+  const TRect c = ClipRect();
+  const int64_t top = static_cast<int64_t>(y) - w / 2, left = static_cast<int64_t>(x) - w / 2;
+  const int32_t x0 = near(std::max<int64_t>(left, c.Left)), x1 = near(std::min<int64_t>(left + w, c.Right));
+  const int64_t y1 = std::min<int64_t>(top + w, c.Bottom);
+  for (int64_t yy = std::max<int64_t>(top, c.Top); yy < y1; ++yy)
+    solid_span(static_cast<int32_t>(yy), x0, x1, Pen.Color);
 }
 
 // --- areas ----------------------------------------------------------------------
@@ -220,14 +259,57 @@ void Canvas::FillRect(const TRect& rect) {
   for (int32_t y = r.Top; y < r.Bottom; ++y) brush_span(y, r.Left, r.Right);
 }
 
-void Canvas::FrameRect(const TRect& rect) {
-  if (rect.IsEmpty()) return;
+void Canvas::FrameRect(const TRect& r) {
+  if (r.IsEmpty()) return;
+  const TRect rect{near(r.Left), near(r.Top), near(r.Right), near(r.Bottom)};
   const TColor c = Brush.Color;
   solid_span(rect.Top, rect.Left, rect.Right, c);
   if (rect.Bottom - 1 > rect.Top) solid_span(rect.Bottom - 1, rect.Left, rect.Right, c);
-  for (int32_t y = rect.Top + 1; y < rect.Bottom - 1; ++y) {
+  const TRect clip = ClipRect();
+  for (int32_t y = std::max(rect.Top + 1, clip.Top); y < std::min(rect.Bottom - 1, clip.Bottom); ++y) {
     solid_span(y, rect.Left, rect.Left + 1, c);
     if (rect.Right - 1 > rect.Left) solid_span(y, rect.Right - 1, rect.Right, c);
+  }
+}
+
+void Canvas::invert_span(int32_t y, int32_t x0, int32_t x1, int parity) {
+  int32_t parts[4];
+  const int n = visible_parts(y, x0, x1, parts);
+  Bitmap& bm = *bitmap_;
+  for (int i = 0; i < n; ++i) {
+    const int32_t a = parts[2 * i], b = parts[2 * i + 1];
+    if (bm.format() == PixelFormat::pf1bit) {
+      uint8_t* r = bm.row(y);
+      for (int32_t x = a; x < b; ++x)
+        if (parity < 0 || ((x + y) & 1) == parity) r[x >> 3] ^= static_cast<uint8_t>(0x80u >> (x & 7));
+      continue;
+    }
+    const int bytes = BitsPerPixel(bm.format()) / 8;
+    uint8_t* r = bm.row(y);
+    for (int32_t x = a; x < b; ++x) {
+      if (parity >= 0 && ((x + y) & 1) != parity) continue;
+      // The fourth byte of 32-bit pixels stays 0.
+      for (int k = 0; k < std::min(bytes, 3); ++k) r[static_cast<size_t>(x) * bytes + k] ^= 0xFF;
+    }
+  }
+}
+
+void Canvas::InvertRect(const TRect& rect) {
+  const TRect r = IntersectRect(rect, ClipRect());
+  for (int32_t y = r.Top; y < r.Bottom; ++y) invert_span(y, r.Left, r.Right, -1);
+}
+
+void Canvas::DrawFocusRect(const TRect& r) {
+  if (r.IsEmpty()) return;
+  const TRect rect{near(r.Left), near(r.Top), near(r.Right), near(r.Bottom)};
+  const TRect clip = ClipRect();
+  // Top and bottom rows whole, then the two side columns between them.
+  const int even = 0;
+  invert_span(rect.Top, rect.Left, rect.Right, even);
+  if (rect.Bottom - 1 > rect.Top) invert_span(rect.Bottom - 1, rect.Left, rect.Right, even);
+  for (int32_t y = std::max(rect.Top + 1, clip.Top); y < std::min(rect.Bottom - 1, clip.Bottom); ++y) {
+    invert_span(y, rect.Left, rect.Left + 1, even);
+    if (rect.Right - 1 > rect.Left) invert_span(y, rect.Right - 1, rect.Right, even);
   }
 }
 
@@ -235,27 +317,29 @@ void Canvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom)
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
   if (right == left || bottom == top) return;
+  left = near(left), top = near(top), right = near(right), bottom = near(bottom);
+  const TRect c = ClipRect();
   if (Pen.Style == TPenStyle::psClear) {
-    const TRect inside = IntersectRect(Rect(left, top, right - 1, bottom - 1), ClipRect());
+    const TRect inside = IntersectRect(Rect(left, top, right - 1, bottom - 1), c);
     for (int32_t y = inside.Top; y < inside.Bottom; ++y) brush_span(y, inside.Left, inside.Right);
     return;
   }
   if (Brush.Style != TBrushStyle::bsClear) {
-    const TRect inside = IntersectRect(Rect(left + 1, top + 1, right - 1, bottom - 1), ClipRect());
+    const TRect inside = IntersectRect(Rect(left + 1, top + 1, right - 1, bottom - 1), c);
     for (int32_t y = inside.Top; y < inside.Bottom; ++y) brush_span(y, inside.Left, inside.Right);
   }
   // The frame: four bands as wide as the pen, centred on the outermost ring.
-  const int32_t w = std::max(Pen.Width, 1);
+  const int32_t w = std::min(std::max(Pen.Width, 1), kFar);
   const int32_t off = w / 2;
   const int32_t l0 = left - off, t0 = top - off;
-  const int32_t r1 = right - 1 - off + w, b1 = bottom - 1 - off + w;
-  for (int32_t y = t0; y < b1; ++y) {
-    const bool band = (y < t0 + w) || (y >= bottom - 1 - off);
-    if (band) {
+  const int32_t r0 = right - 1 - off, b0 = bottom - 1 - off;  // where the right and bottom bands start
+  const int32_t r1 = r0 + w, b1 = b0 + w;
+  for (int32_t y = std::max(t0, c.Top); y < std::min(b1, c.Bottom); ++y) {
+    if (y < t0 + w || y >= b0) {
       solid_span(y, l0, r1, Pen.Color);
     } else {
       solid_span(y, l0, std::min(l0 + w, r1), Pen.Color);
-      solid_span(y, std::max(right - 1 - off, l0), r1, Pen.Color);
+      solid_span(y, std::max(r0, l0), r1, Pen.Color);
     }
   }
 }
@@ -264,6 +348,7 @@ void Canvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
   if (right == left || bottom == top) return;
+  left = near(left), top = near(top), right = near(right), bottom = near(bottom);
   const TRect c = ClipRect();
   if (Pen.Style == TPenStyle::psClear) {
     --right;
@@ -275,7 +360,7 @@ void Canvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     }
     return;
   }
-  const int32_t w = std::max(Pen.Width, 1);
+  const int32_t w = std::min(std::max(Pen.Width, 1), kFar);
   const int32_t grow = w / 2, shrink = w - w / 2;
   const int32_t ol = left - grow, ot = top - grow, orr = right + grow, ob = bottom + grow;
   const int32_t il = left + shrink, it = top + shrink, ir = right - shrink, ib = bottom - shrink;
@@ -347,26 +432,43 @@ void Canvas::LineTo(int32_t x, int32_t y) {
 
 void Canvas::line(TPoint a, TPoint b) {
   if (Pen.Style == TPenStyle::psClear) return;
-  // Bresenham's walk from a towards b; b itself is not painted.
-  int64_t x = a.X, y = a.Y;
-  const int64_t dx = std::llabs(static_cast<int64_t>(b.X) - a.X), dy = std::llabs(static_cast<int64_t>(b.Y) - a.Y);
-  const int sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
-  const TRect c = InflateRect(ClipRect(), std::max(Pen.Width, 1), std::max(Pen.Width, 1));
-  int64_t err = dx - dy;
-  const int64_t steps = std::max(dx, dy);
-  for (int64_t i = 0; i < steps; ++i) {
-    if (x >= c.Left && x < c.Right && y >= c.Top && y < c.Bottom) {
-      pen_dot(static_cast<int32_t>(x), static_cast<int32_t>(y));
+  // One step per pixel along the longer axis; the other coordinate is the
+  // one nearest the ideal line (halves away from the start). The steps
+  // taken are only those that can reach the clip.
+  const int64_t dx = static_cast<int64_t>(b.X) - a.X, dy = static_cast<int64_t>(b.Y) - a.Y;
+  const int64_t adx = std::llabs(dx), ady = std::llabs(dy);
+  const int64_t steps = std::max(adx, ady);
+  if (steps == 0) return;
+  const int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  const int64_t reach = std::min<int64_t>(std::max(Pen.Width, 1), kFar);
+  const TRect c = ClipRect();
+  if (c.IsEmpty()) return;
+  const int64_t lo_x = c.Left - reach, hi_x = static_cast<int64_t>(c.Right) + reach;
+  const int64_t lo_y = c.Top - reach, hi_y = static_cast<int64_t>(c.Bottom) + reach;
+  const bool x_major = adx >= ady;
+  // Steps whose coordinate along the longer axis lies in [lo, hi).
+  int64_t first = 0, last = steps;  // [first, last)
+  {
+    const int64_t start = x_major ? a.X : a.Y, s = x_major ? sx : sy;
+    const int64_t lo = x_major ? lo_x : lo_y, hi = x_major ? hi_x : hi_y;
+    int64_t i0, i1;  // start + s * i in [lo, hi)
+    if (s > 0) {
+      i0 = lo - start;
+      i1 = hi - start;
+    } else {
+      i0 = start - hi + 1;
+      i1 = start - lo + 1;
     }
-    const int64_t e2 = 2 * err;
-    if (e2 > -dy) {
-      err -= dy;
-      x += sx;
-    }
-    if (e2 < dx) {
-      err += dx;
-      y += sy;
-    }
+    first = std::max(first, i0);
+    last = std::min(last, i1);
+  }
+  const int64_t minor_span = x_major ? ady : adx;
+  for (int64_t i = first; i < last; ++i) {
+    const int64_t m = static_cast<int64_t>((static_cast<__int128>(2) * i * minor_span + steps) / (2 * steps));
+    const int64_t x = x_major ? a.X + sx * i : a.X + sx * m;
+    const int64_t y = x_major ? a.Y + sy * m : a.Y + sy * i;
+    if (x < lo_x || x >= hi_x || y < lo_y || y >= hi_y) continue;
+    pen_dot(static_cast<int32_t>(x), static_cast<int32_t>(y));
   }
 }
 
@@ -426,13 +528,57 @@ void Canvas::StretchDraw(const TRect& rect, const Bitmap& source) { CopyRect(rec
 void Canvas::CopyRect(const TRect& dest, const Bitmap& source, const TRect& source_rect) {
   if (source.empty()) return;
   if (&source == bitmap_) {
-    // Copying within one bitmap: read from a snapshot so that overlapping
-    // parts are not read after they were written.
+    const int64_t dw = static_cast<int64_t>(dest.Right) - dest.Left, dh = static_cast<int64_t>(dest.Bottom) - dest.Top;
+    if (dw > 0 && dh > 0 && dw == source_rect.Width() && dh == source_rect.Height()) {
+      copy_within(dest, source_rect);
+      return;
+    }
+    // A stretched copy within one bitmap reads from a snapshot so that
+    // overlapping parts are not read after they were written.
     const Bitmap snapshot = source;
     copy_stretched(dest, snapshot, source_rect);
     return;
   }
   copy_stretched(dest, source, source_rect);
+}
+
+void Canvas::copy_within(const TRect& dest, const TRect& srect) {
+  // Same size, same bitmap (scrolling): rows are taken in the order that
+  // reads each source row before it is overwritten, and each row part is
+  // moved with memmove, which allows the overlap.
+  Bitmap& bm = *bitmap_;
+  const int64_t ox = static_cast<int64_t>(srect.Left) - dest.Left, oy = static_cast<int64_t>(srect.Top) - dest.Top;
+  // Target pixels whose source pixel lies inside the bitmap and that are visible.
+  const TRect clip = ClipRect();
+  const int64_t x0 = std::max({static_cast<int64_t>(dest.Left), static_cast<int64_t>(clip.Left), -ox});
+  const int64_t x1 = std::min({static_cast<int64_t>(dest.Right), static_cast<int64_t>(clip.Right), bm.width() - ox});
+  const int64_t y0 = std::max({static_cast<int64_t>(dest.Top), static_cast<int64_t>(clip.Top), -oy});
+  const int64_t y1 = std::min({static_cast<int64_t>(dest.Bottom), static_cast<int64_t>(clip.Bottom), bm.height() - oy});
+  if (x0 >= x1 || y0 >= y1) return;
+  const int bpp = BitsPerPixel(bm.format()) / 8;
+  std::vector<uint32_t> line;
+  auto one_row = [&](int32_t y) {
+    int32_t parts[4];
+    const int n = visible_parts(y, static_cast<int32_t>(x0), static_cast<int32_t>(x1), parts);
+    const int32_t sy = static_cast<int32_t>(y + oy);
+    for (int i = 0; i < n; ++i) {
+      const int32_t a = parts[2 * i], count = parts[2 * i + 1] - parts[2 * i];
+      const int32_t sa = static_cast<int32_t>(a + ox);
+      if (bpp > 0) {
+        std::memmove(bm.row(y) + static_cast<size_t>(a) * bpp, bm.row(sy) + static_cast<size_t>(sa) * bpp,
+                     static_cast<size_t>(count) * bpp);
+      } else {
+        line.resize(static_cast<size_t>(count));
+        bm.read_row_bgrx(sy, sa, count, line.data());
+        bm.write_row_bgrx(y, a, count, line.data());
+      }
+    }
+  };
+  if (oy >= 0) {
+    for (int64_t y = y0; y < y1; ++y) one_row(static_cast<int32_t>(y));
+  } else {
+    for (int64_t y = y1 - 1; y >= y0; --y) one_row(static_cast<int32_t>(y));
+  }
 }
 
 void Canvas::copy_stretched(const TRect& dest, const Bitmap& src, const TRect& srect) {
@@ -447,7 +593,7 @@ void Canvas::copy_stretched(const TRect& dest, const Bitmap& src, const TRect& s
   // The source pixel under the centre of target pixel i (0-based in the
   // target), as a column or row of the source bitmap.
   auto map = [](int64_t i, int64_t n_dst, int64_t n_src, bool mirror, int64_t origin) {
-    int64_t k = ((2 * i + 1) * n_src) / (2 * n_dst);
+    int64_t k = static_cast<int64_t>((static_cast<__int128>(2 * i + 1) * n_src) / (2 * n_dst));
     if (mirror) k = n_src - 1 - k;
     return origin + k;
   };

@@ -53,6 +53,8 @@ class Canvas {
 
   TPen Pen;
   TBrush Brush;
+  // The font text is drawn with (text drawing itself is platform/text's).
+  TFont Font;
   // The current position, moved by MoveTo and LineTo.
   TPoint PenPos;
 
@@ -80,6 +82,12 @@ class Canvas {
   void FillRect(const TRect& rect);
   // A one-pixel frame just inside the rectangle, in the brush colour.
   void FrameRect(const TRect& rect);
+  // Inverts every pixel of the rectangle (each channel v becomes 255 - v;
+  // mask bits flip).
+  void InvertRect(const TRect& rect);
+  // The dotted focus frame: the pixels of the rectangle's outermost ring
+  // whose x + y is even are inverted, so drawing it twice removes it.
+  void DrawFocusRect(const TRect& rect);
   // Frame with the pen, inside with the brush. The frame of a solid pen of
   // width 1 is the outermost ring of pixels of the rectangle; wider pens
   // are centred on that ring. With a clear pen no frame is drawn and the
@@ -129,11 +137,15 @@ class Canvas {
   // clip and the exclusion.
   void brush_span(int32_t y, int32_t x0, int32_t x1);
   void solid_span(int32_t y, int32_t x0, int32_t x1, TColor color);
+  // Inverts [x0, x1) of row y where (x + y) % 2 == parity, or everywhere
+  // when parity is -1; cut to the clip and the exclusion.
+  void invert_span(int32_t y, int32_t x0, int32_t x1, int parity);
   void pen_dot(int32_t x, int32_t y);
   void line(TPoint a, TPoint b);
   // The parts of [x0, x1) on row y that drawing may touch: up to two.
   int visible_parts(int32_t y, int32_t x0, int32_t x1, int32_t out[4]) const;
   void copy_stretched(const TRect& dest, const Bitmap& source, const TRect& source_rect);
+  void copy_within(const TRect& dest, const TRect& source_rect);
 
   Bitmap* bitmap_;
   TRect clip_{0, 0, INT32_MAX, INT32_MAX};

@@ -178,6 +178,19 @@ std::optional<Bitmap> DecodePng(const uint8_t* data, size_t size, std::string* e
     set_error(error, "not a PNG file");
     return std::nullopt;
   }
+  // The size is known from the header chunk, which must come first; a
+  // picture too large is refused before the decoder is even set up.
+  if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+    auto be32 = [&](size_t at) {
+      return (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) | (uint32_t{data[at + 2]} << 8) | data[at + 3];
+    };
+    const uint64_t w = be32(16), h = be32(20);
+    if (w * h > kMaxPngPixels) {
+      set_error(error,
+                ("PNG picture of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is too large").c_str());
+      return std::nullopt;
+    }
+  }
   ReadContext ctx;
   ctx.data = data;
   ctx.size = size;

@@ -1,0 +1,132 @@
+#include "platform/graphics/png_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "art.h"
+
+namespace diascope::platform {
+namespace {
+
+using testing::Art;
+using testing::FromArt;
+using Rows = std::vector<std::string>;
+
+std::string Fixture(const char* name) { return std::string(DIASCOPE_TEST_DATA) + "/graphics/" + name; }
+
+TEST(Png, RoundTripInEveryFormat) {
+  const Rows art{"#.r.g.b.#", ".#b#.#.r.", "rrggbb##."};
+  for (const PixelFormat f : {PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+    const Bitmap bm = FromArt(art, f);
+    const std::vector<uint8_t> png = EncodePng(bm);
+    ASSERT_FALSE(png.empty());
+    const auto back = DecodePng(png.data(), png.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->format(), PixelFormat::pf24bit);
+    EXPECT_EQ(*back, bm.converted(PixelFormat::pf24bit));
+  }
+  for (const PixelFormat f : {PixelFormat::pf1bit, PixelFormat::pf8bit}) {
+    Bitmap bm(9, 3, f);
+    for (int x = 0; x < 9; ++x) bm.set_pixel(x, x % 3, clWhite);
+    if (f == PixelFormat::pf8bit) bm.row(1)[4] = 77;
+    const std::vector<uint8_t> png = EncodePng(bm);
+    const auto back = DecodePng(png.data(), png.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, bm) << BitsPerPixel(f);
+  }
+}
+
+TEST(Png, WritesAndReadsFiles) {
+  const std::string path = ::testing::TempDir() + "/diascope_png_test.png";
+  const Bitmap bm = FromArt({"rg", "b#"});
+  ASSERT_TRUE(WritePng(path, bm));
+  const auto back = ReadPng(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(Art(*back), Art(bm));
+  std::filesystem::remove(path);
+  std::string error;
+  EXPECT_FALSE(ReadPng(path, &error));
+  EXPECT_NE(error.find("cannot open"), std::string::npos);
+  EXPECT_FALSE(WritePng("/nonexistent-dir/x.png", bm, &error));
+  EXPECT_FALSE(WritePng(path, Bitmap(), &error));
+}
+
+TEST(Png, ReadsFilesOfOtherWriters) {
+  // Made with ImageMagick: 4- and 8-bit palettes, RGBA, interlaced RGB.
+  for (const char* name : {"rgb.png", "palette.png", "rgba.png", "interlaced.png"}) {
+    std::string error;
+    const auto bm = ReadPng(Fixture(name), &error);
+    ASSERT_TRUE(bm) << name << ": " << error;
+    EXPECT_EQ(bm->format(), PixelFormat::pf24bit);
+    EXPECT_EQ(Art(*bm), (Rows{"rgb", "#?."})) << name;
+    EXPECT_EQ(bm->pixel(1, 1), RGB(10, 20, 30)) << name;
+  }
+  const auto gray = ReadPng(Fixture("gray16.png"));
+  ASSERT_TRUE(gray);
+  EXPECT_EQ(gray->format(), PixelFormat::pf8bit);
+  EXPECT_EQ(gray->width(), 5);
+  EXPECT_EQ(gray->pixel(0, 0), clBlack);
+  EXPECT_EQ(gray->pixel(4, 2), clWhite);
+  const auto mono = ReadPng(Fixture("mono.png"));
+  ASSERT_TRUE(mono);
+  EXPECT_EQ(mono->format(), PixelFormat::pf1bit);
+  EXPECT_EQ(Art(*mono), (Rows{"#........", "........#"}));
+}
+
+uint32_t Crc(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+  for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<uint8_t>(x >> s));
+}
+
+TEST(Png, RefusesAbsurdSizesBeforeTakingMemory) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Put32(png, 13);
+  const size_t type_at = png.size();
+  png.insert(png.end(), {'I', 'H', 'D', 'R'});
+  Put32(png, 100000);
+  Put32(png, 100000);
+  png.insert(png.end(), {8, 2, 0, 0, 0});
+  Put32(png, Crc(png.data() + type_at, png.size() - type_at));
+  std::string error;
+  EXPECT_FALSE(DecodePng(png.data(), png.size(), &error));
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+}
+
+TEST(Png, DamagedDataIsRefusedWithAMessage) {
+  const std::vector<uint8_t> good = EncodePng(FromArt({"rgb#rgb#", "#bgr#bgr", "........"}));
+  std::string error;
+  EXPECT_FALSE(DecodePng(good.data(), 0, &error));
+  const uint8_t text[] = "hello, this is not a picture";
+  EXPECT_FALSE(DecodePng(text, sizeof text, &error));
+  EXPECT_EQ(error, "not a PNG file");
+  // Cut anywhere: refused, never read past the end.
+  for (size_t n = 8; n < good.size(); ++n) {
+    const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<ptrdiff_t>(n));
+    error.clear();
+    EXPECT_FALSE(DecodePng(cut.data(), cut.size(), &error)) << n;
+    EXPECT_FALSE(error.empty());
+  }
+  // A changed byte anywhere after the signature: refused by the checksums,
+  // or at most a picture of the stated size.
+  for (size_t i = 8; i < good.size(); ++i) {
+    std::vector<uint8_t> bad = good;
+    bad[i] ^= 0x5A;
+    const auto bm = DecodePng(bad.data(), bad.size());
+    if (bm) {
+      EXPECT_LE(static_cast<uint64_t>(bm->width()) * bm->height(), 24u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace diascope::platform
