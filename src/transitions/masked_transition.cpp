@@ -106,8 +106,9 @@ void TMaskedTransition::Finalize(TTETransitionData& Data) {
   shapes_.reset();
   renderer_ = MaskRenderer();  // frees the masks
   // Both passes of a two-pass run share the random choice; a new run draws
-  // again.
-  if (LastPass()) random_style_ = random_substyle_ = 0;
+  // again. An aborted first pass ends the run too: its second pass does not
+  // start.
+  if (LastPass() || Aborted()) random_style_ = random_substyle_ = 0;
 }
 
 void TMaskedTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/, int /*TotalFrames*/,
