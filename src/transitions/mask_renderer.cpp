@@ -185,10 +185,23 @@ void MaskRenderer::AddActive(int y, int x0, int x1) {
     runs.back().second = std::max(runs.back().second, x1);
     return;
   }
-  auto it = std::lower_bound(runs.begin(), runs.end(), std::pair{x0, x1});
-  it = runs.insert(it, {x0, x1});
+  // Runs are sorted and disjoint; the one starting at or before x0 may
+  // already hold the new pixels.
+  auto it =
+      std::upper_bound(runs.begin(), runs.end(), x0, [](int v, const std::pair<int, int>& r) { return v < r.first; });
+  if (it != runs.begin()) {
+    auto prev = it - 1;
+    if (x0 <= prev->second) {
+      if (x1 <= prev->second) return;
+      prev->second = x1;
+      it = prev;
+    } else {
+      it = runs.insert(it, {x0, x1});
+    }
+  } else {
+    it = runs.insert(it, {x0, x1});
+  }
   size_t i = static_cast<size_t>(it - runs.begin());
-  if (i > 0 && runs[i - 1].second >= runs[i].first) --i;
   while (i + 1 < runs.size() && runs[i].second >= runs[i + 1].first) {
     runs[i].second = std::max(runs[i].second, runs[i + 1].second);
     runs.erase(runs.begin() + static_cast<long>(i) + 1);
