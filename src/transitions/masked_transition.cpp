@@ -113,7 +113,7 @@ void TMaskedTransition::Finalize(TTETransitionData& Data) {
 
 void TMaskedTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/, int /*TotalFrames*/,
                                      int LastExecutedFrame) {
-  if (!shapes_ || !Data.Bitmap || !Data.Dst) return;
+  if (!shapes_ || !Data.Bitmap || !Data.Dst || (ran_smooth_ && !Data.Src)) return;
   if (ran_smooth_) {
     renderer_.SmoothFrame(*shapes_, t0_, LastExecutedFrame, CurrentFrame, *Data.Bitmap, *Data.Src, *Data.Dst);
   } else {
