@@ -19,6 +19,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/display_settings.h"
 #include "platform/graphics/png_io.h"
+#include "transitions/masked_transition.h"
 #include "transitions/run_transition.h"
 #include "transitions/settings/transition.h"
 #include "transitions/settings/transition_catalogue.h"
@@ -32,7 +33,8 @@ using platform::TRect;
 
 const char* const kUsage =
     "transition --entry N [--size WxH] [--from A.png --to B.png] [--design WxH] [--set Property=Value]... "
-    "[--seed S] [--depth 32|16|8] (--info | --frame K -o OUT.png | --run [-o DIR]) : run one transition off screen";
+    "[--seed S] [--depth 32|16|8] (--info | --frame K [--mask] -o OUT.png | --run [-o DIR]) : run one transition off "
+    "screen";
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "diascope transition: %s\n", message.c_str());
@@ -191,6 +193,7 @@ struct Options {
   std::optional<uint32_t> seed;
   int depth = 32;
   bool info = false, run = false;
+  bool mask = false;  // --frame writes a masked effect's mask instead of the surface
   std::optional<int> frame;
 };
 
@@ -202,6 +205,8 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
       o.info = true;
     } else if (a == "--run") {
       o.run = true;
+    } else if (a == "--mask") {
+      o.mask = true;
     } else if (a == "--entry" || a == "--size" || a == "--from" || a == "--to" || a == "--design" || a == "--set" ||
                a == "--seed" || a == "--depth" || a == "--frame" || a == "-o") {
       const std::string* v = next();
@@ -244,6 +249,7 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
   if (o.entry < 0) return Usage("--entry is required");
   if (int(o.info) + int(o.run) + int(o.frame.has_value()) != 1) return Usage("give one of --info, --frame K, --run");
   if (o.frame && o.out.empty()) return Usage("--frame needs -o OUT.png");
+  if (o.mask && !o.frame) return Usage("--mask goes with --frame K");
   if (o.info && !o.out.empty()) return Usage("--info writes no file");
   if (o.from.empty() != o.to.empty()) return Usage("--from and --to go together");
   if (o.design_w < 0) {
@@ -335,6 +341,19 @@ int RunInfo(const Options& o, const TTransition& t, BitmapControl& image, const 
   return 0;
 }
 
+// A masked effect's mask as a gray picture: white where the old picture
+// still shows, black where the new one does, levels between while fading.
+Bitmap MaskPicture(const Bitmap& mask, int width, bool smooth) {
+  Bitmap b(width, mask.height(), PixelFormat::pf32bit);
+  for (int y = 0; y < mask.height(); ++y)
+    for (int x = 0; x < width && x < mask.width(); ++x) {
+      const uint32_t m = mask.row(y)[x];
+      const uint32_t g = smooth ? m : (m ? 255 : 0);
+      b.row32(y)[x] = (g << 16) | (g << 8) | g;
+    }
+  return b;
+}
+
 int RunFrame(const Options& o, TTransition t, BitmapControl& image, const Bitmap& incoming) {
   // Untimed: every frame with step 1.
   t.Milliseconds = 0;
@@ -344,9 +363,12 @@ int RunFrame(const Options& o, TTransition t, BitmapControl& image, const Bitmap
   std::optional<Bitmap> shot;
   int frames = 0;
   TTransitionEffect* running = effect.get();
+  auto* masked = dynamic_cast<TMaskedTransition*>(running);
+  if (o.mask && !masked) return Fail("the effect of this entry has no mask");
   image.on_frame = [&](const TTERenderWindow& surface) {
     if (running->SecondPass()) return;
-    if (++frames == wanted) shot = surface.Pixels();
+    if (++frames == wanted)
+      shot = o.mask ? MaskPicture(masked->Mask(), surface.Width(), masked->RanSmooth()) : surface.Pixels();
   };
   const bool prepared = effect->Prepare(image, image.ClientRect());
   if (prepared && wanted == 0) shot = image.surface()->Pixels();

@@ -5,13 +5,19 @@
 #include "common/numeric.h"
 #include "common/random.h"
 #include "transitions/blend_transition.h"
+#include "transitions/block_transition.h"
+#include "transitions/circle_transition.h"
+#include "transitions/diagonal_transition.h"
 #include "transitions/drip_transition.h"
 #include "transitions/fuse_transition.h"
+#include "transitions/interlaced_transition.h"
 #include "transitions/push_transition.h"
+#include "transitions/radial_transition.h"
 #include "transitions/roll_transition.h"
 #include "transitions/slide_transition.h"
 #include "transitions/wipe_transition.h"
 #include "transitions/settings/transition_catalogue.h"
+#include "transitions/waterfall_transition.h"
 
 namespace diascope {
 
@@ -49,20 +55,45 @@ void CopyCommonSettings(const TTransition& t, TTransitionEffect& effect) {
   }
 }
 
+// A masked effect's style and substyle from the catalogue entry, style first,
+// through the setters, so values out of range are ignored.
+template <class Effect>
+std::unique_ptr<TTransitionEffect> Masked(std::unique_ptr<Effect> effect, const TTransitionEntry& entry) {
+  effect->SetStyle(static_cast<uint16_t>(entry.Style & 0xFFFF));
+  effect->SetSubStyle(entry.SubStyle);
+  return effect;
+}
+
+// Reversed and smoothing, which the iris, radial and diagonal effects take.
+template <class Effect>
+std::unique_ptr<Effect> Smoothed(const TTransition& t) {
+  auto effect = std::make_unique<Effect>();
+  effect->SetReversed(t.Reversed);
+  effect->SetSmoothingLevel(t.Smoothing);
+  return effect;
+}
+
 // The effect of a built type with its own settings applied; nullptr for a
 // type whose effect is still to come.
 std::unique_ptr<TTransitionEffect> NewEffect(const TTransition& t, const TTransitionEntry& entry) {
-  (void)entry;
   switch (entry.Type) {
     case TTransitionType::ttFlickerFree: return std::make_unique<TFlickerFreeTransition>();
 
     case TTransitionType::ttBlend: return std::make_unique<TBlendTransition>();
 
-    case TTransitionType::ttBlock: return nullptr;
+    case TTransitionType::ttBlock: {
+      auto b = std::make_unique<TBlockTransition>();
+      b->SetBlockHeight(t.BlockHeight);
+      b->SetBlockWidth(t.BlockWidth);
+      b->SetPuzzle(t.Puzzle);
+      b->SetReversed(t.Reversed);
+      b->SetDual(t.Dual);
+      return Masked(std::move(b), entry);
+    }
 
-    case TTransitionType::ttCircle: return nullptr;
+    case TTransitionType::ttCircle: return Masked(Smoothed<TCircleTransition>(t), entry);
 
-    case TTransitionType::ttDiagonal: return nullptr;
+    case TTransitionType::ttDiagonal: return Masked(Smoothed<TDiagonalTransition>(t), entry);
 
     case TTransitionType::ttDrip: {
       auto e = std::make_unique<TDripTransition>();
@@ -85,7 +116,7 @@ std::unique_ptr<TTransitionEffect> NewEffect(const TTransition& t, const TTransi
       return e;
     }
 
-    case TTransitionType::ttRadial: return nullptr;
+    case TTransitionType::ttRadial: return Masked(Smoothed<TRadialTransition>(t), entry);
 
     case TTransitionType::ttSlide: {
       auto e = std::make_unique<TSlideTransition>();
@@ -105,7 +136,11 @@ std::unique_ptr<TTransitionEffect> NewEffect(const TTransition& t, const TTransi
       return e;
     }
 
-    case TTransitionType::ttInterlaced: return nullptr;
+    case TTransitionType::ttInterlaced: {
+      auto i = std::make_unique<TInterlacedTransition>();  // takes no Reversed
+      i->SetSmoothingLevel(t.Smoothing);
+      return Masked(std::move(i), entry);
+    }
 
     case TTransitionType::ttRoll: {
       // The roll takes no Reversed from the settings.
@@ -117,7 +152,11 @@ std::unique_ptr<TTransitionEffect> NewEffect(const TTransition& t, const TTransi
       return e;
     }
 
-    case TTransitionType::ttWaterfall: return nullptr;
+    case TTransitionType::ttWaterfall: {
+      auto w = std::make_unique<TWaterfallTransition>();
+      w->SetDirection(t.Direction);
+      return w;
+    }
   }
   (void)t;
   return nullptr;

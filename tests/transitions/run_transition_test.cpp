@@ -97,22 +97,16 @@ TEST(RunTransition, NumbersWithoutACatalogueEntryRunAsTheCut) {
   EXPECT_NE(dynamic_cast<TFlickerFreeTransition*>(past.get()), nullptr);
 }
 
-// Effects still to be built. They run as the flicker-free cut until their
-// classes land; each is removed from this list when its effect is added to
-// CreateEffect.
-const T kPending[] = {T::ttBlock, T::ttCircle, T::ttDiagonal, T::ttRadial, T::ttInterlaced, T::ttWaterfall};
-
-TEST(RunTransition, PendingTypesRunAsTheCut) {
-  EXPECT_TRUE(EffectBuilt(T::ttFlickerFree));
-  for (T type : kPending) {
-    EXPECT_FALSE(EffectBuilt(type)) << static_cast<int>(type) << " is built: take it off the pending list";
-  }
+// Every type of the catalogue has its own effect: only the flicker-free
+// entry runs as the cut.
+TEST(RunTransition, EveryCatalogueTypeBuildsItsOwnEffect) {
   for (int n = 0; n < kTransitionCount; ++n) {
     const T type = TransitionCatalogue()[n].Type;
-    if (std::find(std::begin(kPending), std::end(kPending), type) == std::end(kPending)) continue;
+    EXPECT_TRUE(EffectBuilt(type)) << static_cast<int>(type);
     TTransition t;
     t.TransitionNumber = static_cast<uint8_t>(n);
-    EXPECT_EQ(CreateEffect(t)->Description(), "Flicker free cut") << n;
+    const bool cut = CreateEffect(t)->Description() == "Flicker free cut";
+    EXPECT_EQ(cut, type == T::ttFlickerFree) << n;
   }
 }
 

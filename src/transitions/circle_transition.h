@@ -1,0 +1,43 @@
+#pragma once
+// Circle: an iris that opens from, or closes towards, the centre, a corner or
+// the middle of a side.
+#include "transitions/mask_shapes.h"
+#include "transitions/masked_transition.h"
+
+namespace diascope {
+
+int CircleReverseSubStyle(int style, int substyle);
+
+class CircleShapes : public EffectShapes {
+ public:
+  CircleShapes(int width, int height, int style, int substyle);
+  int FrameCount() const override { return t0_; }
+  // Each frame paints the ring between the previous disc and this one, so a
+  // pixel is touched once.
+  void Paint(SpanSink& sink, int last, int current) override;
+
+  int cx() const { return cx_; }
+  int cy() const { return cy_; }
+  bool closing() const { return closing_; }
+  // The radius of the disc after base frame f.
+  int Radius(int f) const { return closing_ ? t0_ - f : f; }
+
+ private:
+  int width_, height_;
+  int cx_ = 0, cy_ = 0, t0_ = 1;
+  bool closing_ = false;
+};
+
+class TCircleTransition : public TMaskedTransition {
+ public:
+  TCircleTransition() = default;
+  int StyleCount() const override { return 3; }
+  int SubStyleCount(int style) const override { return style == 1 ? 2 : style == 2 || style == 3 ? 8 : 0; }
+  int ReverseSubStyle(int style, int substyle) const override { return CircleReverseSubStyle(style, substyle); }
+  std::string Description() const override;
+
+ protected:
+  std::unique_ptr<EffectShapes> MakeShapes(int width, int height, int style, int substyle, bool smooth) const override;
+};
+
+}  // namespace diascope

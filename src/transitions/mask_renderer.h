@@ -1,0 +1,85 @@
+#pragma once
+// Draws the frames of a masked effect. The shapes of a frame arrive as row
+// runs; a hard frame copies the destination pixels of those runs into the
+// work picture at once (nothing else is touched), a smooth frame keeps a gray
+// level per pixel and fades every pixel the front has passed from the old
+// picture to the new one over a fixed number of frames. Either way the areas
+// that changed are collected as rectangles for the copy to the screen.
+#include <cstdint>
+#include <vector>
+
+#include "platform/graphics/bitmap.h"
+#include "transitions/mask_shapes.h"
+
+namespace diascope {
+
+// The smoothing values of a level 1..6: level step s, fade frames c, highest
+// and lowest level hi and lo.
+struct SmoothLevels {
+  int s = 0, c = 0, hi = 0, lo = 0;
+};
+SmoothLevels SmoothingValues(int level);
+
+// Collects the changed area of a frame as rectangles: one per run of touched
+// columns in each band of 16 rows, neighbouring runs merged.
+class DirtyCollector {
+ public:
+  void Reset(int width, int height);
+  void Add(int y, int x0, int x1);
+  // The rectangles of this frame, and their bounding box.
+  std::vector<MaskBox> Rects() const;
+  MaskBox Bounds() const { return bounds_; }
+  void Clear();
+
+ private:
+  struct Band {
+    int top = 0, bottom = 0;
+    std::vector<std::pair<int, int>> runs;
+  };
+  int width_ = 0, height_ = 0;
+  std::vector<Band> bands_;
+  std::vector<int> used_;  // bands touched this frame
+  MaskBox bounds_;
+  size_t runs_ = 0;
+};
+
+class MaskRenderer {
+ public:
+  // mask_width: the width of the mask picture (the picture's width rounded
+  // up as the work pictures are).
+  void BeginHard(int width, int height, int mask_width);
+  void BeginSmooth(int width, int height, int mask_width, const SmoothLevels& levels);
+  bool smooth() const { return smooth_; }
+
+  // Reveals the shapes of frame indexes (last, current] in the work picture.
+  void HardFrame(EffectShapes& shapes, int last, int current, platform::Bitmap& work, const platform::Bitmap& dst);
+  // Darkens what earlier frames painted, paints the new shapes at graded
+  // levels and blends src and dst into work wherever a pixel is fading.
+  void SmoothFrame(EffectShapes& shapes, int t0, int last, int current, platform::Bitmap& work,
+                   const platform::Bitmap& src, const platform::Bitmap& dst);
+
+  // The hard mask (0 revealed, 1 not yet) or the gray mask (255 old picture,
+  // 0 new picture, levels between fading).
+  const platform::Bitmap& mask() const { return mask_; }
+  const DirtyCollector& dirty() const { return dirty_; }
+  DirtyCollector& dirty() { return dirty_; }
+  // Pixels still fading.
+  int64_t ActivePixels() const;
+
+ private:
+  class HardSink;
+  class GraySink;
+  void AddActive(int y, int x0, int x1);
+
+  bool smooth_ = false;
+  int width_ = 0, height_ = 0;
+  SmoothLevels levels_;
+  platform::Bitmap mask_;
+  DirtyCollector dirty_;
+  // Per row, the runs of pixels still fading (level between 0 and 255).
+  std::vector<std::vector<std::pair<int, int>>> active_;
+  std::vector<int> active_rows_;
+  std::vector<uint8_t> row_listed_;
+};
+
+}  // namespace diascope

@@ -1,0 +1,178 @@
+#include "transitions/mask_shapes.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace diascope {
+
+namespace {
+
+int64_t ISqrt(int64_t v) {
+  if (v <= 0) return 0;
+  int64_t r = static_cast<int64_t>(__builtin_sqrt(static_cast<double>(v)));
+  while (r * r > v) --r;
+  while ((r + 1) * (r + 1) <= v) ++r;
+  return r;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+  int64_t q = a / b;
+  if ((a % b != 0) && (a < 0)) --q;
+  return q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+}  // namespace
+
+MaskBox Intersect(const MaskBox& a, const MaskBox& b) {
+  MaskBox r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (r.empty()) return {};
+  return r;
+}
+
+MaskBox Union(const MaskBox& a, const MaskBox& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+void FillBox(SpanSink& sink, const Clip& clip, const MaskBox& box) {
+  const MaskBox b = Intersect(box, clip.box());
+  for (int y = b.top; y < b.bottom; ++y) sink.Span(y, b.left, b.right);
+}
+
+void FrameBox(SpanSink& sink, const Clip& clip, const MaskBox& box) {
+  if (box.empty()) return;
+  clip.Run(sink, box.top, box.left, box.right);
+  if (box.bottom - 1 > box.top) clip.Run(sink, box.bottom - 1, box.left, box.right);
+  for (int y = std::max(box.top + 1, clip.box().top); y < std::min(box.bottom - 1, clip.box().bottom); ++y) {
+    clip.Run(sink, y, box.left, box.left + 1);
+    if (box.right - 1 > box.left) clip.Run(sink, y, box.right - 1, box.right);
+  }
+}
+
+// Pixel (x, y) is inside when (2x + 1 - 2cx)^2 + (2y + 1 - 2cy)^2 <= 4r^2:
+// its centre lies in the circle inscribed in the disc's box.
+bool DiscRow(int cx, int cy, int r, int y, int& x0, int& x1) {
+  if (r <= 0) return false;
+  const int64_t dy = 2 * int64_t{y} + 1 - 2 * int64_t{cy};
+  const int64_t q = 4 * int64_t{r} * r - dy * dy;
+  if (q < 0) return false;
+  const int64_t m = ISqrt(q);
+  const int64_t lo = CeilDiv(2 * int64_t{cx} - 1 - m, 2);
+  const int64_t hi = FloorDiv(2 * int64_t{cx} - 1 + m, 2);
+  if (hi < lo) return false;
+  x0 = static_cast<int>(lo);
+  x1 = static_cast<int>(hi + 1);
+  return true;
+}
+
+void FillDisc(SpanSink& sink, const Clip& clip, int cx, int cy, int r) {
+  if (r <= 0) return;
+  const int y0 = std::max(cy - r, clip.box().top), y1 = std::min(cy + r, clip.box().bottom);
+  int x0, x1;
+  for (int y = y0; y < y1; ++y)
+    if (DiscRow(cx, cy, r, y, x0, x1)) clip.Run(sink, y, x0, x1);
+}
+
+void FillRing(SpanSink& sink, const Clip& clip, int cx, int cy, int outer, int inner) {
+  if (outer <= 0 || outer <= inner) return;
+  if (inner <= 0) return FillDisc(sink, clip, cx, cy, outer);
+  const int y0 = std::max(cy - outer, clip.box().top), y1 = std::min(cy + outer, clip.box().bottom);
+  int a0, a1, b0, b1;
+  for (int y = y0; y < y1; ++y) {
+    if (!DiscRow(cx, cy, outer, y, a0, a1)) continue;
+    if (!DiscRow(cx, cy, inner, y, b0, b1)) {
+      clip.Run(sink, y, a0, a1);
+      continue;
+    }
+    clip.Run(sink, y, a0, b0);
+    clip.Run(sink, y, b1, a1);
+  }
+}
+
+void FillPolygon(SpanSink& sink, const Clip& clip, const std::vector<MaskPoint>& points) {
+  const size_t n = points.size();
+  if (n < 3) return;
+  struct Edge {
+    int64_t x0, y0, x1, y1;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(n);
+  int ymin = points[0].y, ymax = points[0].y;
+  for (size_t i = 0; i < n; ++i) {
+    MaskPoint a = points[i], b = points[(i + 1) % n];
+    ymin = std::min(ymin, a.y);
+    ymax = std::max(ymax, a.y);
+    if (a.y == b.y) continue;
+    if (a.y > b.y) std::swap(a, b);  // one direction per edge, so shared edges give identical crossings
+    edges.push_back({a.x, a.y, b.x, b.y});
+  }
+  struct Cross {
+    int64_t num, den;
+  };
+  std::vector<Cross> xs;
+  const int y0 = std::max(ymin, clip.box().top), y1 = std::min(ymax, clip.box().bottom - 1);
+  for (int y = y0; y <= y1; ++y) {
+    xs.clear();
+    for (const Edge& e : edges) {
+      if (y < e.y0 || y >= e.y1) continue;
+      const int64_t den = e.y1 - e.y0;
+      xs.push_back({e.x0 * den + (y - e.y0) * (e.x1 - e.x0), den});
+    }
+    std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.num * b.den < b.num * a.den; });
+    for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+      const int64_t lo = CeilDiv(xs[i].num, xs[i].den);
+      const int64_t hi = FloorDiv(xs[i + 1].num, xs[i + 1].den);
+      if (hi < lo) continue;
+      const int64_t l = std::max<int64_t>(lo, clip.box().left), r = std::min<int64_t>(hi + 1, clip.box().right);
+      if (l < r) sink.Span(y, static_cast<int>(l), static_cast<int>(r));
+    }
+  }
+}
+
+void DrawLine(SpanSink& sink, const Clip& clip, MaskPoint a, MaskPoint b) {
+  // Bresenham, emitting one run per row; lattice points on the segment are
+  // always among the pixels drawn.
+  if (a.y > b.y || (a.y == b.y && a.x > b.x)) std::swap(a, b);
+  const int dx = std::abs(b.x - a.x), dy = b.y - a.y;
+  const int sx = a.x < b.x ? 1 : -1;
+  if (dy == 0) {
+    clip.Run(sink, a.y, std::min(a.x, b.x), std::max(a.x, b.x) + 1);
+    return;
+  }
+  const MaskBox& cb = clip.box();
+  if (dx <= dy) {      // steep: one pixel per row
+    int64_t err2 = 0;  // x = a.x + sx * round(dx * t / dy)
+    for (int y = std::max(a.y, cb.top); y <= std::min(b.y, cb.bottom - 1); ++y) {
+      err2 = int64_t{y - a.y} * dx;
+      const int64_t off = (2 * err2 + dy) / (2 * dy);
+      const int x = a.x + sx * static_cast<int>(off);
+      clip.Run(sink, y, x, x + 1);
+    }
+    return;
+  }
+  // shallow: one run per row, from the first to the last pixel of the row
+  for (int y = std::max(a.y, cb.top); y <= std::min(b.y, cb.bottom - 1); ++y) {
+    // pixels k (0..dx) with round(k * dy / dx) == y - a.y
+    const int64_t t = y - a.y;
+    // round(k*dy/dx) == t  <=>  (2t - 1) dx <= 2 k dy < (2t + 1) dx, with halves rounding up
+    int64_t kmin = t == 0 ? 0 : CeilDiv((2 * t - 1) * dx, 2 * int64_t{dy});
+    int64_t kmax = t == dy ? dx : CeilDiv((2 * t + 1) * dx, 2 * int64_t{dy}) - 1;
+    if (kmax > dx) kmax = dx;
+    if (kmin > kmax) continue;
+    int x0 = a.x + sx * static_cast<int>(kmin), x1 = a.x + sx * static_cast<int>(kmax);
+    if (x0 > x1) std::swap(x0, x1);
+    clip.Run(sink, y, x0, x1 + 1);
+  }
+}
+
+void MaskFill::Span(int y, int x0, int x1) {
+  if (y < 0 || y >= mask_.height()) return;
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, mask_.width());
+  if (x0 < x1) std::fill(mask_.row(y) + x0, mask_.row(y) + x1, value_);
+}
+
+}  // namespace diascope

@@ -1,0 +1,104 @@
+#pragma once
+// The shapes the masked effects paint, rasterised as horizontal runs of
+// pixels. Every shape is clipped to the picture and handed to a SpanSink row
+// by row, so a frame touches exactly the pixels its shapes cover: the sink
+// decides whether a run reveals destination pixels, lowers gray levels or
+// just marks a mask.
+//
+// Coordinates are pixel coordinates; a shape covers a pixel when the pixel's
+// centre lies inside it. Polygon vertices are pixel positions, so polygons
+// sharing an edge leave no pixel between them.
+#include <cstdint>
+#include <vector>
+
+#include "platform/graphics/bitmap.h"
+
+namespace diascope {
+
+// A rectangle, left/top inclusive, right/bottom exclusive.
+struct MaskBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return right <= left || bottom <= top; }
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  bool operator==(const MaskBox&) const = default;
+};
+MaskBox Intersect(const MaskBox& a, const MaskBox& b);
+// The smallest box holding both; an empty box adds nothing.
+MaskBox Union(const MaskBox& a, const MaskBox& b);
+
+struct MaskPoint {
+  int x = 0, y = 0;
+  bool operator==(const MaskPoint&) const = default;
+};
+
+// Receives pixels x0 <= x < x1 of row y; runs are already clipped and never
+// empty.
+class SpanSink {
+ public:
+  virtual ~SpanSink() = default;
+  virtual void Span(int y, int x0, int x1) = 0;
+};
+
+// Clips runs to a box before passing them on.
+class Clip {
+ public:
+  Clip(int width, int height) : box_{0, 0, width, height} {}
+  explicit Clip(const MaskBox& box) : box_(box) {}
+  const MaskBox& box() const { return box_; }
+  void Run(SpanSink& sink, int y, int x0, int x1) const {
+    if (y < box_.top || y >= box_.bottom) return;
+    if (x0 < box_.left) x0 = box_.left;
+    if (x1 > box_.right) x1 = box_.right;
+    if (x0 < x1) sink.Span(y, x0, x1);
+  }
+
+ private:
+  MaskBox box_;
+};
+
+void FillBox(SpanSink& sink, const Clip& clip, const MaskBox& box);
+// The one-pixel outline of box (its outermost rows and columns).
+void FrameBox(SpanSink& sink, const Clip& clip, const MaskBox& box);
+// The filled disc inscribed in the box (cx - r, cy - r, cx + r, cy + r).
+void FillDisc(SpanSink& sink, const Clip& clip, int cx, int cy, int r);
+// The disc of radius outer without the disc of radius inner on the same centre
+// (what a growing or shrinking iris changes between two frames).
+void FillRing(SpanSink& sink, const Clip& clip, int cx, int cy, int outer, int inner);
+// The run of row y inside the disc, x0 <= x < x1; false when the row misses it.
+bool DiscRow(int cx, int cy, int r, int y, int& x0, int& x1);
+// A filled polygon with the alternate (even-odd) rule; pixels on its edges
+// are inside, except on edges that run along its lowest row or its
+// horizontal edges, which lines drawn with it cover.
+void FillPolygon(SpanSink& sink, const Clip& clip, const std::vector<MaskPoint>& points);
+// A one-pixel line, both end points included.
+void DrawLine(SpanSink& sink, const Clip& clip, MaskPoint a, MaskPoint b);
+
+// A sink that paints a constant value into an 8-bit mask: the plain form of
+// every effect's geometry, used by the tests and by the frame probe.
+class MaskFill : public SpanSink {
+ public:
+  MaskFill(platform::Bitmap& mask, uint8_t value) : mask_(mask), value_(value) {}
+  void Span(int y, int x0, int x1) override;
+
+ private:
+  platform::Bitmap& mask_;
+  uint8_t value_;
+};
+
+}  // namespace diascope
+
+namespace diascope {
+
+// The geometry of one masked effect for one run: how many base frames it has
+// and which shapes each frame index adds. Frame indexes start at 1; Paint
+// paints the shapes of every index in (last, current], so a frame that skips
+// indexes still reveals everything they would have revealed.
+class EffectShapes {
+ public:
+  virtual ~EffectShapes() = default;
+  virtual int FrameCount() const = 0;
+  virtual void Paint(SpanSink& sink, int last, int current) = 0;
+};
+
+}  // namespace diascope

@@ -1,0 +1,47 @@
+#pragma once
+// Waterfall: every line along the direction (a column going down or up, a
+// row going right or left) grows by a random multiple of the frame's step,
+// so the front is ragged.
+#include <cstdint>
+#include <vector>
+
+#include "transitions/mask_shapes.h"
+#include "transitions/masked_transition.h"
+
+namespace diascope {
+
+// The four directions the waterfall runs in.
+enum class WaterfallFlow : uint8_t { down, up, right, left };
+
+class WaterfallShapes : public EffectShapes {
+ public:
+  WaterfallShapes(int width, int height, WaterfallFlow flow);
+  int FrameCount() const override { return (80 * length_) / 100; }
+  void Paint(SpanSink& sink, int last, int current) override;
+
+  int length() const { return length_; }
+  const std::vector<uint16_t>& progress() const { return progress_; }
+  // The span of the frame just painted along the direction, from the least
+  // progress before it to the greatest after it.
+  int changed_from() const { return changed_from_; }
+  int changed_to() const { return changed_to_; }
+
+ private:
+  int width_, height_;
+  WaterfallFlow flow_;
+  int length_;
+  std::vector<uint16_t> progress_;
+  int changed_from_ = 0, changed_to_ = 0;
+};
+
+class TWaterfallTransition : public TMaskedTransition {
+ public:
+  TWaterfallTransition();
+  int SubStyleCount(int style) const override { return style == 1 ? 1 : 0; }
+  std::string Description() const override;
+
+ protected:
+  std::unique_ptr<EffectShapes> MakeShapes(int width, int height, int style, int substyle, bool smooth) const override;
+};
+
+}  // namespace diascope
