@@ -53,7 +53,11 @@ namespace {
 
 // The edge of a banded wipe at frame k, counted from the entry side: the
 // revealed lines are those up to and including it, the band the next B.
-int BandEdge(int frame, int band_width) { return frame - band_width; }
+// Moving right or down the edge starts at line -B; moving left or up it
+// starts at line W + B (H + B) of the picture, one line further out than a
+// mirror image would put it: the band enters one line later, and line 0 is
+// still inside the band at the last frame the effect draws.
+int BandEdge(int frame, int band_width, bool backwards) { return frame - band_width - (backwards ? 1 : 0); }
 
 }  // namespace
 
@@ -63,7 +67,7 @@ TRect DrawWipeBandFrame(Bitmap& work, const Bitmap& src, const Bitmap& dst, cons
   const bool columns = d == D::tedRight || d == D::tedLeft;
   const bool backwards = d == D::tedLeft || d == D::tedUp;
   const int len = columns ? w : h;
-  const int e = BandEdge(frame, b), ep = BandEdge(last, b);
+  const int e = BandEdge(frame, b, backwards), ep = BandEdge(last, b, backwards);
   // Lines along the motion, from the entry side, mapped to picture lines.
   auto span = [&](int from, int to) {  // inclusive range, entry-side counting
     int lo = backwards ? len - 1 - to : from, hi = backwards ? len - 1 - from : to;

@@ -82,27 +82,72 @@ TEST(WipeFrames, BandEntersThenRevealsRight) {
   EXPECT_EQ(work, dst);
 }
 
-TEST(WipeFrames, BandedRunsMirrorEachOther) {
+TEST(WipeFrames, BandedRunsInEveryAxisDirection) {
+  // Moving right (down) the edge starts at line -B, moving left (up) at line
+  // W + B (H + B); the lines up to the edge are new, the B lines beyond it
+  // are the band, read through the pattern at the frame's offset.
   const int w = 50, h = 40, b = 8;
   const auto src = Coded(w, h, kOld), dst = Coded(w, h, kNew);
-  for (D dir : {D::tedLeft, D::tedDown, D::tedUp, D::tedRight}) {
+  struct Case {
+    D dir;
+    int first_edge;  // the edge's line at frame 0
+    int sign;        // how it moves per frame
+  } cases[] = {{D::tedRight, -b, 1}, {D::tedLeft, w + b, -1}, {D::tedDown, -b, 1}, {D::tedUp, h + b, -1}};
+  for (const Case& c : cases) {
+    const bool columns = c.dir == D::tedRight || c.dir == D::tedLeft;
+    const int len = columns ? w : h;
+    const Bitmap pattern = BuildWipeBandPattern(c.dir, w, h, b);
+    const int total = WipeFrameCount(c.dir, w, h, b);
+    auto work = src;
+    int last = 0;
+    for (int k = 1; k < total; k += 1 + k % 3) {
+      const int offset = k % 75;
+      DrawWipeBandFrame(work, src, dst, pattern, c.dir, b, k, last, offset);
+      last = k;
+      const int edge = c.first_edge + c.sign * k;
+      const int band_low = c.sign > 0 ? edge + 1 : edge - b;
+      for (int along = 0; along < len; ++along) {
+        const bool revealed = c.sign > 0 ? along <= edge : along >= edge;
+        const bool in_band = along >= band_low && along < band_low + b;
+        for (int across = 0; across < (columns ? h : w); across += 7) {
+          const int x = columns ? along : across, y = columns ? across : along;
+          bool is_new = revealed;
+          if (in_band) {
+            is_new = columns ? BitAt(pattern, along - band_low, across + offset)
+                             : BitAt(pattern, across + offset, along - band_low);
+          }
+          ASSERT_EQ(At(work, x, y), Code(is_new ? kNew : kOld, x, y))
+              << static_cast<int>(c.dir) << " frame " << k << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(WipeFrames, BandFramesBeforeTheClosingPicture) {
+  // Moving right or down the edge passes the last line at the last frame
+  // the effect draws; moving left or up line 0 is still in the band then
+  // and only the closing picture makes it new.
+  const int w = 50, h = 40, b = 8;
+  const auto src = Coded(w, h, kOld), dst = Coded(w, h, kNew);
+  for (D dir : {D::tedRight, D::tedDown, D::tedLeft, D::tedUp}) {
     const Bitmap pattern = BuildWipeBandPattern(dir, w, h, b);
     const int total = WipeFrameCount(dir, w, h, b);
     auto work = src;
-    int last = 0;
-    for (int k = 3; k < total; k += 3) {
-      DrawWipeBandFrame(work, src, dst, pattern, dir, b, k, last, k % 75);
-      last = k;
-      // The line just entered at the edge is new; the far end is still old.
-      const int edge = k - b;
-      if (edge >= 0 && edge < (dir == D::tedLeft || dir == D::tedRight ? w : h)) {
-        const int x = dir == D::tedRight ? edge : dir == D::tedLeft ? w - 1 - edge : 0;
-        const int y = dir == D::tedDown ? edge : dir == D::tedUp ? h - 1 - edge : 0;
-        ASSERT_EQ(At(work, x, y), Code(kNew, x, y)) << static_cast<int>(dir) << " " << k;
-      }
+    const TRect r = DrawWipeBandFrame(work, src, dst, pattern, dir, b, total - 1, 0, 0);
+    EXPECT_EQ(r, WholePicture(work)) << static_cast<int>(dir);
+    if (dir == D::tedRight || dir == D::tedDown) {
+      EXPECT_EQ(work, dst) << static_cast<int>(dir);
+    } else {
+      EXPECT_NE(work, dst) << static_cast<int>(dir);
     }
-    DrawWipeBandFrame(work, src, dst, pattern, dir, b, total - 1, last, 0);
-    EXPECT_EQ(work, dst) << static_cast<int>(dir);
+    // At frame 1 the band has entered by two lines moving right or down,
+    // by one moving left or up.
+    work = src;
+    const TRect first = DrawWipeBandFrame(work, src, dst, pattern, dir, b, 1, 0, 0);
+    const TRect expect[] = {{0, 0, 2, h}, {w - 1, 0, w, h}, {0, 0, w, 2}, {0, h - 1, w, h}};
+    const int i = dir == D::tedRight ? 0 : dir == D::tedLeft ? 1 : dir == D::tedDown ? 2 : 3;
+    EXPECT_EQ(first, expect[i]) << static_cast<int>(dir);
   }
 }
 
