@@ -13,6 +13,7 @@
 #include "document/slide_show.h"
 #include "package/play_free_standing_form.h"
 #include "package_fixture.h"
+#include "platform/system/archive_password.h"
 #include "platform/system/font_registry.h"
 #include "platform/system/message_box.h"
 #include "platform/system/path_resolver.h"
@@ -173,12 +174,14 @@ TEST_F(LauncherTest, PreviewExtractsOnlyTheShowFile) {
 }
 
 TEST_F(LauncherTest, EncryptedArchiveOpensWithTheArchivePassword) {
-  MakeProgram({"Show.bld", "song.mp3"}, "-P diaz");
+  // The build's password, whatever the build chose.
+  const std::string password = platform::DefaultArchivePassword();
+  MakeProgram({"Show.bld", "song.mp3"}, "-P " + testing::Quote(password));
   EXPECT_EQ(Launch(false), LaunchOutcome::Shown);
   EXPECT_TRUE(ran_);
   // Another password: the first extraction fails, nothing is shown, the
   // clean-up runs.
-  MakeProgram({"Show.bld", "song.mp3"}, "-P zzzz");
+  MakeProgram({"Show.bld", "song.mp3"}, password == "zzzz" ? "-P yyyy" : "-P zzzz");
   EXPECT_EQ(Launch(false), LaunchOutcome::NotShown);
   EXPECT_FALSE(ran_);
   EXPECT_EQ(ListFolder(tmp_), std::vector<std::string>{});
