@@ -83,14 +83,15 @@ PackageRead ReadPackageLayout(int fd, PackageLayout& layout) {
 }
 
 bool CarriesPackage(const std::string& path) {
-  const Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a named pipe does not hold the caller waiting.
+  const Fd f(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (f.fd < 0) return false;
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   uint8_t head[64];
   if (!ReadAt(f.fd, 0, head, sizeof head) || IdentifyStub(head) == StubKind::Other) return false;
-  struct stat st;
   uint32_t offset = 0;
-  return ::fstat(f.fd, &st) == 0 && ReadU32(f.fd, kPackagePointerOffset, offset) && offset > 0 &&
-         offset < static_cast<uint64_t>(st.st_size);
+  return ReadU32(f.fd, kPackagePointerOffset, offset) && offset > 0 && offset < static_cast<uint64_t>(st.st_size);
 }
 
 bool CopyFileRange(int from_fd, uint64_t offset, uint64_t length, int to_fd) {

@@ -1,6 +1,7 @@
 #include "package/play_free_standing_form.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +30,21 @@ std::vector<std::string> FontFiles(const platform::PrivateFolder& folder) {
   for (const std::string& name : folder.RegularFiles())
     if (name[0] != '.' && platform::MatchesFileMask(name, kFontMask)) fonts.push_back(folder.path() + name);
   return fonts;
+}
+
+// Opens the program file for reading. Only a regular file counts: a folder
+// would open here but can be read from no more than it can be opened as a
+// file elsewhere, and a named pipe must not hold the run waiting for a
+// writer (hence the non-blocking open, which changes nothing for a file).
+int OpenProgramFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 struct ProgramFile {
@@ -96,7 +112,7 @@ LaunchOutcome TPlayFreeStandingForm::UnpackAndRun(const std::string& program_fil
   std::vector<std::string> entries;
 
   ProgramFile program;
-  program.fd = ::open(program_file.c_str(), O_RDONLY | O_CLOEXEC);
+  program.fd = OpenProgramFile(program_file);
   if (program.fd < 0) {
     platform::message_box(kProgramFileErrorText, kErrorCaption, platform::MessageIcon::Error);
     return LaunchOutcome::ProgramFileError;

@@ -13,6 +13,7 @@
 #include "document/slide_show.h"
 #include "package/play_free_standing_form.h"
 #include "package_fixture.h"
+#include "platform/system/archive_password.h"
 #include "platform/system/font_registry.h"
 #include "platform/system/message_box.h"
 #include "platform/system/path_resolver.h"
@@ -173,12 +174,14 @@ TEST_F(LauncherTest, PreviewExtractsOnlyTheShowFile) {
 }
 
 TEST_F(LauncherTest, EncryptedArchiveOpensWithTheArchivePassword) {
-  MakeProgram({"Show.bld", "song.mp3"}, "-P diaz");
+  // The build's password, whatever the build chose.
+  const std::string password = platform::DefaultArchivePassword();
+  MakeProgram({"Show.bld", "song.mp3"}, "-P " + testing::Quote(password));
   EXPECT_EQ(Launch(false), LaunchOutcome::Shown);
   EXPECT_TRUE(ran_);
   // Another password: the first extraction fails, nothing is shown, the
   // clean-up runs.
-  MakeProgram({"Show.bld", "song.mp3"}, "-P zzzz");
+  MakeProgram({"Show.bld", "song.mp3"}, password == "zzzz" ? "-P yyyy" : "-P zzzz");
   EXPECT_EQ(Launch(false), LaunchOutcome::NotShown);
   EXPECT_FALSE(ran_);
   EXPECT_EQ(ListFolder(tmp_), std::vector<std::string>{});
@@ -309,15 +312,28 @@ TEST_F(LauncherTest, FolderThatIsNotPrivateIsNotUsed) {
 }
 
 TEST_F(LauncherTest, ProgramFileThatCannotBeOpened) {
-  platform::ScopedMessageBoxRecorder boxes;
-  EXPECT_EQ(Launch(false), LaunchOutcome::ProgramFileError);
-  EXPECT_FALSE(ran_);
-  ASSERT_EQ(boxes.calls.size(), 1u);
-  EXPECT_EQ(boxes.calls[0], (platform::MessageBoxCall{"Unable to open the program file for input.", "Error",
-                                                      platform::MessageIcon::Error}));
-  // The folder was made before and stays, empty.
-  EXPECT_EQ(ListFolder(tmp_), std::vector<std::string>{"Sunset~s"});
-  EXPECT_EQ(ListFolder(folder_), std::vector<std::string>{});
+  // Missing, a folder, and a named pipe (which must not hold the run
+  // waiting for a writer): none of them can be read as a program file.
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"missing", [] {}},
+      {"folder", [&] { ASSERT_EQ(::mkdir(program_.c_str(), 0700), 0); }},
+      {"named pipe", [&] { ASSERT_EQ(::mkfifo(program_.c_str(), 0600), 0); }},
+  };
+  for (const auto& [what, make] : cases) {
+    ::rmdir(program_.c_str());
+    ::unlink(program_.c_str());
+    make();
+    platform::ScopedMessageBoxRecorder boxes;
+    EXPECT_EQ(Launch(false), LaunchOutcome::ProgramFileError) << what;
+    EXPECT_FALSE(ran_) << what;
+    ASSERT_EQ(boxes.calls.size(), 1u) << what;
+    EXPECT_EQ(boxes.calls[0], (platform::MessageBoxCall{"Unable to open the program file for input.", "Error",
+                                                        platform::MessageIcon::Error}))
+        << what;
+    // The folder was made before and stays, empty.
+    EXPECT_EQ(ListFolder(tmp_), std::vector<std::string>{"Sunset~s"}) << what;
+    EXPECT_EQ(ListFolder(folder_), std::vector<std::string>{}) << what;
+  }
 }
 
 TEST_F(LauncherTest, BrokenPackagesFailSilently) {

@@ -153,6 +153,10 @@ TEST_F(PackageLayoutTest, PackShowWritesAPackageTheReaderFinds) {
   EXPECT_TRUE(CarriesPackage(req.out));
   EXPECT_FALSE(CarriesPackage(work_ + "My Show.bld"));
   EXPECT_FALSE(CarriesPackage(work_ + "saver"));  // offset 0
+  // Neither a folder nor a named pipe carries one; the pipe is not waited on.
+  EXPECT_FALSE(CarriesPackage(work_ + "sounds"));
+  ASSERT_EQ(::mkfifo((work_ + "pipe").c_str(), 0600), 0);
+  EXPECT_FALSE(CarriesPackage(work_ + "pipe"));
 
   // The archive: the show file first, then the media by plain name.
   WriteFile(work_ + "a.zip", out.substr(layout.archive_offset));
