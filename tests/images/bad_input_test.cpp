@@ -160,6 +160,14 @@ TEST(BadInput, AbsurdSizesAreRefusedBeforeDecoding) {
     cases.push_back({"huge.bmp", bmp});
   }
   {
+    // The old core header, with 16-bit sizes.
+    ByteVec bmp = Slurp(Made("bad-core.bmp", "convert " + Ref() + " bmp2:{out}"));
+    ASSERT_EQ(bmp[14], 12);
+    Le16(bmp, 18, 65535);
+    Le16(bmp, 20, 65535);
+    cases.push_back({"huge-core.bmp", bmp});
+  }
+  {
     ByteVec png = Slurp(Made("bad-s.png", "convert " + Ref() + " png:{out}"));
     Be32(png, 16, 30000);
     Be32(png, 20, 30000);

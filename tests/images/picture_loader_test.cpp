@@ -204,6 +204,13 @@ TEST(LoadPicture, ContentDecidesBeforeTheExtension) {
   EXPECT_EQ(r.Message, "");
   EXPECT_TRUE(q.Empty());
   EXPECT_EQ(q.Width(), 0);
+  // Not even absurd sizes in that bitmap header count: no reader looks at it.
+  auto huge = bmp;
+  for (size_t at : {18, 22}) huge[at + 2] = 0x7F;
+  r = LoadPicture(Write("huge-bmp.png", huge).string(), q);
+  EXPECT_EQ(r.Status, kPictureLoaded);
+  EXPECT_EQ(r.Message, "");
+  EXPECT_TRUE(q.Empty());
 
   // A Targa named .pcx is a Targa.
   const auto tga = Slurp(Made("ref.tga", "convert " + Ref() + " tga:{out}"));
