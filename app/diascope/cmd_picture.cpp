@@ -49,6 +49,8 @@ int Usage(const char* problem) {
 
 int Run(const std::vector<std::string>& args) {
   std::string file, out;
+  // An empty FILE is still a file name: the loader reports it as missing.
+  bool have_file = false;
   platform::DrawSize size;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -61,13 +63,14 @@ int Run(const std::vector<std::string>& args) {
         return Usage("--size wants WIDTHxHEIGHT, both above 0");
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return Usage(("unknown option " + a).c_str());
-    } else if (file.empty()) {
+    } else if (!have_file) {
       file = a;
+      have_file = true;
     } else {
       return Usage("only one FILE");
     }
   }
-  if (file.empty()) return Usage("FILE missing");
+  if (!have_file) return Usage("FILE missing");
 
   TPicture picture;
   const PictureLoadResult r = LoadPicture(file, picture, size);

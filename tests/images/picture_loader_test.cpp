@@ -131,6 +131,10 @@ TEST(LoadPicture, MissingFile) {
   EXPECT_TRUE(p.Empty());
   // A folder is not a file.
   EXPECT_EQ(LoadPicture(testing::ScratchDir().string(), p).Status, kPictureFailed);
+  // Nor is an empty name; existence is asked before the extension.
+  const auto empty = LoadPicture("", p);
+  EXPECT_EQ(empty.Status, kPictureFailed);
+  EXPECT_EQ(empty.Message, "File  is not available.");
 }
 
 TEST(LoadPicture, NotRecognisedGivesStatusTwoAndNoMessage) {
