@@ -413,14 +413,28 @@ TEST(BuiltInKinds, MetafilePlayedIntoItsRectangleAtThatSize) {
     EXPECT_EQ(Rgb(own, 75, 25), 0x000000u);
     EXPECT_EQ(Rgb(own, 75, 10), 0xFFFFFFu);
   }
-  // Enhanced data in a .wmf file is a metafile too.
-  TPicture e;
-  ASSERT_EQ(LoadPicture(Write("enhanced.wmf", testing::MakeEmf()).string(), e).Status, kPictureLoaded);
-  EXPECT_EQ(e.Width(), 100);
-  EXPECT_EQ(e.Height(), 50);
-  const Bitmap own = e.ToBitmap();
-  EXPECT_EQ(Rgb(own, 75, 25), 0x00FF00u);
-  EXPECT_EQ(Rgb(own, 25, 25), 0xFFFFFFu);
+  // Enhanced data in a .wmf file is a metafile too. Its frame is what fills
+  // the rectangle, so a drawing that covers only part of the frame keeps
+  // its place in it.
+  for (bool margin : {false, true}) {
+    SCOPED_TRACE(margin);
+    TPicture e;
+    ASSERT_EQ(LoadPicture(Write("enhanced.wmf", testing::MakeEmf(margin)).string(), e).Status, kPictureLoaded);
+    EXPECT_EQ(e.Width(), 100);
+    EXPECT_EQ(e.Height(), 50);
+    const Bitmap own = e.ToBitmap();
+    EXPECT_EQ(Rgb(own, 75, 25), 0x00FF00u);
+    EXPECT_EQ(Rgb(own, 52, 25), 0x00FF00u);
+    EXPECT_EQ(Rgb(own, 25, 25), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(own, 47, 25), 0xFFFFFFu);
+    Bitmap target(200, 100);
+    platform::Canvas canvas(target);
+    canvas.Brush.Color = clWhite;
+    canvas.FillRect({0, 0, 200, 100});
+    e.StretchDraw(canvas, {0, 0, 200, 100});
+    EXPECT_EQ(Rgb(target, 95, 50), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(target, 105, 50), 0x00FF00u);
+  }
 }
 
 TEST(BuiltInKinds, MetafileBitmapsAreStretchedIntoPlace) {
