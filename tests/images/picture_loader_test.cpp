@@ -131,10 +131,16 @@ TEST(LoadPicture, MissingFile) {
   EXPECT_TRUE(p.Empty());
   // A folder is not a file.
   EXPECT_EQ(LoadPicture(testing::ScratchDir().string(), p).Status, kPictureFailed);
-  // Nor is an empty name; existence is asked before the extension.
-  const auto empty = LoadPicture("", p);
-  EXPECT_EQ(empty.Status, kPictureFailed);
-  EXPECT_EQ(empty.Message, "File  is not available.");
+  // Existence is asked before the extension: missing files of kinds that
+  // would be refused, silently or not, and an empty name are reported too.
+  for (const std::string& missing : {(testing::ScratchDir() / "missing" / "a.txt").string(),
+                                     (testing::ScratchDir() / "missing" / "setup.exe").string(),
+                                     (testing::ScratchDir() / "missing" / "clip.mov").string(),
+                                     (testing::ScratchDir() / "missing" / "clip.avi").string(), std::string()}) {
+    const auto m = LoadPicture(missing, p);
+    EXPECT_EQ(m.Status, kPictureFailed) << missing;
+    EXPECT_EQ(m.Message, "File " + missing + " is not available.");
+  }
 }
 
 TEST(LoadPicture, NotRecognisedGivesStatusTwoAndNoMessage) {
