@@ -4,11 +4,13 @@
 // own size). The exit status is 0 whatever the load status; 2 for wrong
 // arguments, 1 when the PNG cannot be written.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "platform/graphics/png_io.h"
+#include "render/picture_extension.h"
 #include "render/picture_loader.h"
 
 namespace diascope::cli {
@@ -49,6 +51,8 @@ int Usage(const char* problem) {
 
 int Run(const std::vector<std::string>& args) {
   std::string file, out;
+  // An empty FILE is still a file name: the loader reports it as missing.
+  bool have_file = false;
   platform::DrawSize size;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -61,22 +65,26 @@ int Run(const std::vector<std::string>& args) {
         return Usage("--size wants WIDTHxHEIGHT, both above 0");
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       return Usage(("unknown option " + a).c_str());
-    } else if (file.empty()) {
+    } else if (!have_file) {
       file = a;
+      have_file = true;
     } else {
       return Usage("only one FILE");
     }
   }
-  if (file.empty()) return Usage("FILE missing");
+  if (!have_file) return Usage("FILE missing");
 
   TPicture picture;
   const PictureLoadResult r = LoadPicture(file, picture, size);
+  // The kind of the file's extension, also when the loader stopped before
+  // asking (a missing file).
+  const std::optional<uint8_t> kind = r.Kind ? r.Kind : ClassifyPictureExtension(file);
   std::string format = "null";
   if (r.Format) format = JsonString(platform::PackFormatName(*r.Format));
   std::printf(
       "{\"Status\": %u, \"Message\": %s, \"Kind\": %s, \"Graphic\": \"%s\", \"Format\": %s, \"Width\": %d, "
       "\"Height\": %d}\n",
-      static_cast<unsigned>(r.Status), JsonString(r.Message).c_str(), r.Kind ? std::to_string(*r.Kind).c_str() : "null",
+      static_cast<unsigned>(r.Status), JsonString(r.Message).c_str(), kind ? std::to_string(*kind).c_str() : "null",
       GraphicKindName(picture.Kind()), format.c_str(), picture.Width(), picture.Height());
   if (!out.empty()) {
     const platform::Bitmap bitmap = picture.ToBitmap();

@@ -27,13 +27,21 @@ bool FileExists(const std::string& name) {
 // asks for more than the picture size limit is told so in plain words.
 void CheckBitmapSize(const std::vector<uint8_t>& b) {
   if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return;
+  const auto le16 = [&](size_t at) { return static_cast<int64_t>(b[at] | (b[at + 1] << 8)); };
   const auto le32 = [&](size_t at) {
     return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
                                 (static_cast<uint32_t>(b[at + 3]) << 24));
   };
   const int32_t header = le32(14);
-  if (header < 40) return;
-  const int64_t width = le32(18), height = std::abs(static_cast<int64_t>(le32(22)));
+  int64_t width = 0, height = 0;
+  if (header == 12) {
+    // The old core header has 16-bit sizes.
+    width = le16(18);
+    height = le16(20);
+  } else if (header >= 40) {
+    width = le32(18);
+    height = std::abs(static_cast<int64_t>(le32(22)));
+  }
   if (width > 0 && height > 0) platform::CheckPictureSize(width, height);
 }
 
@@ -42,7 +50,6 @@ void CheckBitmapSize(const std::vector<uint8_t>& b) {
 void LoadStill(const std::string& name, uint8_t kind, TPicture& picture, platform::DrawSize drawn,
                PictureLoadResult& result) {
   const std::vector<uint8_t> bytes = platform::ReadFileBytes(name);
-  CheckBitmapSize(bytes);
   if (const auto format = platform::RecognisePackFormat(bytes)) {
     result.Format = format;
     picture.SetGraphic(std::make_unique<TPackGraphic>(platform::ReadPackPicture(*format, bytes), *format));
@@ -50,6 +57,9 @@ void LoadStill(const std::string& name, uint8_t kind, TPicture& picture, platfor
   }
   switch (kind) {
     case kPictureKindBmp: {
+      // Only the bitmap reader looks at a bitmap header: bitmap data under
+      // another extension is not loaded at all, whatever its sizes say.
+      CheckBitmapSize(bytes);
       auto bitmap = platform::decode_bmp(bytes);
       if (!bitmap) throw platform::ImageError(platform::kBitmapImageIsNotValid);
       picture.SetGraphic(std::make_unique<TBitmapGraphic>(std::move(*bitmap)));

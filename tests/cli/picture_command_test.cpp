@@ -57,8 +57,14 @@ TEST_F(PictureCommand, FailuresStillExitZero) {
   Output o = Picture("'" + dir_ + "/none.bmp'");
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, "{\"Status\": 7, \"Message\": \"File " + dir_ +
-                       "/none.bmp is not available.\", \"Kind\": null, \"Graphic\": \"none\", \"Format\": null, "
+                       "/none.bmp is not available.\", \"Kind\": 0, \"Graphic\": \"none\", \"Format\": null, "
                        "\"Width\": 0, \"Height\": 0}\n");
+  // An empty name is a name of no file.
+  o = Picture("''");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out,
+            "{\"Status\": 7, \"Message\": \"File  is not available.\", \"Kind\": null, \"Graphic\": \"none\", "
+            "\"Format\": null, \"Width\": 0, \"Height\": 0}\n");
   o = Picture("'" + dir_ + "/clip.mov'");
   EXPECT_EQ(o.status, 0);
   EXPECT_NE(o.out.find("\"Status\": 7"), std::string::npos);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -160,11 +161,38 @@ TEST(BadInput, AbsurdSizesAreRefusedBeforeDecoding) {
     cases.push_back({"huge.bmp", bmp});
   }
   {
+    // The old core header, with 16-bit sizes.
+    ByteVec bmp = Slurp(Made("bad-core.bmp", "convert " + Ref() + " bmp2:{out}"));
+    ASSERT_EQ(bmp[14], 12);
+    Le16(bmp, 18, 65535);
+    Le16(bmp, 20, 65535);
+    cases.push_back({"huge-core.bmp", bmp});
+  }
+  {
     ByteVec png = Slurp(Made("bad-s.png", "convert " + Ref() + " png:{out}"));
     Be32(png, 16, 30000);
     Be32(png, 20, 30000);
     Be32(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));  // keep the header's check sum right
     cases.push_back({"huge.png", png});
+  }
+  {
+    // Only the header of a 30000 x 30000 pixel map.
+    ByteVec ppm = Slurp(Made("bad-s.ppm", "convert " + Ref() + " ppm:{out}"));
+    const std::string header = "P6\n# big\n30000 30000\n255\n";
+    ppm.assign(header.begin(), header.end());
+    cases.push_back({"huge.ppm", ppm});
+  }
+  {
+    // The first image's descriptor, not the screen size, is the picture's.
+    ByteVec gif = Slurp(Made("bad-s.gif", "convert " + Ref() + " gif:{out}"));
+    const uint8_t descriptor[] = {0x2C, 0, 0, 0, 0, 7, 0, 5, 0};
+    const auto at = std::search(gif.begin(), gif.end(), std::begin(descriptor), std::end(descriptor));
+    ASSERT_NE(at, gif.end());
+    const size_t offset = static_cast<size_t>(at - gif.begin());
+    Le16(gif, offset + 5, 30000);
+    Le16(gif, offset + 7, 30000);
+    gif.resize(offset + 12);
+    cases.push_back({"huge.gif", gif});
   }
   {
     ByteVec cel = testing::MakeAutodesk();

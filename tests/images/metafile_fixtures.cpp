@@ -51,11 +51,12 @@ std::vector<uint8_t> MakeWmf(bool placeable) {
   return v;
 }
 
-std::vector<uint8_t> MakeEmf() {
+std::vector<uint8_t> MakeEmf(bool margin) {
   ByteVec v;
   Put32(v, 1);
   Put32(v, 88);
-  for (uint32_t c : {0u, 0u, 99u, 49u}) Put32(v, c);      // bounds, inclusive
+  // bounds, inclusive: only the drawn rectangle when the frame has a margin
+  for (uint32_t c : {margin ? 50u : 0u, 0u, 99u, 49u}) Put32(v, c);
   for (uint32_t c : {0u, 0u, 2646u, 1323u}) Put32(v, c);  // frame, 0.01 mm
   Put32(v, 0x464D4520);
   Put32(v, 0x10000);

@@ -11,7 +11,9 @@ namespace diascope::testing {
 std::vector<uint8_t> MakeWmf(bool placeable = true);
 // An enhanced metafile of 100 x 50 pixels: a green rectangle over its right
 // half, the stock null pen.
-std::vector<uint8_t> MakeEmf();
+// With `margin` the drawing bounds cover only the green rectangle, not the
+// whole frame, as a metafile recorded with a frame of its own has them.
+std::vector<uint8_t> MakeEmf(bool margin = false);
 
 // A placeable metafile of `records` polygons of `points` vertices each.
 std::vector<uint8_t> MakeWmfWithPolygons(int records, int points);

@@ -3,6 +3,7 @@
 // the tool wrote.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "built_fixtures.h"
@@ -193,6 +194,28 @@ TEST(Recognition, BuiltInKindsAreNotClaimed) {
   }
   const auto wmf = Made("builtin.wmf", "printf '\\327\\315\\306\\232\\0\\0\\0\\0\\0\\0d\\0d\\0' > {out}");
   EXPECT_FALSE(RecognisePackFormat(Slurp(wmf)).has_value());
+}
+
+// Photo-CD is recognised by a mark far into the file, so files of other
+// formats can carry it as well: the format asked first wins.
+TEST(Recognition, TheFirstFormatToAcceptWins) {
+  const std::string ref = "'" + ReferencePng().string() + "'";
+  const struct {
+    const char* name;
+    const char* coder;
+    PackFormat format;
+  } cases[] = {
+      {"both.tga", "tga", PackFormat::Targa},       {"both.tif", "tiff", PackFormat::TIFF},
+      {"both.ppm", "ppm", PackFormat::PortableMap}, {"both.gif", "gif", PackFormat::PhotoCD},
+      {"both.png", "png", PackFormat::PhotoCD},
+  };
+  for (const auto& c : cases) {
+    auto bytes = Slurp(Made(c.name, "convert " + ref + " " + c.coder + ":{out}"));
+    bytes.resize(0x900, 0);
+    std::memcpy(bytes.data() + 0x800, "PCD_IPI", 7);
+    EXPECT_TRUE(IsPhotoCD(bytes)) << c.name;
+    EXPECT_EQ(RecognisePackFormat(bytes), c.format) << c.name;
+  }
 }
 
 TEST(Recognition, TargaHeaderIsValidated) {

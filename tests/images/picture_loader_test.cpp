@@ -131,6 +131,16 @@ TEST(LoadPicture, MissingFile) {
   EXPECT_TRUE(p.Empty());
   // A folder is not a file.
   EXPECT_EQ(LoadPicture(testing::ScratchDir().string(), p).Status, kPictureFailed);
+  // Existence is asked before the extension: missing files of kinds that
+  // would be refused, silently or not, and an empty name are reported too.
+  for (const std::string& missing : {(testing::ScratchDir() / "missing" / "a.txt").string(),
+                                     (testing::ScratchDir() / "missing" / "setup.exe").string(),
+                                     (testing::ScratchDir() / "missing" / "clip.mov").string(),
+                                     (testing::ScratchDir() / "missing" / "clip.avi").string(), std::string()}) {
+    const auto m = LoadPicture(missing, p);
+    EXPECT_EQ(m.Status, kPictureFailed) << missing;
+    EXPECT_EQ(m.Message, "File " + missing + " is not available.");
+  }
 }
 
 TEST(LoadPicture, NotRecognisedGivesStatusTwoAndNoMessage) {
@@ -204,6 +214,13 @@ TEST(LoadPicture, ContentDecidesBeforeTheExtension) {
   EXPECT_EQ(r.Message, "");
   EXPECT_TRUE(q.Empty());
   EXPECT_EQ(q.Width(), 0);
+  // Not even absurd sizes in that bitmap header count: no reader looks at it.
+  auto huge = bmp;
+  for (size_t at : {18, 22}) huge[at + 2] = 0x7F;
+  r = LoadPicture(Write("huge-bmp.png", huge).string(), q);
+  EXPECT_EQ(r.Status, kPictureLoaded);
+  EXPECT_EQ(r.Message, "");
+  EXPECT_TRUE(q.Empty());
 
   // A Targa named .pcx is a Targa.
   const auto tga = Slurp(Made("ref.tga", "convert " + Ref() + " tga:{out}"));
@@ -402,14 +419,28 @@ TEST(BuiltInKinds, MetafilePlayedIntoItsRectangleAtThatSize) {
     EXPECT_EQ(Rgb(own, 75, 25), 0x000000u);
     EXPECT_EQ(Rgb(own, 75, 10), 0xFFFFFFu);
   }
-  // Enhanced data in a .wmf file is a metafile too.
-  TPicture e;
-  ASSERT_EQ(LoadPicture(Write("enhanced.wmf", testing::MakeEmf()).string(), e).Status, kPictureLoaded);
-  EXPECT_EQ(e.Width(), 100);
-  EXPECT_EQ(e.Height(), 50);
-  const Bitmap own = e.ToBitmap();
-  EXPECT_EQ(Rgb(own, 75, 25), 0x00FF00u);
-  EXPECT_EQ(Rgb(own, 25, 25), 0xFFFFFFu);
+  // Enhanced data in a .wmf file is a metafile too. Its frame is what fills
+  // the rectangle, so a drawing that covers only part of the frame keeps
+  // its place in it.
+  for (bool margin : {false, true}) {
+    SCOPED_TRACE(margin);
+    TPicture e;
+    ASSERT_EQ(LoadPicture(Write("enhanced.wmf", testing::MakeEmf(margin)).string(), e).Status, kPictureLoaded);
+    EXPECT_EQ(e.Width(), 100);
+    EXPECT_EQ(e.Height(), 50);
+    const Bitmap own = e.ToBitmap();
+    EXPECT_EQ(Rgb(own, 75, 25), 0x00FF00u);
+    EXPECT_EQ(Rgb(own, 52, 25), 0x00FF00u);
+    EXPECT_EQ(Rgb(own, 25, 25), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(own, 47, 25), 0xFFFFFFu);
+    Bitmap target(200, 100);
+    platform::Canvas canvas(target);
+    canvas.Brush.Color = clWhite;
+    canvas.FillRect({0, 0, 200, 100});
+    e.StretchDraw(canvas, {0, 0, 200, 100});
+    EXPECT_EQ(Rgb(target, 95, 50), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(target, 105, 50), 0x00FF00u);
+  }
 }
 
 TEST(BuiltInKinds, MetafileBitmapsAreStretchedIntoPlace) {

@@ -311,8 +311,30 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
   const int32_t fl = r.i32(), ft = r.i32(), fr = r.i32(), fb = r.i32();
   if (header_size < 88 || header_size > bytes.size() || br < bl || bb < bt || fr <= fl || fb <= ft)
     throw ImageError(kMetafileNotValid);
-  // The frame is in hundredths of a millimetre; the bounds in device pixels.
+  // The frame is in hundredths of a millimetre, the bounds in pixels of the
+  // recording device. Playing maps the frame onto the rectangle, so a
+  // drawing smaller than its frame keeps its margins; the device's size in
+  // pixels and millimetres converts. Without a usable device size the
+  // bounds stand in for the frame.
   m.bounds_ = {bl, bt, br + 1, bb + 1};
+  {
+    ByteReader d(bytes);
+    d.seek(72);
+    const int32_t px_x = d.i32(), px_y = d.i32(), mm_x = d.i32(), mm_y = d.i32();
+    if (px_x > 0 && px_y > 0 && mm_x > 0 && mm_y > 0) {
+      const auto to_px = [](int64_t hundredths, int64_t px, int64_t mm) {
+        const int64_t v = hundredths * px;
+        const int64_t q = 100 * mm;
+        return (v >= 0 ? v + q / 2 : v - q / 2) / q;
+      };
+      const int64_t l = to_px(fl, px_x, mm_x), t = to_px(ft, px_y, mm_y);
+      const int64_t rr = to_px(fr, px_x, mm_x), b = to_px(fb, px_y, mm_y);
+      const auto fits = [](int64_t v) { return v > -(int64_t{1} << 30) && v < (int64_t{1} << 30); };
+      if (rr > l && b > t && fits(l) && fits(t) && fits(rr) && fits(b))
+        m.bounds_ = {static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(rr),
+                     static_cast<int32_t>(b)};
+    }
+  }
   m.width_ = static_cast<int>((static_cast<int64_t>(fr - fl) * kScreenDpi + 1270) / 2540);
   m.height_ = static_cast<int>((static_cast<int64_t>(fb - ft) * kScreenDpi + 1270) / 2540);
   if (m.width_ <= 0 || m.height_ <= 0) throw ImageError(kMetafileNotValid);

@@ -1,5 +1,6 @@
 #include "platform/images/pack_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace diascope::platform {
@@ -207,8 +208,67 @@ bool IsPNG(Bytes b) {
   return starts_with(b, kMagic, 8);
 }
 
+namespace {
+
+// Width and height of a portable map: decimal numbers after the magic,
+// separated by white space and comments that run to the end of a line.
+std::optional<DeclaredSize> PortableMapSize(Bytes b) {
+  size_t at = 2;
+  int64_t values[2];
+  for (int64_t& value : values) {
+    for (;;) {
+      if (at >= b.size()) return std::nullopt;
+      const uint8_t c = b[at];
+      if (c == '#') {
+        while (at < b.size() && b[at] != '\n' && b[at] != '\r') ++at;
+      } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+        ++at;
+      } else {
+        break;
+      }
+    }
+    if (b[at] < '0' || b[at] > '9') return std::nullopt;
+    value = 0;
+    while (at < b.size() && b[at] >= '0' && b[at] <= '9') {
+      // Anything past this is absurd already; keep it from overflowing.
+      value = std::min<int64_t>(value * 10 + (b[at] - '0'), int64_t{1} << 40);
+      ++at;
+    }
+  }
+  return DeclaredSize{values[0], values[1]};
+}
+
+// The size of a GIF's first image, from its image descriptor: the screen
+// size in the file's header is not the picture's. Extension blocks and the
+// global colour table before it are skipped.
+std::optional<DeclaredSize> GifFirstImageSize(Bytes b) {
+  if (b.size() < 13) return std::nullopt;
+  size_t at = 13;
+  if (b[10] & 0x80) at += 3 * (size_t{2} << (b[10] & 7));
+  while (at < b.size()) {
+    const uint8_t introducer = b[at];
+    if (introducer == 0x2C) {
+      if (b.size() - at < 9) return std::nullopt;
+      return DeclaredSize{le16(b, at + 5), le16(b, at + 7)};
+    }
+    if (introducer != 0x21 || b.size() - at < 2) return std::nullopt;
+    at += 2;  // introducer and label, then sub-blocks up to an empty one
+    for (;;) {
+      if (at >= b.size()) return std::nullopt;
+      const size_t length = b[at++];
+      if (length == 0) break;
+      at += length;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<DeclaredSize> DeclaredPictureSize(PackFormat format, Bytes b) {
   switch (format) {
+    case PackFormat::PortableMap: return PortableMapSize(b);
+    case PackFormat::GIF: return GifFirstImageSize(b);
     case PackFormat::Targa:
       if (b.size() >= 18) return DeclaredSize{le16(b, 12), le16(b, 14)};
       break;

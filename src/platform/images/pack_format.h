@@ -52,8 +52,8 @@ bool IsPNG(Bytes b);
 std::optional<PackFormat> RecognisePackFormat(Bytes b);
 
 // The picture size a format's header states, for the formats whose header
-// says it plainly; nothing for the others (and for GIF, whose screen size
-// is not the picture's). Only meaningful for bytes the format recognised.
+// says it plainly (for GIF, the first image's size, not the screen's);
+// nothing for the others. Only meaningful for bytes the format recognised.
 struct DeclaredSize {
   int64_t width, height;
 };
