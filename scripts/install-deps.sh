@@ -16,6 +16,8 @@ PACKAGES=(
   fonts-liberation fonts-dejavu-core
   # real tools that make and check test fixtures
   zip unzip imagemagick ffmpeg sox libjpeg-turbo-progs
+  # locale sources, compiled by a test into a scratch folder
+  locales
   # a virtual display for window tests
   xvfb xdotool
 )

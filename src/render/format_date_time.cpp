@@ -1,6 +1,7 @@
 #include "render/format_date_time.h"
 
 #include <langinfo.h>
+#include <locale.h>
 
 #include <clocale>
 #include <cstring>
@@ -305,9 +306,21 @@ FormatSettings FormatSettings::FromLocale() {
   const char* name = std::setlocale(LC_TIME, nullptr);
   if (is_c_locale(name)) return UsDefaults();
   FormatSettings s = UsDefaults();
-  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // The names are read through a locale object made of the LC_TIME locale
+  // alone: the character set they are written in is that locale's, which
+  // the process's LC_CTYPE (often still "C") need not share.
+  const locale_t time_locale = newlocale(LC_CTYPE_MASK | LC_TIME_MASK, name, static_cast<locale_t>(0));
+  struct Free {
+    locale_t l;
+    ~Free() {
+      if (l) freelocale(l);
+    }
+  } free_time_locale{time_locale};
+  auto info = [&](nl_item item) { return time_locale ? nl_langinfo_l(item, time_locale) : nl_langinfo(item); };
+  const char* codeset = info(CODESET);
+  const bool utf8 = codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
   auto text = [&](nl_item item) {
-    const char* v = nl_langinfo(item);
+    const char* v = info(item);
     std::string r = v ? v : "";
     return utf8 ? Utf8ToCp1252(r) : r;
   };

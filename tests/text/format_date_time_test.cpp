@@ -2,9 +2,18 @@
 #include "render/format_date_time.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace diascope {
 namespace {
@@ -121,6 +130,73 @@ TEST(FormatDateTime, CLocaleGivesTheUsDefaults) {
   EXPECT_EQ(c.LongDayNames, us.LongDayNames);
   EXPECT_EQ(c.ShortMonthNames, us.ShortMonthNames);
   EXPECT_EQ(c.TimeAMString, "AM");
+}
+
+// glibc keeps the locale search path it builds from LOCPATH for good; the
+// leak checker is told not to count it.
+struct LocaleLoading {
+#if defined(__SANITIZE_ADDRESS__)
+  LocaleLoading() { __lsan_disable(); }
+  ~LocaleLoading() { __lsan_enable(); }
+#endif
+};
+
+// Sets LC_TIME (only) to a German UTF-8 locale, compiled into a scratch
+// folder when the system has none; restores C and the search path after.
+class GermanTimeLocale {
+ public:
+  GermanTimeLocale() {
+    const LocaleLoading quiet;
+    if (std::setlocale(LC_TIME, "de_DE.UTF-8")) {
+      ok_ = true;
+      return;
+    }
+    if (const char* p = std::getenv("LOCPATH")) saved_path_ = p;
+    dir_ = std::filesystem::temp_directory_path() / ("diascope-locale-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (dir_ / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0 && !std::filesystem::exists(dir_ / "de_DE.UTF-8" / "LC_TIME")) return;
+    ::setenv("LOCPATH", dir_.c_str(), 1);
+    ok_ = std::setlocale(LC_TIME, "de_DE.UTF-8") != nullptr;
+  }
+  ~GermanTimeLocale() {
+    const LocaleLoading quiet;
+    std::setlocale(LC_TIME, "C");
+    if (!dir_.empty()) {
+      if (saved_path_)
+        ::setenv("LOCPATH", saved_path_->c_str(), 1);
+      else
+        ::unsetenv("LOCPATH");
+      std::error_code ec;
+      std::filesystem::remove_all(dir_, ec);
+    }
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+  std::filesystem::path dir_;
+  std::optional<std::string> saved_path_;
+};
+
+TEST(FormatDateTime, LocaleNamesKeepTheirLettersWhenOnlyTheTimeLocaleIsSet) {
+  // The character-type locale stays C, as in a program that sets LC_TIME
+  // alone: the names must still be read in the time locale's character set.
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  const GermanTimeLocale german;
+  if (!german.ok()) GTEST_SKIP() << "no German locale can be made here";
+  FormatSettings de;
+  {
+    const LocaleLoading quiet;
+    de = FormatSettings::FromLocale();
+  }
+  EXPECT_EQ(de.LongMonthNames[2], "M\xE4rz");
+  EXPECT_EQ(de.LongDayNames[1], "Montag");
+  EXPECT_EQ(de.DateSeparator, '.');
+  EXPECT_EQ(de.ShortDateFormat, "dd/mm/yyyy");
+  const TDateTime t = at(2001, 3, 5, 14, 7, 9, 0);
+  EXPECT_EQ(FormatDateTime("dddd, d. mmmm yyyy", t, de), "Montag, 5. M\xE4rz 2001");
+  EXPECT_EQ(FormatDateTime("c", t, de), "05.03.2001 14:07:09");
 }
 
 TEST(FormatDateTime, SelfReferringFormatsAndBadValuesEndSafely) {
