@@ -115,9 +115,16 @@ void DrawBackground(const TBackground& background, Canvas& canvas, int width, in
     if (!texture) throw platform::ImageError(platform::kBitmapImageIsNotValid);
     const int tw = texture->width(), th = texture->height();
     if (background.Texture_Tiled) {
-      if (tw > 0 && th > 0)
-        for (int y = 0; y < height; y += th)
-          for (int x = 0; x < width; x += tw) wc.Draw(x, y, *texture);
+      if (tw > 0 && th > 0 && width > 0 && height > 0) {
+        // Lay the texture across one strip of the area's width, then repeat
+        // the strip down: a tiny texture then costs a few thousand copies
+        // rather than one per tile. The pixels are those of tiling from the
+        // top left tile by tile.
+        Bitmap strip(width, th, texture->format());
+        Canvas sc(strip);
+        for (int x = 0; x < width; x += tw) sc.Draw(x, 0, *texture);
+        for (int y = 0; y < height; y += th) wc.Draw(0, y, strip);
+      }
     } else {
       wc.Draw((width - tw) / 2, (height - th) / 2, *texture);
     }
