@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/display_settings.h"
+#include "platform/graphics/system_colors.h"
 #include "transitions/transition_effect.h"
 
 namespace diascope {
@@ -408,6 +409,16 @@ TEST(TwoPasses, IntermediatePictureTakesTheControlColourOrASnapshot) {
     ASSERT_TRUE(stage.Prepare(e));
     e.Execute();
     EXPECT_EQ(e.dst_in_pass[0], kNew);
+  }
+  {
+    // A system colour fills with its value, not with its index bytes.
+    ProbeEffect e(&clock, 3, 0);
+    e.SetPassSetting(TTEPassSettingType::teTwoPasses);
+    e.Pass2Options().SolidColor = platform::clBtnFace;
+    Stage stage;
+    ASSERT_TRUE(stage.Prepare(e));
+    e.Execute();
+    EXPECT_EQ(e.dst_in_pass[0], platform::ColorToBGRX(platform::clBtnFace));
   }
 }
 
