@@ -280,6 +280,9 @@ void TTransitionEffect::ExecutePasses() {
     RunOnePass(source_.get(), destination_.get());
     return;
   }
+  // The intermediate picture is the destination of one pass and the source
+  // of the other, so it takes the adjusted width of the pictures it meets
+  // there (the surface's own width for every effect that adjusts nothing).
   pass2_ = std::make_unique<Bitmap>(NewPicture());
   if (pass2_options_.UseSolidColor) {
     FillPicture(*pass2_, pass2_options_.SolidColor == clNone ? control_->Color() : pass2_options_.SolidColor);
