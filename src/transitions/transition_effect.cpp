@@ -6,6 +6,7 @@
 
 #include "common/numeric.h"
 #include "platform/graphics/display_settings.h"
+#include "platform/graphics/system_colors.h"
 
 namespace diascope {
 using platform::Bitmap;
@@ -47,13 +48,17 @@ class MillisecondsRestorer {
   int32_t saved_;
 };
 
+// A show may name a system colour (the high bit set); it fills with that
+// colour's value, as any brush of the colour would.
 void FillPicture(Bitmap& picture, TColor color) {
-  const uint8_t r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
+  const uint32_t pixel = platform::ColorToBGRX(color);
+  const uint8_t b = static_cast<uint8_t>(pixel), g = static_cast<uint8_t>(pixel >> 8),
+                r = static_cast<uint8_t>(pixel >> 16);
   for (int y = 0; y < picture.height(); ++y) {
     uint8_t* p = picture.row(y);
     if (picture.format() == PixelFormat::pf32bit) {
       uint32_t* q = picture.row32(y);
-      std::fill(q, q + picture.width(), static_cast<uint32_t>(b) | (uint32_t{g} << 8) | (uint32_t{r} << 16));
+      std::fill(q, q + picture.width(), pixel);
     } else {
       for (int x = 0; x < picture.width(); ++x, p += 3) {
         p[0] = b;
@@ -275,6 +280,9 @@ void TTransitionEffect::ExecutePasses() {
     RunOnePass(source_.get(), destination_.get());
     return;
   }
+  // The intermediate picture is the destination of one pass and the source
+  // of the other, so it takes the adjusted width of the pictures it meets
+  // there (the surface's own width for every effect that adjusts nothing).
   pass2_ = std::make_unique<Bitmap>(NewPicture());
   if (pass2_options_.UseSolidColor) {
     FillPicture(*pass2_, pass2_options_.SolidColor == clNone ? control_->Color() : pass2_options_.SolidColor);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/display_settings.h"
+#include "platform/graphics/system_colors.h"
 #include "transitions/transition_effect.h"
 
 namespace diascope {
@@ -318,6 +319,24 @@ TEST(TimedLoop, PaintTimeCountsAgainstTheBudget) {
   EXPECT_LE(took, 3005.0);
 }
 
+TEST(TimedLoop, ReplannedFramesRoundHalvesToEven) {
+  // 10 frames in 100 ms, 28 ms a frame: after frame 1 the remaining 72 ms
+  // and 9 frames give a step of 9 x 28 / 72 = 3.5, so the next frame is
+  // round(4.5) = 4. A slow paint of that frame then uses up the time and the
+  // pass ends.
+  ManualClock clock;
+  ProbeEffect e(&clock, 10, 28.0);
+  e.SetMilliseconds(100);
+  Stage stage;
+  int painted = 0;
+  stage.control.on_frame = [&](const TTERenderWindow&) {
+    if (++painted == 2) clock.Advance(1000.0);
+  };
+  ASSERT_TRUE(stage.Prepare(e));
+  e.Execute();
+  EXPECT_EQ(e.calls, (std::vector<FrameCall>{{1, 1, 0}, {4, 3, 1}}));
+}
+
 TEST(TimedLoop, ZeroMillisecondsDrawsEveryFrameWithoutWaiting) {
   ManualClock clock;
   ProbeEffect e(&clock, 40, 1.0);
@@ -408,6 +427,16 @@ TEST(TwoPasses, IntermediatePictureTakesTheControlColourOrASnapshot) {
     ASSERT_TRUE(stage.Prepare(e));
     e.Execute();
     EXPECT_EQ(e.dst_in_pass[0], kNew);
+  }
+  {
+    // A system colour fills with its value, not with its index bytes.
+    ProbeEffect e(&clock, 3, 0);
+    e.SetPassSetting(TTEPassSettingType::teTwoPasses);
+    e.Pass2Options().SolidColor = platform::clBtnFace;
+    Stage stage;
+    ASSERT_TRUE(stage.Prepare(e));
+    e.Execute();
+    EXPECT_EQ(e.dst_in_pass[0], platform::ColorToBGRX(platform::clBtnFace));
   }
 }
 
