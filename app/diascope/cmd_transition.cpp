@@ -48,9 +48,14 @@ int Usage(const std::string& message) {
 
 std::optional<long long> ParseInteger(const std::string& text) {
   if (text.empty()) return std::nullopt;
+  // Decimal, or hexadecimal after 0x (colours); a leading zero is still
+  // decimal, so --entry 070 is entry 70.
+  const size_t digits = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  const bool hex =
+      text.size() > digits + 2 && text[digits] == '0' && (text[digits + 1] == 'x' || text[digits + 1] == 'X');
   char* end = nullptr;
   errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, 0);
+  const long long v = std::strtoll(text.c_str(), &end, hex ? 16 : 10);
   if (errno != 0 || *end != '\0') return std::nullopt;
   return v;
 }
