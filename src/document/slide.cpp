@@ -1,6 +1,9 @@
 #include "document/slide.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 
 #include "common/paths.h"
 #include "document/load_error.h"
@@ -80,11 +83,17 @@ void TSlide::LoadFromStream(ByteReader& r, uint8_t flags) {
 
 namespace {
 
-// Decodes a stored thumbnail; the length has already been read.
-platform::Bitmap ReadThumbnail(ByteReader& r, int32_t length) {
+// The bytes of a stored thumbnail; the length has already been read.
+std::span<const uint8_t> ThumbnailBytes(ByteReader& r, int32_t length) {
   if (static_cast<uint64_t>(length) > r.remaining()) throw LoadError(kStreamReadError);
-  const auto bytes = r.span(static_cast<size_t>(length));
-  std::optional<platform::Bitmap> bmp = platform::decode_bmp(bytes);
+  return r.span(static_cast<size_t>(length));
+}
+
+// Decodes the part of a thumbnail picture that can reach a 60 x 60 image.
+// Only that part is kept: a damaged file can claim a huge picture in a few
+// bytes, and the thumbnail never shows more than 60 x 60 pixels of it.
+platform::Bitmap DecodeThumbnail(std::span<const uint8_t> bytes, int32_t left, int32_t top) {
+  std::optional<platform::Bitmap> bmp = platform::decode_bmp_region(bytes, {left, top, kThumbnailSize, kThumbnailSize});
   if (!bmp) throw LoadError(platform::kBitmapImageIsNotValid);
   return std::move(*bmp);
 }
@@ -154,7 +163,8 @@ void TSlide::LoadVariableRecord(ByteReader& r, uint8_t flags) {
   ReadSet(r, Style_Sheet_Options);
   int32_t length = 0;
   ReadPlain(r, length);
-  if (length > 0) ThumbnailIndex = AddToShow(Show, ReadThumbnail(r, length));
+  // The list keeps the top-left 60 x 60 pixels of the picture.
+  if (length > 0) ThumbnailIndex = AddToShow(Show, DecodeThumbnail(ThumbnailBytes(r, length), 0, 0));
 }
 
 namespace {
@@ -306,10 +316,15 @@ void TSlide::LoadOldRecord(ByteReader& r, uint8_t flags) {
     ReadPlain(r, length);
     // A thumbnail is announced, so an empty one is a damaged picture.
     if (length <= 0) throw LoadError(platform::kBitmapImageIsNotValid);
-    const platform::Bitmap picture = ReadThumbnail(r, length);
+    const std::span<const uint8_t> bytes = ThumbnailBytes(r, length);
+    const std::optional<platform::BmpHeader> header = platform::read_bmp_header(bytes);
+    if (!header) throw LoadError(platform::kBitmapImageIsNotValid);
+    // The picture's centre: a larger picture is cropped to it.
+    const int32_t x = (kThumbnailSize - header->width) / 2;
+    const int32_t y = (kThumbnailSize - header->height) / 2;
+    const platform::Bitmap part = DecodeThumbnail(bytes, std::max(0, -x), std::max(0, -y));
     platform::Bitmap thumb(kThumbnailSize, kThumbnailSize, platform::PixelFormat::pf32bit);
-    platform::copy_pixels(picture, thumb, (kThumbnailSize - picture.width()) / 2,
-                          (kThumbnailSize - picture.height()) / 2);
+    platform::copy_pixels(part, thumb, std::max(0, x), std::max(0, y));
     ThumbnailIndex = AddToShow(Show, thumb);
   }
   ReadStringList(r, Caption->Lines);

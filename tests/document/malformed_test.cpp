@@ -131,5 +131,29 @@ TEST(MalformedShow, Garbage) {
   EXPECT_LT(usage.ru_maxrss, 1024L * 1024L);  // kilobytes: under 1 GB
 }
 
+// A thumbnail of a few coded bytes whose header claims 2^28 pixels: the
+// load keeps only what a thumbnail shows, so it needs no more than any other.
+TEST(MalformedShow, ThumbnailsClaimingHugePictures) {
+  const auto huge = Rle8Bmp(16384, 16384, {0, 0xFFFFFF}, Rle8Spot(0, 0, 1, 1));
+  ShowWriter w7(Version::v70);
+  w7.StyleSheet(TStyleSheet());
+  SlideExtras x;
+  x.thumbnail = huge;
+  w7.Slide(TSlide(), x);
+  ShowWriter w5(Version::v52);
+  OldSlideRecord o;
+  o.thumbnail = huge;
+  w5.OldSlide(o);
+  for (const ShowWriter* w : {&w7, &w5}) {
+    SCOPED_TRACE(VersionName(w->version()));
+    const Loaded l = LoadMemory(w->bytes());
+    ASSERT_TRUE(l.result) << l.error.value_or("");
+    EXPECT_EQ(l.thumbnails->Count(), 1);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 1024L * 1024L);  // kilobytes: under 1 GB
+}
+
 }  // namespace
 }  // namespace diascope

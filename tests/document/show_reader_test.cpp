@@ -661,7 +661,7 @@ TEST(ShowReader, OldThumbnailsAreCentredOn60x60) {
   struct Case {
     int w, h;
     int x, y;  // where the picture's top-left pixel lands, may be outside
-  } cases[] = {{30, 20, 15, 20}, {100, 60, -20, 0}, {61, 61, 0, 0}, {60, 60, 0, 0}, {1, 1, 29, 29}};
+  } cases[] = {{30, 20, 15, 20}, {100, 60, -20, 0}, {61, 61, 0, 0}, {60, 60, 0, 0}, {1, 1, 29, 29}, {101, 75, -20, -7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
     BmpSpec spec;
@@ -683,6 +683,49 @@ TEST(ShowReader, OldThumbnailsAreCentredOn60x60) {
         const bool inside = px >= 0 && py >= 0 && px < c.w && py < c.h;
         ASSERT_EQ(out.row32(y)[x], inside ? static_cast<uint32_t>(0x800000 | (py << 8) | px) : 0u) << x << "," << y;
       }
+  }
+}
+
+// A thumbnail that claims a huge picture in a few coded bytes: both record
+// kinds keep the part a 60 x 60 thumbnail shows, the top-left corner of a
+// variable record's picture and the centre of an old record's.
+TEST(ShowReader, HugeCodedThumbnails) {
+  constexpr int kSide = 16384;
+  constexpr uint32_t kColour = 0x00ABCDEF;
+  // A run of 5 on row 1 from the top (x 10..14), and one at the centre.
+  const auto corner = Rle8Bmp(kSide, kSide, {0, kColour}, Rle8Spot(10, kSide - 2, 5, 1));
+  const int centre = (kSide - 60) / 2;  // the picture column at thumbnail column 0
+  const auto middle = Rle8Bmp(kSide, kSide, {0, kColour}, Rle8Spot(centre + 3, kSide - 1 - (centre + 4), 2, 1));
+
+  ShowWriter w7(Version::v70);
+  TStyleSheet ss;
+  w7.StyleSheet(ss);
+  TSlide s;
+  SlideExtras x;
+  x.thumbnail = corner;
+  w7.Slide(s, x);
+  ShowWriter w5(Version::v50);
+  OldSlideRecord o;
+  o.thumbnail = middle;
+  w5.OldSlide(o);
+
+  struct Case {
+    const char* what;
+    const ShowWriter& writer;
+    std::function<bool(int, int)> set;
+  } cases[] = {
+      {"variable record", w7, [](int x, int y) { return y == 1 && x >= 10 && x < 15; }},
+      {"old record", w5, [](int x, int y) { return y == 4 && (x == 3 || x == 4); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Loaded l = LoadBytes(c.writer.bytes());
+    ASSERT_TRUE(l.result) << l.error.value_or("");
+    ASSERT_EQ(l.slide(0).ThumbnailIndex, 0);
+    platform::Bitmap out;
+    TSlideShow::GetThumbnail(l.slide(0), out);
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) ASSERT_EQ(out.row32(y)[x], c.set(x, y) ? kColour : 0u) << x << "," << y;
   }
 }
 

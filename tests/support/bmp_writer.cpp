@@ -97,4 +97,41 @@ std::vector<uint8_t> SolidBmp(int32_t width, int32_t height, uint32_t rgb, uint1
   return MakeBmp(s);
 }
 
+std::vector<uint8_t> Rle8Bmp(int32_t width, int32_t height, const std::vector<uint32_t>& palette,
+                             const std::vector<uint8_t>& coded) {
+  const uint32_t offset = static_cast<uint32_t>(14 + 40 + 4 * palette.size());
+  std::vector<uint8_t> out;
+  out.push_back('B');
+  out.push_back('M');
+  put32(out, offset + static_cast<uint32_t>(coded.size()));
+  put32(out, 0);
+  put32(out, offset);
+  put32(out, 40);
+  put32(out, static_cast<uint32_t>(width));
+  put32(out, static_cast<uint32_t>(height));
+  put16(out, 1);  // planes
+  put16(out, 8);  // bits per pixel
+  put32(out, 1);  // run-length coded, 8 bits
+  put32(out, static_cast<uint32_t>(coded.size()));
+  put32(out, 0);
+  put32(out, 0);
+  put32(out, static_cast<uint32_t>(palette.size()));
+  put32(out, 0);
+  for (uint32_t c : palette) put32(out, c);
+  out.insert(out.end(), coded.begin(), coded.end());
+  return out;
+}
+
+std::vector<uint8_t> Rle8Spot(int x, int y, uint8_t count, uint8_t index) {
+  std::vector<uint8_t> coded;
+  while (x > 0 || y > 0) {
+    const int dx = x < 255 ? x : 255, dy = y < 255 ? y : 255;
+    coded.insert(coded.end(), {0, 2, static_cast<uint8_t>(dx), static_cast<uint8_t>(dy)});
+    x -= dx;
+    y -= dy;
+  }
+  coded.insert(coded.end(), {count, index, 0, 1});
+  return coded;
+}
+
 }  // namespace diascope::fixtures

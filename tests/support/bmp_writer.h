@@ -25,4 +25,14 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& spec);
 // A solid 32-bit picture of one colour (0x00RRGGBB).
 std::vector<uint8_t> SolidBmp(int32_t width, int32_t height, uint32_t rgb, uint16_t bit_count = 32);
 
+// An 8-bit run-length coded file of the given size: the info header, the
+// palette (0x00RRGGBB) and the coded bytes as given.
+std::vector<uint8_t> Rle8Bmp(int32_t width, int32_t height, const std::vector<uint32_t>& palette,
+                             const std::vector<uint8_t>& coded);
+
+// Coded bytes that move from the bottom-left corner to (x, y) counted from
+// the bottom row, then set `count` pixels (at most 255) to palette entry
+// `index`, then end the picture. Everything else stays black.
+std::vector<uint8_t> Rle8Spot(int x, int y, uint8_t count, uint8_t index);
+
 }  // namespace diascope::fixtures

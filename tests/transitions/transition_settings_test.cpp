@@ -146,18 +146,21 @@ TEST(TransitionCatalogue, RunsOfTheTable) {
     uint16_t sub;
     uint16_t mask;
   } cases[] = {
-      {0, T::ttBlend, 0, 0, 0x0001},         {1, T::ttBlock, 0, 0, 0x021B},        {2, T::ttBlock, 1, 0, 0x021B},
-      {3, T::ttBlock, 2, 0, 0x021B},         {11, T::ttBlock, 2, 8, 0x021B},       {12, T::ttBlock, 3, 0, 0x021B},
-      {21, T::ttBlock, 4, 4, 0x021B},        {22, T::ttCircle, 1, 0, 0x0407},      {24, T::ttCircle, 1, 2, 0x0407},
-      {33, T::ttCircle, 2, 8, 0x0407},       {42, T::ttCircle, 3, 8, 0x0407},      {43, T::ttDiagonal, 0, 0, 0x0407},
-      {48, T::ttDiagonal, 1, 4, 0x0407},     {49, T::ttDiagonal, 2, 0, 0x0007},    {53, T::ttDiagonal, 2, 4, 0x0007},
-      {54, T::ttDrip, 0, 0, 0x0021},         {55, T::ttFlickerFree, 0, 0, 0},      {56, T::ttFuse, 0, 0, 0x0003},
-      {69, T::ttFuse, 13, 0, 0x0003},        {70, T::ttPush, 0, 0, 0x0021},        {71, T::ttRadial, 1, 0, 0x0407},
-      {90, T::ttRadial, 3, 1, 0x0407},       {107, T::ttRadial, 5, 0, 0x0407},     {123, T::ttRadial, 5, 16, 0x0407},
-      {124, T::ttRadial, 6, 0, 0x0407},      {149, T::ttRadial, 7, 16, 0x0407},    {150, T::ttSlide, 0, 0, 0x20E1},
-      {151, T::ttWipe, 0, 0, 0x0161},        {152, T::ttInterlaced, 0, 0, 0x0407}, {153, T::ttInterlaced, 1, 1, 0x0407},
-      {162, T::ttInterlaced, 1, 10, 0x0407}, {163, T::ttInterlaced, 2, 1, 0x0407}, {164, T::ttRoll, 0, 0, 0x1921},
-      {165, T::ttWaterfall, 0, 0, 0x0021},
+      {0, T::ttBlend, 0, 0, 0x0001},        {1, T::ttBlock, 0, 0, 0x021B},        {2, T::ttBlock, 1, 0, 0x021B},
+      {3, T::ttBlock, 2, 0, 0x021B},        {11, T::ttBlock, 2, 8, 0x021B},       {12, T::ttBlock, 3, 0, 0x021B},
+      {21, T::ttBlock, 4, 4, 0x021B},       {22, T::ttCircle, 1, 0, 0x0407},      {24, T::ttCircle, 1, 2, 0x0407},
+      {33, T::ttCircle, 2, 8, 0x0407},      {42, T::ttCircle, 3, 8, 0x0407},      {43, T::ttDiagonal, 0, 0, 0x0407},
+      {48, T::ttDiagonal, 1, 4, 0x0407},    {49, T::ttDiagonal, 2, 0, 0x0007},    {53, T::ttDiagonal, 2, 4, 0x0007},
+      {54, T::ttDrip, 0, 0, 0x0021},        {55, T::ttFlickerFree, 0, 0, 0},      {56, T::ttFuse, 0, 0, 0x0003},
+      {69, T::ttFuse, 13, 0, 0x0003},       {70, T::ttPush, 0, 0, 0x0021},        {71, T::ttRadial, 1, 0, 0x0407},
+      {80, T::ttRadial, 2, 0, 0x0407},      {88, T::ttRadial, 2, 8, 0x0407},      {90, T::ttRadial, 3, 1, 0x0407},
+      {98, T::ttRadial, 4, 0, 0x0407},      {106, T::ttRadial, 4, 8, 0x0407},     {132, T::ttRadial, 6, 8, 0x0407},
+      {133, T::ttRadial, 7, 0, 0x0407},     {17, T::ttBlock, 4, 0, 0x021B},       {25, T::ttCircle, 2, 0, 0x0407},
+      {34, T::ttCircle, 3, 0, 0x0407},      {44, T::ttDiagonal, 1, 0, 0x0407},    {58, T::ttFuse, 2, 0, 0x0003},
+      {107, T::ttRadial, 5, 0, 0x0407},     {123, T::ttRadial, 5, 16, 0x0407},    {124, T::ttRadial, 6, 0, 0x0407},
+      {149, T::ttRadial, 7, 16, 0x0407},    {150, T::ttSlide, 0, 0, 0x20E1},      {151, T::ttWipe, 0, 0, 0x0161},
+      {152, T::ttInterlaced, 0, 0, 0x0407}, {153, T::ttInterlaced, 1, 1, 0x0407}, {162, T::ttInterlaced, 1, 10, 0x0407},
+      {163, T::ttInterlaced, 2, 1, 0x0407}, {164, T::ttRoll, 0, 0, 0x1921},       {165, T::ttWaterfall, 0, 0, 0x0021},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.number);

@@ -1,5 +1,6 @@
 #include "platform/graphics/bmp_reader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -46,9 +47,10 @@ uint32_t masked(const BmpHeader& h, uint32_t v) {
   return (channel(v, h.masks[0]) << 16) | (channel(v, h.masks[1]) << 8) | channel(v, h.masks[2]);
 }
 
-// One stored row of an uncompressed file into a row of 32-bit pixels.
-void decode_rgb_row(const BmpHeader& h, const uint8_t* src, uint32_t* dst) {
-  const int32_t w = h.width;
+// Pixels x0 .. x0 + n - 1 of one stored row of an uncompressed file into a
+// row of 32-bit pixels.
+void decode_rgb_row(const BmpHeader& h, const uint8_t* src, uint32_t* row, int32_t x0, int32_t n) {
+  const int32_t w = x0 + n;
   switch (h.bit_count) {
     case 1:
     case 4:
@@ -56,41 +58,44 @@ void decode_rgb_row(const BmpHeader& h, const uint8_t* src, uint32_t* dst) {
       const unsigned bits = h.bit_count;
       const unsigned per_byte = 8 / bits;
       const unsigned mask = (1u << bits) - 1;
-      for (int32_t x = 0; x < w; ++x) {
+      for (int32_t x = x0; x < w; ++x) {
         const uint8_t byte = src[static_cast<size_t>(x) / per_byte];
         const unsigned shift = 8 - bits * (static_cast<unsigned>(x) % per_byte + 1);
-        dst[x] = palette_colour(h, (byte >> shift) & mask);
+        row[x - x0] = palette_colour(h, (byte >> shift) & mask);
       }
       break;
     }
     case 16:
-      for (int32_t x = 0; x < w; ++x) dst[x] = masked(h, le16(src + 2 * static_cast<size_t>(x)));
+      for (int32_t x = x0; x < w; ++x) row[x - x0] = masked(h, le16(src + 2 * static_cast<size_t>(x)));
       break;
     case 24:
-      for (int32_t x = 0; x < w; ++x) {
+      for (int32_t x = x0; x < w; ++x) {
         const uint8_t* p = src + 3 * static_cast<size_t>(x);
-        dst[x] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+        row[x - x0] =
+            static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
       }
       break;
     case 32:
       if (h.compression == kBmpCompressionBitFields) {
-        for (int32_t x = 0; x < w; ++x) dst[x] = masked(h, le32(src + 4 * static_cast<size_t>(x)));
+        for (int32_t x = x0; x < w; ++x) row[x - x0] = masked(h, le32(src + 4 * static_cast<size_t>(x)));
       } else {
-        for (int32_t x = 0; x < w; ++x) dst[x] = le32(src + 4 * static_cast<size_t>(x)) & 0x00FFFFFFu;
+        for (int32_t x = x0; x < w; ++x) row[x - x0] = le32(src + 4 * static_cast<size_t>(x)) & 0x00FFFFFFu;
       }
       break;
   }
 }
 
-std::optional<Bitmap> decode_rgb(const BmpHeader& h, std::span<const uint8_t> file) {
+std::optional<Bitmap> decode_rgb(const BmpHeader& h, std::span<const uint8_t> file, const BmpRegion& r) {
   const uint64_t stride = stored_stride(h.width, h.bit_count);
   if (h.data_offset > file.size() || stride * static_cast<uint64_t>(h.height) > file.size() - h.data_offset)
     return std::nullopt;
-  Bitmap out(h.width, h.height, PixelFormat::pf32bit);
-  for (int32_t y = 0; y < h.height; ++y) {
-    const uint8_t* src = file.data() + h.data_offset + static_cast<size_t>(stride) * static_cast<size_t>(y);
-    const int32_t dst_row = h.bottom_up ? h.height - 1 - y : y;
-    decode_rgb_row(h, src, out.row32(dst_row));
+  Bitmap out(r.width, r.height, PixelFormat::pf32bit);
+  if (r.width == 0) return out;
+  for (int32_t y = 0; y < r.height; ++y) {
+    const int32_t picture_row = r.top + y;
+    const int32_t stored_row = h.bottom_up ? h.height - 1 - picture_row : picture_row;
+    const uint8_t* src = file.data() + h.data_offset + static_cast<size_t>(stride) * static_cast<size_t>(stored_row);
+    decode_rgb_row(h, src, out.row32(y), r.left, r.width);
   }
   return out;
 }
@@ -98,13 +103,15 @@ std::optional<Bitmap> decode_rgb(const BmpHeader& h, std::span<const uint8_t> fi
 // Run-length coded 8- or 4-bit pixels. The runs go bottom-up; escapes end
 // a line, end the picture or move the drawing position. Every run is kept
 // inside the picture and the data.
-std::optional<Bitmap> decode_rle(const BmpHeader& h, std::span<const uint8_t> file) {
+std::optional<Bitmap> decode_rle(const BmpHeader& h, std::span<const uint8_t> file, const BmpRegion& r) {
   const bool four = h.compression == kBmpCompressionRle4;
-  Bitmap out(h.width, h.height, PixelFormat::pf32bit);
+  Bitmap out(r.width, r.height, PixelFormat::pf32bit);
   size_t at = h.data_offset;
   int64_t x = 0, y = 0;  // y counts stored rows, the bottom row first
   const auto put = [&](uint32_t index) {
-    if (x < h.width && y < h.height) out.row32(h.height - 1 - static_cast<int32_t>(y))[x] = palette_colour(h, index);
+    const int64_t out_x = x - r.left, out_y = h.height - 1 - y - r.top;
+    if (x < h.width && y < h.height && out_x >= 0 && out_x < r.width && out_y >= 0 && out_y < r.height)
+      out.row32(static_cast<int32_t>(out_y))[out_x] = palette_colour(h, index);
     ++x;
   };
   while (at + 2 <= file.size()) {
@@ -225,13 +232,26 @@ std::optional<BmpHeader> read_bmp_header(std::span<const uint8_t> file) {
 }
 
 std::optional<Bitmap> decode_bmp(std::span<const uint8_t> file) {
+  return decode_bmp_region(file, {0, 0, INT32_MAX, INT32_MAX});
+}
+
+std::optional<Bitmap> decode_bmp_region(std::span<const uint8_t> file, BmpRegion region) {
   const std::optional<BmpHeader> h = read_bmp_header(file);
   if (!h) return std::nullopt;
+  // The part of the region inside the picture; it may be empty.
+  const int64_t left = std::clamp<int64_t>(region.left, 0, h->width);
+  const int64_t top = std::clamp<int64_t>(region.top, 0, h->height);
+  const int64_t right = std::clamp<int64_t>(static_cast<int64_t>(region.left) + std::max(region.width, 0), 0, h->width);
+  const int64_t bottom =
+      std::clamp<int64_t>(static_cast<int64_t>(region.top) + std::max(region.height, 0), 0, h->height);
+  BmpRegion r{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+              static_cast<int32_t>(bottom - top)};
+  if (r.width == 0 || r.height == 0) r.width = r.height = 0;
   switch (h->compression) {
     case kBmpCompressionRgb:
-    case kBmpCompressionBitFields: return decode_rgb(*h, file);
+    case kBmpCompressionBitFields: return decode_rgb(*h, file, r);
     case kBmpCompressionRle8:
-    case kBmpCompressionRle4: return decode_rle(*h, file);
+    case kBmpCompressionRle4: return decode_rle(*h, file, r);
     default: return std::nullopt;
   }
 }

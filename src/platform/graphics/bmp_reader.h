@@ -49,4 +49,20 @@ std::optional<BmpHeader> read_bmp_header(std::span<const uint8_t> file);
 // not one of these or is damaged.
 std::optional<Bitmap> decode_bmp(std::span<const uint8_t> file);
 
+// A rectangle of a picture, in its pixels with (0, 0) the top-left corner.
+struct BmpRegion {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// The same checks and the same pixels, but only the part of the picture
+// inside `region` is kept: the result is that part (empty when the region
+// misses the picture). A caller that needs a small piece of a picture, such
+// as a thumbnail, then needs memory for that piece only, however large the
+// picture says it is: a run-length coded file of a few bytes can claim
+// millions of pixels.
+std::optional<Bitmap> decode_bmp_region(std::span<const uint8_t> file, BmpRegion region);
+
 }  // namespace diascope::platform
