@@ -99,7 +99,9 @@ int main(int argc, char** argv) {
     slide.Transition->Milliseconds = 1500;
     slide.Additional_Time = 4000;
     slide.Show_Caption = true;
-    slide.Caption->Lines = {d.caption, "Slide \xAB" "s\xBB of the demo"};
+    slide.Caption->Lines = {d.caption,
+                            "Slide \xAB"
+                            "s\xBB of the demo"};
     slide.Caption->Top = 680;
     slide.Caption->Left = 0;
     slide.Caption->Width = 400;

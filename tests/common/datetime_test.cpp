@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
-
-#include "common/byte_reader.h"
 #include "common/datetime.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+
+#include "common/byte_reader.h"
 
 namespace diascope {
 namespace {
@@ -14,9 +15,8 @@ TEST(DateTime, KnownDatesTable) {
     double value;
     int dow;  // 1 = Sunday
   } cases[] = {
-      {1899, 12, 30, 0.0, 7}, {1900, 1, 1, 2.0, 2},    {2000, 1, 1, 36526.0, 7},
-      {2026, 12, 18, 46374.0, 6}, {1899, 12, 29, -1.0, 6}, {2999, 1, 1, 401404.0, 3},
-      {1, 1, 1, -693593.0, 2},
+      {1899, 12, 30, 0.0, 7},  {1900, 1, 1, 2.0, 2},      {2000, 1, 1, 36526.0, 7}, {2026, 12, 18, 46374.0, 6},
+      {1899, 12, 29, -1.0, 6}, {2999, 1, 1, 401404.0, 3}, {1, 1, 1, -693593.0, 2},
   };
   for (const auto& c : cases) {
     auto v = EncodeDate(c.y, c.m, c.d);

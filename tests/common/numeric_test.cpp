@@ -1,9 +1,10 @@
+#include "common/numeric.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "common/numeric.h"
 #include "common/random.h"
 
 namespace diascope {
@@ -14,9 +15,19 @@ TEST(Numeric, TruncAndRoundTable) {
     long double v;
     int64_t trunc, round;
   } cases[] = {
-      {0.0L, 0, 0},     {2.5L, 2, 2},     {3.5L, 3, 4},       {-2.5L, -2, -2}, {-3.5L, -3, -4},
-      {1.9999L, 1, 2},  {-1.9999L, -1, -2}, {0.5L, 0, 0},     {1.5L, 1, 2},    {-0.5L, 0, 0},
-      {1e18L, 1000000000000000000LL, 1000000000000000000LL}, {2.4999L, 2, 2}, {2.5001L, 2, 3},
+      {0.0L, 0, 0},
+      {2.5L, 2, 2},
+      {3.5L, 3, 4},
+      {-2.5L, -2, -2},
+      {-3.5L, -3, -4},
+      {1.9999L, 1, 2},
+      {-1.9999L, -1, -2},
+      {0.5L, 0, 0},
+      {1.5L, 1, 2},
+      {-0.5L, 0, 0},
+      {1e18L, 1000000000000000000LL, 1000000000000000000LL},
+      {2.4999L, 2, 2},
+      {2.5001L, 2, 3},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Trunc(c.v), c.trunc) << static_cast<double>(c.v);
@@ -25,7 +36,8 @@ TEST(Numeric, TruncAndRoundTable) {
 }
 
 TEST(Numeric, OutOfRangeGivesIndefinite) {
-  const long double bad[] = {std::numeric_limits<long double>::quiet_NaN(), std::numeric_limits<long double>::infinity(),
+  const long double bad[] = {std::numeric_limits<long double>::quiet_NaN(),
+                             std::numeric_limits<long double>::infinity(),
                              -std::numeric_limits<long double>::infinity(), 1e30L, -1e30L};
   for (long double v : bad) {
     EXPECT_EQ(Trunc(v), INT64_MIN);

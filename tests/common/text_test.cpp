@@ -16,10 +16,10 @@ TEST(Cp1252, ToUtf8AndBack) {
 }
 
 TEST(Cp1252, UnmappableAndMalformedBecomeQuestionMarks) {
-  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");       // a CJK character
-  EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");             // cut sequence
-  EXPECT_EQ(Utf8ToCp1252("\xC3(x"), "?(x");           // bad continuation
-  EXPECT_EQ(Utf8ToCp1252("\xF0\x9F\x98\x80"), "?");   // outside the BMP
+  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");      // a CJK character
+  EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");            // cut sequence
+  EXPECT_EQ(Utf8ToCp1252("\xC3(x"), "?(x");          // bad continuation
+  EXPECT_EQ(Utf8ToCp1252("\xF0\x9F\x98\x80"), "?");  // outside the BMP
 }
 
 TEST(Paths, PartsTable) {
