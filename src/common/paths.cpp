@@ -14,6 +14,17 @@ std::string AsciiLower(std::string_view s) {
   return out;
 }
 
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
 std::string FilePathPart(std::string_view file_name) { return AsciiLower(file_name.substr(0, SplitPoint(file_name))); }
 
 std::string FileNamePart(std::string_view file_name) { return AsciiLower(file_name.substr(SplitPoint(file_name))); }

@@ -12,6 +12,9 @@ namespace diascope {
 size_t SplitPoint(std::string_view file_name);
 // ASCII A-Z to a-z; every other byte unchanged.
 std::string AsciiLower(std::string_view s);
+// Equal when compared with ASCII letters folded to lower case, the way show
+// names and setting names are matched.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 
 std::string FilePathPart(std::string_view file_name);
 std::string FileNamePart(std::string_view file_name);

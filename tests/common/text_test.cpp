@@ -52,3 +52,16 @@ TEST(Paths, WritesKeepTheOtherPartsCase) {
 
 }  // namespace
 }  // namespace diascope
+
+namespace diascope {
+namespace {
+
+TEST(Paths, SameTextIgnoresOnlyAsciiCase) {
+  EXPECT_TRUE(SameTextIgnoringCase("Settings", "SETTINGS"));
+  EXPECT_TRUE(SameTextIgnoringCase("", ""));
+  EXPECT_FALSE(SameTextIgnoringCase("Setting", "Settings"));
+  EXPECT_FALSE(SameTextIgnoringCase("\xC9t\xE9", "\xE9T\xE9"));  // accented letters keep their case
+}
+
+}  // namespace
+}  // namespace diascope

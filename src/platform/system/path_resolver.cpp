@@ -6,19 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "common/paths.h"
+
 namespace diascope::platform {
 namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -33,7 +24,7 @@ std::optional<std::string> FindIgnoringCase(const std::string& folder, std::stri
   std::optional<std::string> best;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name = e->d_name;
-    if (SameIgnoringCase(name, part) && (!best || name < *best)) best = std::string(name);
+    if (SameTextIgnoringCase(name, part) && (!best || name < *best)) best = std::string(name);
   }
   ::closedir(dir);
   return best;

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/paths.h"
+
 namespace diascope::platform {
 namespace {
 
@@ -19,17 +21,6 @@ std::string Trim(std::string_view s) {
   while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
   return std::string(s.substr(b, e - b));
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
@@ -92,9 +83,9 @@ std::optional<std::string> SettingsStore::Read(std::string_view section, std::st
   bool in_section = false;
   for (const std::string& line : ReadLines(path_)) {
     if (auto s = SectionName(line)) {
-      in_section = SameName(*s, section);
+      in_section = SameTextIgnoringCase(*s, section);
     } else if (in_section) {
-      if (auto n = ValueName(line); n && SameName(*n, name))
+      if (auto n = ValueName(line); n && SameTextIgnoringCase(*n, name))
         return Trim(std::string_view(line).substr(line.find('=') + 1));
     }
   }
@@ -111,14 +102,14 @@ bool SettingsStore::Write(std::string_view section, const std::vector<std::pair<
   for (size_t i = 0; i < lines.size(); ++i) {
     if (auto s = SectionName(lines[i])) {
       if (in_section) section_end = i;
-      in_section = SameName(*s, section);
+      in_section = SameTextIgnoringCase(*s, section);
       if (in_section) found_section = true;
       continue;
     }
     if (!in_section) continue;
     if (auto n = ValueName(lines[i])) {
       for (size_t v = 0; v < values.size(); ++v)
-        if (!done[v] && SameName(*n, values[v].first)) {
+        if (!done[v] && SameTextIgnoringCase(*n, values[v].first)) {
           lines[i] = values[v].first + "=" + values[v].second;
           done[v] = true;
         }
