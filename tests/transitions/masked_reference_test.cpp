@@ -96,6 +96,21 @@ class Model {
   virtual bool Invert() const { return false; }
   virtual bool SecondMask() const { return false; }
   virtual bool ClearAfterFrame() const { return false; }
+  // A smooth frame's new shapes: each index of (last, upto] at its own gray
+  // level, on pixels not painted before.
+  virtual void GradedShapes(Mask& gray, int last, int upto, const std::function<uint8_t(int)>& level) {
+    for (int i = last + 1; i <= upto; ++i) {
+      FrameRects rects{{0, 0, gray.w, gray.h}, {}};
+      // What index i reveals, as a hard frame of Step 1 would.
+      Mask bits(gray.w, gray.h, 1);
+      Frame(bits, 0, i - 1, i, rects);
+      if (Invert())
+        for (uint8_t& b : bits.v) b ^= 1;
+      for (int y = 0; y < gray.h; ++y)
+        for (int x = 0; x < gray.w; ++x)
+          if (bits.at(x, y) == 0 && gray.at(x, y) == 255) gray.at(x, y) = level(i);
+    }
+  }
 };
 
 // ---- models ----------------------------------------------------------------
@@ -360,6 +375,30 @@ class WaterfallModel : public Model {
     progress_.assign(static_cast<size_t>(columns_ ? w : h), 0);
   }
   int T0() const override { return 80 * l_ / 100; }
+  // One draw per line for the whole frame; the growth of step x r pixels
+  // fades as step pieces of r, the piece nearest the front the newest.
+  void GradedShapes(Mask& gray, int last, int upto, const std::function<uint8_t(int)>& level) override {
+    const int step = upto - last;
+    for (size_t i = 0; i < progress_.size(); ++i) {
+      const int before = progress_[i];
+      const int r = random(4);
+      if (r > 0 && before < l_) progress_[i] = std::min(l_, before + step * r);
+      for (int k = before; k < progress_[i]; ++k) {
+        const int x = Across(static_cast<int>(i), k), y = Along(static_cast<int>(i), k);
+        if (gray.at(x, y) == 255) gray.at(x, y) = level(last + 1 + (k - before) / r);
+      }
+    }
+  }
+  int Across(int line, int k) const {
+    if (d_ == TTEEffectDirection::tedRight) return k;
+    if (d_ == TTEEffectDirection::tedLeft) return w_ - 1 - k;
+    return line;
+  }
+  int Along(int line, int k) const {
+    if (d_ == TTEEffectDirection::tedUp) return h_ - 1 - k;
+    if (d_ == TTEEffectDirection::tedDown) return k;
+    return line;
+  }
   void Frame(Mask& m, uint8_t value, int last, int current, FrameRects& rects) override {
     Paint p(m, value);
     const int step = current - last;
@@ -716,20 +755,11 @@ std::vector<Bitmap> ModelRun(Model& model, const Bitmap& src, const Bitmap& dst,
       for (uint8_t& g : gray.v)
         if (g != 255) g = static_cast<uint8_t>(std::max(0, g - dec));
     }
-    for (int i = last + 1; i <= std::min(f, t0); ++i) {
-      const int level = v.hi - (f - i) * v.s;
-      FrameRects rects{{0, 0, w, h}, {}};
-      // Each index's own shapes, at its level: a one-bit mask of what index
-      // i reveals, as a hard frame of Step 1 would.
-      Mask bits(w, h, 1);
-      model.Frame(bits, 0, i - 1, i, rects);
-      if (model.Invert())
-        for (uint8_t& b : bits.v) b ^= 1;
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-          if (bits.at(x, y) == 0 && gray.at(x, y) == 255)
-            gray.at(x, y) = static_cast<uint8_t>(level < v.lo ? 0 : level);
-    }
+    if (last < t0)
+      model.GradedShapes(gray, last, std::min(f, t0), [&](int i) {
+        const int level = v.hi - (f - i) * v.s;
+        return static_cast<uint8_t>(level < v.lo ? 0 : level);
+      });
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const int m = gray.at(x, y);
@@ -921,7 +951,7 @@ TEST_F(MaskedReference, Waterfall) {
                                TTEEffectDirection::tedLeft})
     Compare({"waterfall " + std::to_string(static_cast<int>(d)),
              Make<TWaterfallTransition>(1, 1, [d](TWaterfallTransition& t) { t.SetDirection(d); }),
-             [=](bool) { return std::make_unique<WaterfallModel>(43, 31, d); }, false},
+             [=](bool) { return std::make_unique<WaterfallModel>(43, 31, d); }},
             43, 31);
 }
 
