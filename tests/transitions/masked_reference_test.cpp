@@ -190,6 +190,15 @@ class BlockModel : public Model {
   }
   int cols() const { return cols_; }
   int rows() const { return rows_; }
+  // Cell (row r, column k), 1-based.
+  Box CellBox(int r, int k) const {
+    auto edge = [](int extent, int count, int i) {
+      if (i == 0) return 0;
+      if (i == count) return extent;
+      return static_cast<int>(Round(static_cast<long double>(extent) / count * i));
+    };
+    return {edge(w_, cols_, k - 1), edge(h_, rows_, r - 1), edge(w_, cols_, k), edge(h_, rows_, r)};
+  }
   void Frame(Mask& m, uint8_t value, int last, int current, FrameRects& rects) override {
     Paint p(m, value);
     const int n = cols_ * rows_;
@@ -199,12 +208,7 @@ class BlockModel : public Model {
       if (dual_ && n - f != f - 1) cells.push_back(order_[static_cast<size_t>(n - f)]);
       for (int c : cells) {
         const int r = c / cols_ + 1, k = c % cols_ + 1;
-        auto edge = [](int extent, int count, int i) {
-          if (i == 0) return 0;
-          if (i == count) return extent;
-          return static_cast<int>(Round(static_cast<long double>(extent) / count * i));
-        };
-        const Box cellbox{edge(w_, cols_, k - 1), edge(h_, rows_, r - 1), edge(w_, cols_, k), edge(h_, rows_, r)};
+        const Box cellbox = CellBox(r, k);
         if (pieces_) {
           // The outline of a jigsaw piece is the effect's own drawing.
           pieces_->PaintCell(p, c);
@@ -910,6 +914,55 @@ TEST_F(MaskedReference, Blocks) {
                  false};
           Compare(c, w, h);
         }
+}
+
+// The random order cannot be replayed (it is drawn after a reseed from the
+// clock), so each frame is checked to reveal whole new cells, as many as its
+// step, dual fronts or not.
+TEST_F(MaskedReference, RandomBlocksRevealWholeCellsOncePerIndex) {
+  const int w = 53, h = 37;
+  const Bitmap src = Picture(w, h, 1), dst = Picture(w, h, 2);
+  for (bool dual : {false, true})
+    for (const auto& steps : kSteps) {
+      TBlockTransition fx;
+      fx.SetStyle(1);
+      fx.SetBlockWidth(9);
+      fx.SetBlockHeight(7);
+      fx.SetDual(dual);  // ignored by the random order
+      const BlockModel grid(w, h, 1, 1, 9, 7, false, false, nullptr);
+      int total = 0;
+      const std::vector<Bitmap> got = EffectRun(fx, src, dst, w, h, steps, total);
+      ASSERT_EQ(total, grid.cols() * grid.rows());
+      std::vector<bool> done(static_cast<size_t>(total), false);
+      int last = 0;
+      const std::vector<int> frames = Schedule(total, steps);
+      ASSERT_EQ(frames.size(), got.size());
+      for (size_t f = 0; f < got.size(); ++f) {
+        int revealed = 0;
+        for (int r = 1; r <= grid.rows(); ++r)
+          for (int k = 1; k <= grid.cols(); ++k) {
+            const Box c = grid.CellBox(r, k);
+            int fresh = 0, area = 0;
+            for (int y = c.t; y < c.b; ++y)
+              for (int x = c.l; x < c.r; ++x) {
+                ++area;
+                const uint32_t p = got[f].row32(y)[x];
+                ASSERT_TRUE(p == src.row32(y)[x] || p == dst.row32(y)[x]);
+                fresh += p == dst.row32(y)[x] && p != src.row32(y)[x];
+              }
+            const size_t i = static_cast<size_t>((r - 1) * grid.cols() + k - 1);
+            if (fresh == 0) {
+              ASSERT_FALSE(done[i]) << "cell " << r << "," << k << " lost at frame " << frames[f];
+              continue;
+            }
+            ASSERT_EQ(fresh, area) << "cell " << r << "," << k << " partly shown at frame " << frames[f];
+            if (!done[i]) ++revealed;
+            done[i] = true;
+          }
+        ASSERT_EQ(revealed, frames[f] - last) << "frame " << frames[f];
+        last = frames[f];
+      }
+    }
 }
 
 TEST_F(MaskedReference, BlockGridWithPuzzleMinimum) {
