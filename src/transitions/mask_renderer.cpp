@@ -318,11 +318,10 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   // New shapes: the newest at hi, each older one s darker.
   if (last < t0) {
     GraySink sink(*this);
-    for (int i = last + 1; i <= std::min(current, t0); ++i) {
+    shapes.PaintIndexes(sink, last, std::min(current, t0), [&](int i) {
       const int level = v.hi - (current - i) * v.s;
       sink.level = static_cast<uint8_t>(level < v.lo ? 0 : level);
-      shapes.Paint(sink, i - 1, i);
-    }
+    });
   }
   // Blend, and keep only the runs that still fade.
   const int bpp = BytesPerPixel(work);

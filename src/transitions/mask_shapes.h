@@ -9,6 +9,7 @@
 // centre lies inside it. Polygon vertices are pixel positions, so polygons
 // sharing an edge leave no pixel between them.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
@@ -99,6 +100,16 @@ class EffectShapes {
   virtual ~EffectShapes() = default;
   virtual int FrameCount() const = 0;
   virtual void Paint(SpanSink& sink, int last, int current) = 0;
+  // Paints the shapes of (last, current] index by index, calling `next` with
+  // each index before its shapes (a smooth frame paints every index at its
+  // own gray level). Effects whose frame is drawn as a whole, not as a sum of
+  // single indexes, override this.
+  virtual void PaintIndexes(SpanSink& sink, int last, int current, const std::function<void(int)>& next) {
+    for (int i = last + 1; i <= current; ++i) {
+      next(i);
+      Paint(sink, i - 1, i);
+    }
+  }
 };
 
 }  // namespace diascope

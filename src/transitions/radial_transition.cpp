@@ -238,7 +238,10 @@ std::vector<MaskPoint> RadialShapes::Wedge(const RadialHand& hand, int e0, int e
   const int P = ring_.P();
   auto position = [&](int e) { return ring_.Wrap(hand.start + hand.sense * (e - 1)); };
   // The wedge starts at the ray the hand reached last frame, so consecutive
-  // wedges share that ray and leave no gap between them.
+  // wedges share that ray and leave no gap between them. A wedge from the
+  // first new ray, drawn with its outline, covers the same pixels; this fill
+  // draws no outline, so it takes in the thin triangle up to the old ray
+  // instead.
   const int from = e0 >= 1 ? e0 : 1;
   const int p0 = position(from), p1 = position(e1);
   const int span = e1 - from;

@@ -1,6 +1,7 @@
 #include "transitions/waterfall_transition.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "common/random.h"
 
@@ -13,9 +14,8 @@ WaterfallShapes::WaterfallShapes(int width, int height, WaterfallFlow flow)
   progress_.assign(columns ? width_ : height_, 0);
 }
 
-void WaterfallShapes::Paint(SpanSink& sink, int last, int current) {
-  const int step = current - last;
-  if (step <= 0) return;
+void WaterfallShapes::Grow(int step, bool split,
+                           const std::function<void(int line, int piece, int from, int to)>& piece) {
   const int lines = static_cast<int>(progress_.size());
   int least = length_, most = 0;
   for (int i = 0; i < lines; ++i) {
@@ -25,21 +25,45 @@ void WaterfallShapes::Paint(SpanSink& sink, int last, int current) {
     if (r > 0 && p < length_) {
       const int q = static_cast<int>(std::min<int64_t>(length_, p + int64_t{step} * r));
       progress_[i] = static_cast<uint16_t>(q);
-      switch (flow_) {
-        case WaterfallFlow::down:
-          for (int y = p; y < q; ++y) sink.Span(y, i, i + 1);
-          break;
-        case WaterfallFlow::up:
-          for (int y = height_ - q; y < height_ - p; ++y) sink.Span(y, i, i + 1);
-          break;
-        case WaterfallFlow::right: sink.Span(i, p, q); break;
-        case WaterfallFlow::left: sink.Span(i, width_ - q, width_ - p); break;
+      if (!split) piece(i, step, p, q);
+      for (int k = 1; split && k <= step; ++k) {
+        const int64_t from = p + int64_t{k - 1} * r, to = std::min<int64_t>(q, p + int64_t{k} * r);
+        if (from >= to) break;
+        piece(i, k, static_cast<int>(from), static_cast<int>(to));
       }
     }
     most = std::max<int>(most, progress_[i]);
   }
   changed_from_ = least;
   changed_to_ = most;
+}
+
+void WaterfallShapes::Span(SpanSink& sink, int line, int from, int to) const {
+  switch (flow_) {
+    case WaterfallFlow::down:
+      for (int y = from; y < to; ++y) sink.Span(y, line, line + 1);
+      break;
+    case WaterfallFlow::up:
+      for (int y = height_ - to; y < height_ - from; ++y) sink.Span(y, line, line + 1);
+      break;
+    case WaterfallFlow::right: sink.Span(line, from, to); break;
+    case WaterfallFlow::left: sink.Span(line, width_ - to, width_ - from); break;
+  }
+}
+
+void WaterfallShapes::Paint(SpanSink& sink, int last, int current) {
+  const int step = current - last;
+  if (step <= 0) return;
+  Grow(step, false, [&](int line, int, int from, int to) { Span(sink, line, from, to); });
+}
+
+void WaterfallShapes::PaintIndexes(SpanSink& sink, int last, int current, const std::function<void(int)>& next) {
+  const int step = current - last;
+  if (step <= 0) return;
+  Grow(step, true, [&](int line, int piece, int from, int to) {
+    next(last + piece);
+    Span(sink, line, from, to);
+  });
 }
 
 }  // namespace diascope

@@ -3,6 +3,7 @@
 // row going right or left) grows by a random multiple of the frame's step,
 // so the front is ragged.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "transitions/mask_shapes.h"
@@ -18,6 +19,9 @@ class WaterfallShapes : public EffectShapes {
   WaterfallShapes(int width, int height, WaterfallFlow flow);
   int FrameCount() const override { return (80 * length_) / 100; }
   void Paint(SpanSink& sink, int last, int current) override;
+  // A frame draws once per line whatever its step; a line's growth of
+  // step x r pixels is split into step pieces of r, one per index.
+  void PaintIndexes(SpanSink& sink, int last, int current, const std::function<void(int)>& next) override;
 
   int length() const { return length_; }
   const std::vector<uint16_t>& progress() const { return progress_; }
@@ -30,6 +34,12 @@ class WaterfallShapes : public EffectShapes {
   int width_, height_;
   WaterfallFlow flow_;
   int length_;
+  // Draws for every line and extends it by step x r; `piece` receives the
+  // new part of each line, whole or (split) as step pieces of r (piece
+  // 1..step, from, to).
+  void Grow(int step, bool split, const std::function<void(int line, int piece, int from, int to)>& piece);
+  void Span(SpanSink& sink, int line, int from, int to) const;
+
   std::vector<uint16_t> progress_;
   int changed_from_ = 0, changed_to_ = 0;
 };
