@@ -8,27 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/run_tool.h"
 #include "platform/graphics/png_io.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = diascope::fixtures::ToolRun;
 
-Result Diascope(const std::string& args) {
-  const std::string command = std::string(DIASCOPE_BUILD_DIR) + "/app/diascope " + args + " 2>/dev/null";
-  Result r{-1, {}};
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+Result Diascope(const std::string& args) { return diascope::fixtures::RunDiascope(args); }
 
 TEST(MaskedTransitionCommand, InfoGivesTheFrameCounts) {
   struct Case {

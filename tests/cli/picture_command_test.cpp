@@ -9,27 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/run_tool.h"
 #include "platform/graphics/png_io.h"
 
 namespace {
 
-struct Output {
-  int status;
-  std::string out;
-};
+using Output = diascope::fixtures::ToolRun;
 
-Output Picture(const std::string& args) {
-  const std::string cmd = std::string(DIASCOPE_BUILD_DIR) + "/app/diascope picture " + args + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  Output o{-1, ""};
-  if (!p) return o;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.out.append(buf, n);
-  const int rc = pclose(p);
-  o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return o;
-}
+Output Picture(const std::string& args) { return diascope::fixtures::RunDiascope("picture " + args); }
 
 class PictureCommand : public ::testing::Test {
  protected:

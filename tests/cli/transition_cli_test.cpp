@@ -6,26 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/run_tool.h"
+
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = diascope::fixtures::ToolRun;
 
-// Runs the toolkit with `args`; stderr is dropped.
-Result Diascope(const std::string& args) {
-  const std::string command = std::string(DIASCOPE_BUILD_DIR) + "/app/diascope " + args + " 2>/dev/null";
-  Result r{-1, {}};
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+Result Diascope(const std::string& args) { return diascope::fixtures::RunDiascope(args); }
 
 std::filesystem::path TempDir(const std::string& name) {
   auto dir = std::filesystem::temp_directory_path() / ("diascope_cli_" + name + "_" + std::to_string(getpid()));
