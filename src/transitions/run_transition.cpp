@@ -14,10 +14,10 @@
 #include "transitions/push_transition.h"
 #include "transitions/radial_transition.h"
 #include "transitions/roll_transition.h"
-#include "transitions/slide_transition.h"
-#include "transitions/wipe_transition.h"
 #include "transitions/settings/transition_catalogue.h"
+#include "transitions/slide_transition.h"
 #include "transitions/waterfall_transition.h"
+#include "transitions/wipe_transition.h"
 
 namespace diascope {
 
