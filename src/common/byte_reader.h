@@ -90,4 +90,20 @@ class ByteReader {
   size_t pos_ = 0;
 };
 
+// Plain fields of a record, read as far as the bytes go: a field the file
+// ends inside keeps what it had. A Boolean byte is True for any value but 0.
+template <typename T>
+void ReadPlain(ByteReader& r, T& field) {
+  r.some_value(field);
+}
+inline void ReadBool(ByteReader& r, bool& field) {
+  uint8_t b;
+  if (r.some(&b, 1) == 1) field = b != 0;
+}
+template <typename E>
+void ReadEnum(ByteReader& r, E& field) {
+  uint8_t b;
+  if (r.some(&b, 1) == 1) field = static_cast<E>(b);
+}
+
 }  // namespace diascope

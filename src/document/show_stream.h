@@ -26,19 +26,10 @@ inline constexpr uint8_t kFlagUnusedBlock = 0x10;  // 4.0
 
 namespace show_stream {
 
-template <typename T>
-void ReadPlain(ByteReader& r, T& field) {
-  r.some_value(field);
-}
-inline void ReadBool(ByteReader& r, bool& field) {
-  uint8_t b;
-  if (r.some(&b, 1) == 1) field = b != 0;
-}
-template <typename E>
-void ReadEnum(ByteReader& r, E& field) {
-  uint8_t b;
-  if (r.some(&b, 1) == 1) field = static_cast<E>(b);
-}
+using ::diascope::ReadBool;
+using ::diascope::ReadEnum;
+using ::diascope::ReadPlain;
+
 template <typename E>
 void ReadSet(ByteReader& r, BitSet<E>& field) {
   uint8_t b;

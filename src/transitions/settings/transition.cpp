@@ -3,22 +3,6 @@
 #include "transitions/settings/transition_catalogue.h"
 
 namespace diascope {
-namespace {
-
-// A Boolean byte of the record: any value but 0 is True. A missing byte
-// leaves the field as it was.
-void ReadBool(ByteReader& r, bool& field) {
-  uint8_t b;
-  if (r.some(&b, 1) == 1) field = b != 0;
-}
-
-template <typename E>
-void ReadEnum(ByteReader& r, E& field) {
-  uint8_t b;
-  if (r.some(&b, 1) == 1) field = static_cast<E>(b);
-}
-
-}  // namespace
 
 TTransition::TTransition() : TransitionNumber(DefaultTransitionNumber()) {}
 
