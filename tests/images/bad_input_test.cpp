@@ -12,6 +12,7 @@
 #include "built_fixtures.h"
 #include "fixtures.h"
 #include "metafile_fixtures.h"
+#include "platform/graphics/canvas.h"
 #include "platform/images/image_error.h"
 #include "platform/images/metafile.h"
 #include "render/picture_loader.h"
@@ -246,6 +247,51 @@ TEST(BadInput, MetafilesTooComplexToDraw) {
   EXPECT_EQ(r.Message, platform::kMetafileTooComplex);
   r = LoadPicture(Write("some.wmf", testing::MakeWmfWithPolygons(2, 60000)).string(), p);
   EXPECT_EQ(r.Status, kPictureLoaded);
+}
+
+// A polyline of thousands of points drawn with a pen far wider than the
+// picture: every segment covers the whole rectangle. Drawing it must cost
+// the rectangle's rows a segment, not the pen's width times the segment's
+// steps (which took minutes for a file of 64 KB).
+TEST(BadInput, WidePenPolylinesDrawIntoASmallRectangle) {
+  using testing::Put16;
+  using testing::Put32;
+  ByteVec body;
+  const auto record = [&](uint16_t function, std::initializer_list<int> words) {
+    Put32(body, static_cast<uint32_t>(3 + words.size()));
+    Put16(body, function);
+    for (int w : words) Put16(body, static_cast<uint32_t>(w) & 0xFFFF);
+  };
+  record(0x020B, {0, 0});               // window origin
+  record(0x020C, {1, 1});               // window extent: one unit
+  record(0x02FA, {0, 30000, 0, 0, 0});  // solid black pen, 30000 units wide
+  record(0x012D, {0});                  // select it
+  const int points = 16000;
+  Put32(body, static_cast<uint32_t>(3 + 1 + 2 * points));
+  Put16(body, 0x0325);  // polyline
+  Put16(body, points);
+  for (int i = 0; i < points; ++i) {
+    Put16(body, static_cast<uint32_t>(i % 2));
+    Put16(body, static_cast<uint32_t>(i % 2));
+  }
+  record(0x0000, {});
+  ByteVec wmf;
+  for (uint32_t word : {1u, 9u, 0x300u}) Put16(wmf, word);
+  Put32(wmf, static_cast<uint32_t>((18 + body.size()) / 2));
+  Put16(wmf, 0);
+  Put32(wmf, 0);
+  Put16(wmf, 0);
+  wmf.insert(wmf.end(), body.begin(), body.end());
+
+  TPicture p;
+  ASSERT_EQ(LoadPicture(Write("wide-pen.wmf", wmf).string(), p).Status, kPictureLoaded);
+  platform::Bitmap target(48, 32, platform::PixelFormat::pf32bit);
+  for (int y = 0; y < 32; ++y) std::fill_n(target.row32(y), 48, 0xFFFFFFu);
+  platform::Canvas canvas(target);
+  p.StretchDraw(canvas, {4, 2, 44, 30});
+  p.StretchDraw(canvas, {-3000, -2000, 30000, 20000});
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 48; ++x) ASSERT_EQ(target.row32(y)[x] & 0xFFFFFF, 0u) << x << "," << y;
 }
 
 }  // namespace

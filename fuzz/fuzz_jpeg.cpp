@@ -1,0 +1,25 @@
+// JPEG decoding through libjpeg-turbo, at full size and scaled for a small
+// drawing size.
+#include <cstdint>
+#include <span>
+
+#include "fuzz_support.h"
+#include "platform/images/image_error.h"
+#include "platform/images/jpeg_reader.h"
+
+using namespace diascope;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> bytes(data, size);
+  int w = 0, h = 0;
+  volatile uint32_t sink = platform::ReadJpegSize(bytes, w, h) ? 1 : 0;
+  for (const platform::DrawSize drawn : {platform::DrawSize{}, platform::DrawSize{13, 9}}) {
+    try {
+      const platform::JpegPicture p = platform::ReadJpeg(bytes, drawn);
+      sink = sink + fuzz::Checksum(p.pixels);
+    } catch (const platform::ImageError&) {
+    }
+  }
+  (void)sink;
+  return 0;
+}
