@@ -9,15 +9,15 @@ using namespace diascope::platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Bytes b(data, size);
-  volatile int sink = 0;
+  volatile uint64_t sink = 0;
   for (int i = 0; i < kPackFormatCount; ++i) {
     const auto format = static_cast<PackFormat>(i);
-    if (const auto s = DeclaredPictureSize(format, b)) sink = sink + static_cast<int>(s->width + s->height);
+    if (const auto s = DeclaredPictureSize(format, b)) sink = sink + static_cast<uint64_t>(s->width + s->height);
   }
   if (const auto preview = FindEpsTiffPreview(b)) {
     if (uint64_t{preview->offset} + preview->length > size) __builtin_trap();
   }
-  if (const auto format = RecognisePackFormat(b)) sink = sink + static_cast<int>(*format);
+  if (const auto format = RecognisePackFormat(b)) sink = sink + static_cast<uint64_t>(*format);
   sink = sink + IsTarga(b) + IsCUT(b) + IsRLA(b) + IsPCX(b) + IsSGI(b) + IsPhotoshop(b) + IsAutodesk(b);
   (void)sink;
   return 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -247,6 +248,56 @@ TEST(BadInput, MetafilesTooComplexToDraw) {
   EXPECT_EQ(r.Message, platform::kMetafileTooComplex);
   r = LoadPicture(Write("some.wmf", testing::MakeWmfWithPolygons(2, 60000)).string(), p);
   EXPECT_EQ(r.Status, kPictureLoaded);
+}
+
+// Enhanced metafiles whose rectangles and offsets lie at the ends of the
+// 32-bit range: sums and differences of them must neither overflow nor
+// reach the drawing as nonsense. Each is refused or drawn; none may trip
+// the sanitizers.
+TEST(BadInput, MetafileCoordinatesAtTheEndsOfTheRange) {
+  const auto bmp = Slurp(Made("emf-range.bmp", "convert " + Ref() + " bmp3:{out}"));
+  const ByteVec with_bitmap = testing::MakeEmfWithBitmap(bmp);
+  const auto patch = [](ByteVec v, std::initializer_list<std::pair<size_t, uint32_t>> fields) {
+    for (const auto& [at, value] : fields)
+      for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    return v;
+  };
+  // Window extent of -2^31 and a pen scaled by it, before the end record.
+  ByteVec window = testing::MakeEmf();
+  {
+    ByteVec records;
+    for (uint32_t d :
+         {9u, 16u, 0x80000000u, 1u, 38u, 28u, 2u, 0u, 5u, 0u, 0u, 37u, 12u, 2u, 27u, 16u, 0u, 0u, 54u, 16u, 5u, 5u})
+      testing::Put32(records, d);
+    window.insert(window.end() - 20, records.begin(), records.end());
+    window = patch(window, {{48, static_cast<uint32_t>(window.size())}});
+  }
+  struct Case {
+    const char* what;
+    ByteVec bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"bounds reaching 2^31", patch(with_bitmap, {{16, 0x7FFFFFFF}}), true},
+      {"bounds from -2^31, no device size", patch(with_bitmap, {{8, 0x80000000}, {72, 0}}), false},
+      {"destination at 2^31", patch(with_bitmap, {{112, 0x7FFFFFFF}, {160, 0x7FFFFFFF}}), true},
+      {"source from -2^31", patch(with_bitmap, {{124, 0x80000000}, {132, 0x7FFFFFFF}}), true},
+      {"frame across the whole range", patch(with_bitmap, {{24, 0x80000000}, {32, 0x7FFFFFFF}}), false},
+      {"window extent of -2^31", window, true},
+  };
+  for (const Case& c : cases) {
+    std::optional<platform::Metafile> m;
+    try {
+      m = platform::Metafile::Read(c.bytes);
+    } catch (const platform::ImageError&) {
+    }
+    EXPECT_EQ(m.has_value(), c.loads) << c.what;
+    if (!m) continue;
+    platform::Bitmap target(48, 32, platform::PixelFormat::pf32bit);
+    platform::Canvas canvas(target);
+    m->Play(canvas, {0, 0, 48, 32});
+    m->Play(canvas, {5, 3, 12, 9});
+  }
 }
 
 // A polyline of thousands of points drawn with a pen far wider than the

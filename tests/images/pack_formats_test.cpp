@@ -3,6 +3,7 @@
 // the tool wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -165,6 +166,27 @@ INSTANTIATE_TEST_SUITE_P(Pack, PaintShopPro,
                                            PspCase{"v7_composite_rle", 5, testing::PspCompression::Rle, true},
                                            PspCase{"v8_composite_lz77", 6, testing::PspCompression::Lz77, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A picture of no bits a pixel whose channels hold nothing: refused as
+// damaged, without copying from channel data that is not there.
+TEST(PaintShopProDamage, EmptyChannelsOfNoDepth) {
+  auto bytes = testing::MakePsp(4, testing::PspCompression::None, false);
+  const uint8_t kMagic[] = {'~', 'B', 'K', 0};
+  for (size_t at = 36; at + 10 <= bytes.size(); ++at) {
+    if (std::memcmp(bytes.data() + at, kMagic, 4) != 0) continue;
+    const unsigned id = bytes[at + 4] | (bytes[at + 5] << 8);
+    const size_t body = at + 10;
+    if (id == 0) bytes[body + 23] = bytes[body + 24] = 0;  // depth
+    if (id == 5)
+      std::fill(bytes.begin() + static_cast<ptrdiff_t>(body + 4), bytes.begin() + static_cast<ptrdiff_t>(body + 12), 0);
+  }
+  try {
+    ReadPackPicture(PackFormat::PaintShopPro, bytes);
+    ADD_FAILURE() << "read";
+  } catch (const ImageError& e) {
+    EXPECT_STREQ(e.what(), kPspNotValid);
+  }
+}
 
 TEST(PaintShopProPalette, EightBitLayerThroughPalette) {
   for (auto compression : {testing::PspCompression::None, testing::PspCompression::Lz77}) {

@@ -126,12 +126,15 @@ std::shared_ptr<const Bitmap> DecodeDib(std::span<const uint8_t> dib, size_t bit
 // A bitmap copied from (sx, sy, sw, sh) of the picture into the logical
 // rectangle at (dx, dy) of size dw x dh. Source rows count from the bottom
 // of the picture, as they are stored.
-void AddImage(std::vector<Metafile::Record>& out, std::shared_ptr<const Bitmap> image, int sx, int sy, int sw, int sh,
-              int dx, int dy, int dw, int dh) {
+void AddImage(std::vector<Metafile::Record>& out, std::shared_ptr<const Bitmap> image, int64_t sx, int64_t sy,
+              int64_t sw, int64_t sh, int64_t dx, int64_t dy, int64_t dw, int64_t dh) {
   if (!image || sw == 0 || sh == 0) return;
-  Metafile::Record rec = Shape(Metafile::Op::Image, {{dx, dy}, {dx + dw, dy + dh}});
-  const int top = image->height() - sy - sh;
-  rec.source = {sx, top, sx + sw, top + sh};
+  // Corners are sums of any two 32-bit numbers of the file; far beyond any
+  // drawing they are all the same.
+  const auto at = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
+  Metafile::Record rec = Shape(Metafile::Op::Image, {{at(dx), at(dy)}, {at(dx + dw), at(dy + dh)}});
+  const int64_t top = image->height() - sy - sh;
+  rec.source = {at(sx), at(top), at(sx + sw), at(top + sh)};
   rec.image = std::move(image);
   out.push_back(std::move(rec));
 }
@@ -311,12 +314,16 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
   const int32_t fl = r.i32(), ft = r.i32(), fr = r.i32(), fb = r.i32();
   if (header_size < 88 || header_size > bytes.size() || br < bl || bb < bt || fr <= fl || fb <= ft)
     throw ImageError(kMetafileNotValid);
+  const auto fits = [](int64_t v) { return v > -(int64_t{1} << 30) && v < (int64_t{1} << 30); };
   // The frame is in hundredths of a millimetre, the bounds in pixels of the
   // recording device. Playing maps the frame onto the rectangle, so a
   // drawing smaller than its frame keeps its margins; the device's size in
   // pixels and millimetres converts. Without a usable device size the
   // bounds stand in for the frame.
-  m.bounds_ = {bl, bt, br + 1, bb + 1};
+  // Coordinates within 2^30 of the origin, so that sizes and differences
+  // of the rectangle never overflow.
+  bool have_bounds = fits(bl) && fits(bt) && fits(int64_t{br} + 1) && fits(int64_t{bb} + 1);
+  if (have_bounds) m.bounds_ = {bl, bt, br + 1, bb + 1};
   {
     ByteReader d(bytes);
     d.seek(72);
@@ -329,14 +336,16 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
       };
       const int64_t l = to_px(fl, px_x, mm_x), t = to_px(ft, px_y, mm_y);
       const int64_t rr = to_px(fr, px_x, mm_x), b = to_px(fb, px_y, mm_y);
-      const auto fits = [](int64_t v) { return v > -(int64_t{1} << 30) && v < (int64_t{1} << 30); };
-      if (rr > l && b > t && fits(l) && fits(t) && fits(rr) && fits(b))
+      if (rr > l && b > t && fits(l) && fits(t) && fits(rr) && fits(b)) {
         m.bounds_ = {static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(rr),
                      static_cast<int32_t>(b)};
+        have_bounds = true;
+      }
     }
   }
-  m.width_ = static_cast<int>((static_cast<int64_t>(fr - fl) * kScreenDpi + 1270) / 2540);
-  m.height_ = static_cast<int>((static_cast<int64_t>(fb - ft) * kScreenDpi + 1270) / 2540);
+  if (!have_bounds) throw ImageError(kMetafileNotValid);
+  m.width_ = static_cast<int>(((static_cast<int64_t>(fr) - fl) * kScreenDpi + 1270) / 2540);
+  m.height_ = static_cast<int>(((static_cast<int64_t>(fb) - ft) * kScreenDpi + 1270) / 2540);
   if (m.width_ <= 0 || m.height_ <= 0) throw ImageError(kMetafileNotValid);
   CheckPictureSize(m.width_, m.height_);
   r.seek(header_size);
@@ -474,8 +483,8 @@ void Metafile::Play(Canvas& canvas, const TRect& dest) const {
   canvas.Brush = TBrush{};
   TPoint org = bounds_.TopLeft(), ext = {bounds_.Width(), bounds_.Height()};
   const auto map = [&](TPoint p) {
-    const int64_t x = dest.Left + (static_cast<int64_t>(p.X) - org.X) * dest.Width() / ext.X;
-    const int64_t y = dest.Top + (static_cast<int64_t>(p.Y) - org.Y) * dest.Height() / ext.Y;
+    const int64_t x = dest.Left + (static_cast<int64_t>(p.X) - org.X) * (int64_t{dest.Right} - dest.Left) / ext.X;
+    const int64_t y = dest.Top + (static_cast<int64_t>(p.Y) - org.Y) * (int64_t{dest.Bottom} - dest.Top) / ext.Y;
     const auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 28), 1 << 28)); };
     return TPoint{clamp(x), clamp(y)};
   };
@@ -493,7 +502,8 @@ void Metafile::Play(Canvas& canvas, const TRect& dest) const {
       case Op::Pen: {
         canvas.Pen = rec.pen;
         // Pen widths are logical units too.
-        const int64_t w = static_cast<int64_t>(rec.pen.Width) * std::abs(dest.Width()) / std::max(1, std::abs(ext.X));
+        const int64_t w = static_cast<int64_t>(rec.pen.Width) * std::llabs(int64_t{dest.Right} - dest.Left) /
+                          std::max<int64_t>(1, std::llabs(int64_t{ext.X}));
         canvas.Pen.Width = static_cast<int32_t>(std::clamp<int64_t>(w, 1, 1 << 12));
         break;
       }

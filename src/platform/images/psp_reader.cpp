@@ -111,7 +111,7 @@ struct Reader {
     switch (r.compression) {
       case kNone:
         if (data.size() < expected) throw ImageError(kPspNotValid);
-        std::memcpy(out.data(), data.data(), expected);
+        if (expected > 0) std::memcpy(out.data(), data.data(), expected);
         break;
       case kRle: {
         size_t at = 0, o = 0;
