@@ -300,6 +300,35 @@ TEST(BadInput, MetafileCoordinatesAtTheEndsOfTheRange) {
   }
 }
 
+// A run-length coded bitmap of 2^28 pixels takes a few bytes, and a
+// metafile keeps every bitmap it holds: together their stated sizes may
+// come to no more than one picture's, so a file of such records cannot
+// take gigabytes.
+TEST(BadInput, MetafileBitmapsTogetherWithinThePictureLimit) {
+  using testing::Put16;
+  using testing::Put32;
+  const auto bmp = Slurp(Made("wmf-sum.bmp", "convert " + Ref() + " bmp3:{out}"));
+  const ByteVec one = testing::MakeWmfWithBitmap(bmp);
+  TPicture p;
+  ASSERT_EQ(LoadPicture(Write("one-bitmap.wmf", one).string(), p).Status, kPictureLoaded);
+
+  ByteVec huge;  // stretched bitmap record: 16384 x 16384, 8-bit run-length coded, ending at once
+  Put32(huge, 3 + 2 + 1 + 8 + (40 + 4 + 2) / 2);
+  Put16(huge, 0x0F43);
+  Put32(huge, 0x00CC0020);
+  for (int w : {0, 1, 1, 0, 0, 10, 14, 0, 0}) Put16(huge, static_cast<uint32_t>(w));
+  for (uint32_t d : {40u, 16384u, 16384u}) Put32(huge, d);
+  Put16(huge, 1);
+  Put16(huge, 8);
+  for (uint32_t d : {1u, 0u, 0u, 0u, 1u, 0u, 0u}) Put32(huge, d);  // compression .. palette entry
+  huge.insert(huge.end(), {0, 1});
+  ByteVec two = one;
+  two.insert(two.end() - 6, huge.begin(), huge.end());  // before the end record
+  const PictureLoadResult r = LoadPicture(Write("two-bitmaps.wmf", two).string(), p);
+  EXPECT_EQ(r.Status, kPictureFailed);
+  EXPECT_EQ(r.Message, platform::kPictureTooLarge);
+}
+
 // A polyline of thousands of points drawn with a pen far wider than the
 // picture: every segment covers the whole rectangle. Drawing it must cost
 // the rectangle's rows a segment, not the pen's width times the segment's

@@ -82,6 +82,9 @@ bool Decode(Job& job, Bitmap& bitmap) {
   if (setjmp(job.err.jump)) return false;
   j_decompress_ptr c = &job.cinfo;
   jpeg_start_decompress(c);
+  // Only now the pixels: a progressive file is read whole by the call
+  // above, and one that ends early fails there without them.
+  bitmap = Bitmap(static_cast<int>(c->output_width), static_cast<int>(c->output_height), PixelFormat::pf32bit);
   const bool cmyk = c->out_color_space == JCS_CMYK;
   // Adobe writes CMYK inverted; the marker tells us.
   const bool inverted = c->saw_Adobe_marker;
@@ -134,8 +137,6 @@ JpegPicture ReadJpeg(std::span<const uint8_t> bytes, DrawSize drawn) {
   CheckPictureSize(picture.width, picture.height);
   picture.scale_denom = JpegScaleFor(picture.width, picture.height, drawn);
   if (!Configure(job, picture.scale_denom)) throw ImageError(job.err.message);
-  picture.pixels =
-      Bitmap(static_cast<int>(job.cinfo.output_width), static_cast<int>(job.cinfo.output_height), PixelFormat::pf32bit);
   if (!Decode(job, picture.pixels)) throw ImageError(job.err.message);
   return picture;
 }

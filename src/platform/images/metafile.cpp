@@ -1,6 +1,7 @@
 #include "platform/images/metafile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "common/byte_reader.h"
@@ -94,11 +95,20 @@ constexpr uint32_t kSrcCopy = 0x00CC0020;
 // device-independent bitmap, read by our bitmap reader behind a file header
 // of its own. `bits_offset` is where the pixel bits start in `dib`, or 0 to
 // have it worked out from the header. Nothing when it cannot be read.
-std::shared_ptr<const Bitmap> DecodeDib(std::span<const uint8_t> dib, size_t bits_offset) {
+//
+// A run-length coded bitmap of 2^28 pixels fits in a few bytes, and every
+// bitmap of a metafile is kept: the sizes its bitmap records state may
+// together come to no more than one picture may have. `pixels_left` is
+// what is left of that; a record that states more fails the whole file.
+std::shared_ptr<const Bitmap> DecodeDib(std::span<const uint8_t> dib, size_t bits_offset, uint64_t& pixels_left) {
   if (dib.size() < 40) return nullptr;
   ByteReader r(dib);
   const uint32_t header = r.u32();
   if (header < 40 || header > dib.size()) return nullptr;
+  const int64_t width = r.i32(), height = r.i32();
+  const uint64_t pixels = static_cast<uint64_t>(std::llabs(width)) * static_cast<uint64_t>(std::llabs(height));
+  if (pixels > pixels_left) throw ImageError(kPictureTooLarge);
+  pixels_left -= pixels;
   r.seek(14);
   const uint16_t bits = r.u16();
   const uint32_t compression = r.u32();
@@ -183,6 +193,7 @@ Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
   if ((file_type != 1 && file_type != 2) || header_words != 9) throw ImageError(kMetafileNotValid);
   r.skip(2 + 4 + 2 + 4 + 2);
   Objects objects;
+  uint64_t image_pixels = kMaxPicturePixels;
   TPoint window_org{0, 0}, window_ext{0, 0};
   while (r.remaining() >= 6) {
     const uint32_t words = r.u32();
@@ -285,7 +296,8 @@ Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
           sh = p.i16(), sw = p.i16(), sy = p.i16(), sx = p.i16();
           dh = p.i16(), dw = p.i16(), dy = p.i16(), dx = p.i16();
         }
-        if (rop == kSrcCopy) AddImage(m.records_, DecodeDib(p.span(p.remaining()), 0), sx, sy, sw, sh, dx, dy, dw, dh);
+        if (rop == kSrcCopy)
+          AddImage(m.records_, DecodeDib(p.span(p.remaining()), 0, image_pixels), sx, sy, sw, sh, dx, dy, dw, dh);
         break;
       }
       default: break;  // not drawn
@@ -350,6 +362,7 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
   CheckPictureSize(m.width_, m.height_);
   r.seek(header_size);
   Objects objects;
+  uint64_t image_pixels = kMaxPicturePixels;
   TPoint window_org{0, 0}, window_ext{0, 0};
   const auto read_points = [](ByteReader& p, size_t count, bool small) {
     if (count > kMaxPoints || count * (small ? 4 : 8) > p.remaining()) throw ImageError(kMetafileNotValid);
@@ -464,7 +477,7 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
         // The header and the bits are contiguous in what we hand the reader.
         std::vector<uint8_t> dib(record.begin() + (bmi_offset - 8), record.begin() + (bmi_offset - 8 + bmi_size));
         dib.insert(dib.end(), record.begin() + (bits_offset - 8), record.begin() + (bits_offset - 8 + bits_size));
-        AddImage(m.records_, DecodeDib(dib, bmi_size), sx, sy, sw, sh, dx, dy, dw, dh);
+        AddImage(m.records_, DecodeDib(dib, bmi_size, image_pixels), sx, sy, sw, sh, dx, dy, dw, dh);
         break;
       }
       default: break;
