@@ -329,6 +329,27 @@ TEST(BadInput, MetafileBitmapsTogetherWithinThePictureLimit) {
   EXPECT_EQ(r.Message, platform::kPictureTooLarge);
 }
 
+// A progressive picture is held whole as coefficients before any row comes
+// out. One of four components stating 16384 x 16384 pixels (within the
+// picture limit) would have libjpeg take 2 GiB for a file of a few hundred
+// bytes; it is refused as too large instead, at any drawing size.
+TEST(BadInput, ProgressiveJpegWorkMemoryIsLimited) {
+  ByteVec jpg =
+      Slurp(Made("cmyk-progressive.jpg", "convert -size 16x16 xc:red -colorspace CMYK -interlace JPEG jpg:{out}"));
+  size_t sof = 2;
+  while (sof + 9 < jpg.size() && !(jpg[sof] == 0xFF && jpg[sof + 1] == 0xC2)) ++sof;
+  ASSERT_LT(sof + 9, jpg.size());
+  ASSERT_EQ(jpg[sof + 9], 4);                                               // components
+  for (size_t at : {sof + 5, sof + 7}) jpg[at] = 0x40, jpg[at + 1] = 0x00;  // 16384 high and wide
+  const auto path = Write("huge-progressive.jpg", jpg).string();
+  for (const platform::DrawSize drawn : {platform::DrawSize{}, platform::DrawSize{64, 48}}) {
+    TPicture p;
+    const PictureLoadResult r = LoadPicture(path, p, drawn);
+    EXPECT_EQ(r.Status, kPictureFailed);
+    EXPECT_EQ(r.Message, platform::kPictureTooLarge);
+  }
+}
+
 // A polyline of thousands of points drawn with a pen far wider than the
 // picture: every segment covers the whole rectangle. Drawing it must cost
 // the rectangle's rows a segment, not the pen's width times the segment's
