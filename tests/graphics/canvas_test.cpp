@@ -244,6 +244,55 @@ TEST(CanvasLine, WidePenPaintsASquareAtEveryStep) {
   EXPECT_EQ(Art(bm), (Rows{"......", "#####.", "#####.", "#####.", "......"}));
 }
 
+// Wide pens fill each row once with the union of the squares that cross it;
+// that must be exactly the squares of the walk, one at every step, inside
+// and outside the clip, for every direction and width.
+TEST(CanvasLine, WidePenIsTheUnionOfASquareAtEveryStepOfTheWalk) {
+  set_rand_seed(7);
+  for (int n = 0; n < 600; ++n) {
+    const TPoint a{random(60) - 18, random(60) - 18}, b{random(60) - 18, random(60) - 18};
+    const int width = 2 + random(8);
+    const bool clipped = n % 3 == 0;
+    const TRect clip = Rect(3, 5, 19, 17);
+    Bitmap expected = White(24, 24);
+    {
+      Canvas e(expected);
+      if (clipped) e.SetClipRect(clip);
+      e.Pen.Width = width;
+      int x = a.X, y = a.Y;
+      const int dx = std::abs(b.X - a.X), dy = std::abs(b.Y - a.Y), sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
+      for (int i = 0, err = dx - dy; i < std::max(dx, dy); ++i) {
+        const TPoint dot[] = {{x, y}};
+        e.Polygon(dot);  // one point: the pen's square
+        const int e2 = 2 * err;
+        if (e2 > -dy) err -= dy, x += sx;
+        if (e2 < dx) err += dx, y += sy;
+      }
+    }
+    Bitmap bm = White(24, 24);
+    Canvas c(bm);
+    if (clipped) c.SetClipRect(clip);
+    c.Pen.Width = width;
+    c.MoveTo(a.X, a.Y);
+    c.LineTo(b.X, b.Y);
+    ASSERT_EQ(Art(bm), Art(expected)) << a.X << "," << a.Y << " to " << b.X << "," << b.Y << " width " << width;
+  }
+}
+
+// A line far longer than the bitmap with a pen far wider than it covers
+// the bitmap where it passes; its cost is the bitmap's rows, not its
+// length times its width.
+TEST(CanvasLine, LongLinesOfHugePensCoverTheBitmap) {
+  Bitmap bm = White(8, 6);
+  Canvas c(bm);
+  c.Pen.Width = 1 << 20;
+  for (int i = 0; i < 200; ++i) {
+    c.MoveTo(-(1 << 27), -(1 << 26));
+    c.LineTo(1 << 27, 1 << 26);
+  }
+  EXPECT_EQ(Art(bm), Rows(6, "########"));
+}
+
 TEST(CanvasEllipse, InscribedInItsBoxWithPenRingAndBrushInside) {
   Bitmap bm = White(7, 7);
   Canvas c(bm);

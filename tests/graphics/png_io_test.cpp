@@ -102,6 +102,42 @@ TEST(Png, RefusesAbsurdSizesBeforeTakingMemory) {
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
+// A chunk whose stated length runs past the file, and a picture whose one
+// row is longer than any real picture's, are refused without libpng first
+// allocating what they state (gigabytes, for files of a few dozen bytes).
+TEST(Png, RefusesLengthsBeyondTheFileAndAbsurdRows) {
+  const auto chunk = [](std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data,
+                        uint32_t stated) {
+    Put32(png, stated);
+    const size_t type_at = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    Put32(png, Crc(png.data() + type_at, png.size() - type_at));
+  };
+  const auto header = [&](uint32_t width, uint32_t height) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    Put32(ihdr, width);
+    Put32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+    chunk(png, "IHDR", ihdr, 13);
+    return png;
+  };
+  std::vector<uint8_t> text = header(7, 5);
+  chunk(text, "tEXt", {'a', 0, 'b'}, 0x73000025);
+  std::string error;
+  EXPECT_FALSE(DecodePng(text.data(), text.size(), &error));
+  EXPECT_EQ(error, "PNG chunk is longer than the file");
+
+  // 20 million pixels in one row: within the pixel limit, past the row one.
+  std::vector<uint8_t> row = header(20000000, 1);
+  chunk(row, "IDAT", {0x78, 0x9C, 0x03, 0x00}, 4);
+  chunk(row, "IEND", {}, 0);
+  error.clear();
+  EXPECT_FALSE(DecodePng(row.data(), row.size(), &error));
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+}
+
 TEST(Png, DamagedDataIsRefusedWithAMessage) {
   const std::vector<uint8_t> good = EncodePng(FromArt({"rgb#rgb#", "#bgr#bgr", "........"}));
   std::string error;

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "built_fixtures.h"
 #include "fixtures.h"
 #include "metafile_fixtures.h"
+#include "platform/graphics/canvas.h"
 #include "platform/images/image_error.h"
 #include "platform/images/metafile.h"
 #include "render/picture_loader.h"
@@ -246,6 +248,151 @@ TEST(BadInput, MetafilesTooComplexToDraw) {
   EXPECT_EQ(r.Message, platform::kMetafileTooComplex);
   r = LoadPicture(Write("some.wmf", testing::MakeWmfWithPolygons(2, 60000)).string(), p);
   EXPECT_EQ(r.Status, kPictureLoaded);
+}
+
+// Enhanced metafiles whose rectangles and offsets lie at the ends of the
+// 32-bit range: sums and differences of them must neither overflow nor
+// reach the drawing as nonsense. Each is refused or drawn; none may trip
+// the sanitizers.
+TEST(BadInput, MetafileCoordinatesAtTheEndsOfTheRange) {
+  const auto bmp = Slurp(Made("emf-range.bmp", "convert " + Ref() + " bmp3:{out}"));
+  const ByteVec with_bitmap = testing::MakeEmfWithBitmap(bmp);
+  const auto patch = [](ByteVec v, std::initializer_list<std::pair<size_t, uint32_t>> fields) {
+    for (const auto& [at, value] : fields)
+      for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    return v;
+  };
+  // Window extent of -2^31 and a pen scaled by it, before the end record.
+  ByteVec window = testing::MakeEmf();
+  {
+    ByteVec records;
+    for (uint32_t d :
+         {9u, 16u, 0x80000000u, 1u, 38u, 28u, 2u, 0u, 5u, 0u, 0u, 37u, 12u, 2u, 27u, 16u, 0u, 0u, 54u, 16u, 5u, 5u})
+      testing::Put32(records, d);
+    window.insert(window.end() - 20, records.begin(), records.end());
+    window = patch(window, {{48, static_cast<uint32_t>(window.size())}});
+  }
+  struct Case {
+    const char* what;
+    ByteVec bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"bounds reaching 2^31", patch(with_bitmap, {{16, 0x7FFFFFFF}}), true},
+      {"bounds from -2^31, no device size", patch(with_bitmap, {{8, 0x80000000}, {72, 0}}), false},
+      {"destination at 2^31", patch(with_bitmap, {{112, 0x7FFFFFFF}, {160, 0x7FFFFFFF}}), true},
+      {"source from -2^31", patch(with_bitmap, {{124, 0x80000000}, {132, 0x7FFFFFFF}}), true},
+      {"frame across the whole range", patch(with_bitmap, {{24, 0x80000000}, {32, 0x7FFFFFFF}}), false},
+      {"window extent of -2^31", window, true},
+  };
+  for (const Case& c : cases) {
+    std::optional<platform::Metafile> m;
+    try {
+      m = platform::Metafile::Read(c.bytes);
+    } catch (const platform::ImageError&) {
+    }
+    EXPECT_EQ(m.has_value(), c.loads) << c.what;
+    if (!m) continue;
+    platform::Bitmap target(48, 32, platform::PixelFormat::pf32bit);
+    platform::Canvas canvas(target);
+    m->Play(canvas, {0, 0, 48, 32});
+    m->Play(canvas, {5, 3, 12, 9});
+  }
+}
+
+// A run-length coded bitmap of 2^28 pixels takes a few bytes, and a
+// metafile keeps every bitmap it holds: together their stated sizes may
+// come to no more than one picture's, so a file of such records cannot
+// take gigabytes.
+TEST(BadInput, MetafileBitmapsTogetherWithinThePictureLimit) {
+  using testing::Put16;
+  using testing::Put32;
+  const auto bmp = Slurp(Made("wmf-sum.bmp", "convert " + Ref() + " bmp3:{out}"));
+  const ByteVec one = testing::MakeWmfWithBitmap(bmp);
+  TPicture p;
+  ASSERT_EQ(LoadPicture(Write("one-bitmap.wmf", one).string(), p).Status, kPictureLoaded);
+
+  ByteVec huge;  // stretched bitmap record: 16384 x 16384, 8-bit run-length coded, ending at once
+  Put32(huge, 3 + 2 + 1 + 8 + (40 + 4 + 2) / 2);
+  Put16(huge, 0x0F43);
+  Put32(huge, 0x00CC0020);
+  for (int w : {0, 1, 1, 0, 0, 10, 14, 0, 0}) Put16(huge, static_cast<uint32_t>(w));
+  for (uint32_t d : {40u, 16384u, 16384u}) Put32(huge, d);
+  Put16(huge, 1);
+  Put16(huge, 8);
+  for (uint32_t d : {1u, 0u, 0u, 0u, 1u, 0u, 0u}) Put32(huge, d);  // compression .. palette entry
+  huge.insert(huge.end(), {0, 1});
+  ByteVec two = one;
+  two.insert(two.end() - 6, huge.begin(), huge.end());  // before the end record
+  const PictureLoadResult r = LoadPicture(Write("two-bitmaps.wmf", two).string(), p);
+  EXPECT_EQ(r.Status, kPictureFailed);
+  EXPECT_EQ(r.Message, platform::kPictureTooLarge);
+}
+
+// A progressive picture is held whole as coefficients before any row comes
+// out. One of four components stating 16384 x 16384 pixels (within the
+// picture limit) would have libjpeg take 2 GiB for a file of a few hundred
+// bytes; it is refused as too large instead, at any drawing size.
+TEST(BadInput, ProgressiveJpegWorkMemoryIsLimited) {
+  ByteVec jpg =
+      Slurp(Made("cmyk-progressive.jpg", "convert -size 16x16 xc:red -colorspace CMYK -interlace JPEG jpg:{out}"));
+  size_t sof = 2;
+  while (sof + 9 < jpg.size() && !(jpg[sof] == 0xFF && jpg[sof + 1] == 0xC2)) ++sof;
+  ASSERT_LT(sof + 9, jpg.size());
+  ASSERT_EQ(jpg[sof + 9], 4);                                               // components
+  for (size_t at : {sof + 5, sof + 7}) jpg[at] = 0x40, jpg[at + 1] = 0x00;  // 16384 high and wide
+  const auto path = Write("huge-progressive.jpg", jpg).string();
+  for (const platform::DrawSize drawn : {platform::DrawSize{}, platform::DrawSize{64, 48}}) {
+    TPicture p;
+    const PictureLoadResult r = LoadPicture(path, p, drawn);
+    EXPECT_EQ(r.Status, kPictureFailed);
+    EXPECT_EQ(r.Message, platform::kPictureTooLarge);
+  }
+}
+
+// A polyline of thousands of points drawn with a pen far wider than the
+// picture: every segment covers the whole rectangle. Drawing it must cost
+// the rectangle's rows a segment, not the pen's width times the segment's
+// steps (which took minutes for a file of 64 KB).
+TEST(BadInput, WidePenPolylinesDrawIntoASmallRectangle) {
+  using testing::Put16;
+  using testing::Put32;
+  ByteVec body;
+  const auto record = [&](uint16_t function, std::initializer_list<int> words) {
+    Put32(body, static_cast<uint32_t>(3 + words.size()));
+    Put16(body, function);
+    for (int w : words) Put16(body, static_cast<uint32_t>(w) & 0xFFFF);
+  };
+  record(0x020B, {0, 0});               // window origin
+  record(0x020C, {1, 1});               // window extent: one unit
+  record(0x02FA, {0, 30000, 0, 0, 0});  // solid black pen, 30000 units wide
+  record(0x012D, {0});                  // select it
+  const int points = 16000;
+  Put32(body, static_cast<uint32_t>(3 + 1 + 2 * points));
+  Put16(body, 0x0325);  // polyline
+  Put16(body, points);
+  for (int i = 0; i < points; ++i) {
+    Put16(body, static_cast<uint32_t>(i % 2));
+    Put16(body, static_cast<uint32_t>(i % 2));
+  }
+  record(0x0000, {});
+  ByteVec wmf;
+  for (uint32_t word : {1u, 9u, 0x300u}) Put16(wmf, word);
+  Put32(wmf, static_cast<uint32_t>((18 + body.size()) / 2));
+  Put16(wmf, 0);
+  Put32(wmf, 0);
+  Put16(wmf, 0);
+  wmf.insert(wmf.end(), body.begin(), body.end());
+
+  TPicture p;
+  ASSERT_EQ(LoadPicture(Write("wide-pen.wmf", wmf).string(), p).Status, kPictureLoaded);
+  platform::Bitmap target(48, 32, platform::PixelFormat::pf32bit);
+  for (int y = 0; y < 32; ++y) std::fill_n(target.row32(y), 48, 0xFFFFFFu);
+  platform::Canvas canvas(target);
+  p.StretchDraw(canvas, {4, 2, 44, 30});
+  p.StretchDraw(canvas, {-3000, -2000, 30000, 20000});
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 48; ++x) ASSERT_EQ(target.row32(y)[x] & 0xFFFFFF, 0u) << x << "," << y;
 }
 
 }  // namespace

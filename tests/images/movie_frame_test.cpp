@@ -51,6 +51,23 @@ TEST(MovieFrame, FirstFrameAtItsNaturalSize) {
     }
 }
 
+// FFmpeg's converter writes whole blocks of pixels, past the end of rows
+// exactly as wide as the picture; small odd-sized subsampled frames are
+// where that reached past the bitmap (the sanitizers do not see writes
+// inside FFmpeg, so this shows only the frames come out whole).
+TEST(MovieFrame, SmallOddSizedSubsampledFrames) {
+  for (const char* size : {"1x2", "3x5", "13x7"}) {
+    const std::string name = std::string("odd-") + size + ".avi";
+    const std::string file = Movie(
+        name.c_str(), std::string("-f lavfi -i testsrc=size=") + size + ":rate=5 -t 0.4 -c:v ffv1 -pix_fmt yuv420p");
+    TPicture p;
+    const auto r = LoadPicture(file, p);
+    ASSERT_EQ(r.Status, kPictureLoaded) << size << ": " << r.Message;
+    const Bitmap b = p.ToBitmap();
+    EXPECT_EQ(std::to_string(b.width()) + "x" + std::to_string(b.height()), size);
+  }
+}
+
 TEST(MovieFrame, CompressedVideoAfterAnAudioStream) {
   const std::string file =
       Movie("av.avi",

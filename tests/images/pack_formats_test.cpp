@@ -3,6 +3,7 @@
 // the tool wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -165,6 +166,62 @@ INSTANTIATE_TEST_SUITE_P(Pack, PaintShopPro,
                                            PspCase{"v7_composite_rle", 5, testing::PspCompression::Rle, true},
                                            PspCase{"v8_composite_lz77", 6, testing::PspCompression::Lz77, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A picture of no bits a pixel whose channels hold nothing: refused as
+// damaged, without copying from channel data that is not there.
+TEST(PaintShopProDamage, EmptyChannelsOfNoDepth) {
+  auto bytes = testing::MakePsp(4, testing::PspCompression::None, false);
+  const uint8_t kMagic[] = {'~', 'B', 'K', 0};
+  for (size_t at = 36; at + 10 <= bytes.size(); ++at) {
+    if (std::memcmp(bytes.data() + at, kMagic, 4) != 0) continue;
+    const unsigned id = bytes[at + 4] | (bytes[at + 5] << 8);
+    const size_t body = at + 10;
+    if (id == 0) bytes[body + 23] = bytes[body + 24] = 0;  // depth
+    if (id == 5)
+      std::fill(bytes.begin() + static_cast<ptrdiff_t>(body + 4), bytes.begin() + static_cast<ptrdiff_t>(body + 12), 0);
+  }
+  try {
+    ReadPackPicture(PackFormat::PaintShopPro, bytes);
+    ADD_FAILURE() << "read";
+  } catch (const ImageError& e) {
+    EXPECT_STREQ(e.what(), kPspNotValid);
+  }
+}
+
+// A layer of 2^28 pixels whose channels state all their bytes but carry
+// a few: no coding expands that far, so each is refused before its
+// memory (256 MB a channel) is taken.
+TEST(PaintShopProDamage, ChannelsLargerThanTheirDataCanMake) {
+  for (auto compression :
+       {testing::PspCompression::None, testing::PspCompression::Rle, testing::PspCompression::Lz77}) {
+    auto bytes = testing::MakePsp(4, compression, false);
+    const auto put32 = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    const uint8_t kMagic[] = {'~', 'B', 'K', 0};
+    for (size_t at = 36; at + 10 <= bytes.size(); ++at) {
+      if (std::memcmp(bytes.data() + at, kMagic, 4) != 0) continue;
+      const unsigned id = bytes[at + 4] | (bytes[at + 5] << 8);
+      const size_t body = at + 10;
+      if (id == 0) {  // image attributes: width, height
+        put32(body + 4, 16384);
+        put32(body + 8, 16384);
+      } else if (id == 4) {  // layer: after its name, the type and the rectangle
+        const size_t name = bytes[body + 4] | (bytes[body + 5] << 8);
+        const size_t rect = body + 6 + name + 1;
+        for (uint32_t i = 0; i < 4; ++i) put32(rect + 4 * i, i < 2 ? 0u : 16384u);
+      } else if (id == 5) {  // channel: its expanded size
+        put32(body + 8, 16384u * 16384u);
+      }
+    }
+    try {
+      ReadPackPicture(PackFormat::PaintShopPro, bytes);
+      ADD_FAILURE() << "read";
+    } catch (const ImageError& e) {
+      EXPECT_STREQ(e.what(), kPspNotValid) << static_cast<int>(compression);
+    }
+  }
+}
 
 TEST(PaintShopProPalette, EightBitLayerThroughPalette) {
   for (auto compression : {testing::PspCompression::None, testing::PspCompression::Lz77}) {

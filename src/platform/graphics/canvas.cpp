@@ -464,10 +464,66 @@ void Canvas::line(TPoint a, TPoint b) {
     last = std::min(last, i1);
   }
   const int64_t minor_span = x_major ? ady : adx;
-  for (int64_t i = first; i < last; ++i) {
+  if (first >= last) return;
+  const auto at = [&](int64_t i, int64_t& x, int64_t& y) {
     const int64_t m = static_cast<int64_t>((static_cast<__int128>(2) * i * minor_span + steps - 1) / (2 * steps));
-    const int64_t x = x_major ? a.X + sx * i : a.X + sx * m;
-    const int64_t y = x_major ? a.Y + sy * m : a.Y + sy * i;
+    x = x_major ? a.X + sx * i : a.X + sx * m;
+    y = x_major ? a.Y + sy * m : a.Y + sy * i;
+  };
+  const int64_t w = reach;
+  if (w > 1) {
+    // A wide pen stamps a w x w square at each step. Walking the steps
+    // would cost w rows a step, and a long line of a wide pen would take
+    // minutes; instead each row is filled once with the union of the
+    // squares that cross it. The steps' rows and columns both move
+    // monotonically and by at most one pixel a step, so the squares
+    // crossing a row are a run of consecutive steps and their union is one
+    // span, from the first of them to the last.
+    const int64_t half = w / 2;
+    int64_t x_first, y_first, x_last, y_last;
+    at(first, x_first, y_first);
+    at(last - 1, x_last, y_last);
+    const int64_t row0 = std::max<int64_t>(c.Top, std::min(y_first, y_last) - half);
+    const int64_t row1 = std::min<int64_t>(c.Bottom, std::max(y_first, y_last) - half + w);
+    // The first step in [first, last) for which `past` holds; `past` turns
+    // from false to true once along the steps.
+    const auto search = [&](auto past) {
+      int64_t lo = first, hi = last;
+      while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        int64_t x, y;
+        at(mid, x, y);
+        if (past(y))
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+      return lo;
+    };
+    for (int64_t row = row0; row < row1; ++row) {
+      // Squares at step rows y with y - half <= row < y - half + w.
+      const int64_t y_lo = row + half - w + 1, y_hi = row + half;
+      int64_t i0, i1;  // the run of steps [i0, i1)
+      if (sy > 0) {
+        i0 = search([&](int64_t y) { return y >= y_lo; });
+        i1 = search([&](int64_t y) { return y > y_hi; });
+      } else {
+        i0 = search([&](int64_t y) { return y <= y_hi; });
+        i1 = search([&](int64_t y) { return y < y_lo; });
+      }
+      if (i0 >= i1) continue;
+      int64_t x0, x1, y;
+      at(i0, x0, y);
+      at(i1 - 1, x1, y);
+      const int64_t left = std::min(x0, x1) - half, right = std::max(x0, x1) - half + w;
+      solid_span(static_cast<int32_t>(row), near(std::max<int64_t>(left, c.Left)),
+                 near(std::min<int64_t>(right, c.Right)), Pen.Color);
+    }
+    return;
+  }
+  for (int64_t i = first; i < last; ++i) {
+    int64_t x, y;
+    at(i, x, y);
     if (x < lo_x || x >= hi_x || y < lo_y || y >= hi_y) continue;
     pen_dot(static_cast<int32_t>(x), static_cast<int32_t>(y));
   }

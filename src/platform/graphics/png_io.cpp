@@ -100,6 +100,13 @@ bool decode(png_structp png, png_infop info, ReadContext& ctx, Bitmap& out) {
     std::snprintf(ctx.message, sizeof ctx.message, "PNG picture of %ux%u pixels is too large", w, h);
     return false;
   }
+  // libpng keeps two rows of the file's own form, up to eight bytes a
+  // pixel; a picture one row high within the pixel limit would have it
+  // take gigabytes for rows no real picture has.
+  if (png_get_rowbytes(png, info) > kMaxPngRowBytes) {
+    std::snprintf(ctx.message, sizeof ctx.message, "PNG picture of %ux%u pixels is too large", w, h);
+    return false;
+  }
   PixelFormat format = PixelFormat::pf24bit;
   const bool gray = (color & PNG_COLOR_MASK_COLOR) == 0 && color != PNG_COLOR_TYPE_PALETTE;
   if (gray && depth == 1 && color == PNG_COLOR_TYPE_GRAY && !png_get_valid(png, info, PNG_INFO_tRNS)) {
@@ -190,6 +197,22 @@ std::optional<Bitmap> DecodePng(const uint8_t* data, size_t size, std::string* e
                 ("PNG picture of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is too large").c_str());
       return std::nullopt;
     }
+  }
+  // libpng takes in some chunks (text among them) whole, allocating their
+  // stated length before it reads them: a damaged length would have it
+  // allocate gigabytes for a small file. No chunk can be longer than the
+  // bytes after it.
+  for (size_t at = 8; size - at >= 8;) {
+    const size_t length =
+        (size_t{data[at]} << 24) | (size_t{data[at + 1]} << 16) | (size_t{data[at + 2]} << 8) | data[at + 3];
+    if (length > size - at - 8) {
+      set_error(error, "PNG chunk is longer than the file");
+      return std::nullopt;
+    }
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+    at += 8 + length;
+    if (size - at < 4) break;
+    at += 4;  // the chunk's check sum
   }
   ReadContext ctx;
   ctx.data = data;

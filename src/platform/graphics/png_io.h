@@ -14,6 +14,9 @@ namespace diascope::platform {
 // Largest picture the reader accepts, in pixels; larger ones are refused
 // before any pixel memory is taken.
 inline constexpr uint64_t kMaxPngPixels = uint64_t{1} << 28;
+// Longest row of the file's own form (before any conversion) the reader
+// accepts, in bytes: 16 Mi pixels of 8-bit RGB.
+inline constexpr uint64_t kMaxPngRowBytes = uint64_t{3} << 24;
 
 // Encodes the bitmap; empty on failure (an empty bitmap cannot be written).
 std::vector<uint8_t> EncodePng(const Bitmap& bitmap);

@@ -25,6 +25,11 @@ struct ErrorManager {
 
 void OnError(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) {
+    // Its work memory would pass the limit below.
+    std::snprintf(err->message, sizeof err->message, "%s", kPictureTooLarge);
+    std::longjmp(err->jump, 1);
+  }
   (*cinfo->err->format_message)(cinfo, err->message);
   std::longjmp(err->jump, 1);
 }
@@ -61,6 +66,11 @@ bool Start(Job& job, const uint8_t* data, size_t size) {
   if (setjmp(job.err.jump)) return false;
   jpeg_create_decompress(&job.cinfo);
   job.created = true;
+  // A picture of several scans is held whole as coefficients, two bytes a
+  // sample, before any row comes out: for the largest allowed picture with
+  // four components that is 2 GiB, stated by a header of a few hundred
+  // bytes. libjpeg keeps to this limit and fails past it.
+  job.cinfo.mem->max_memory_to_use = kMaxJpegWorkBytes;
   jpeg_mem_src(&job.cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&job.cinfo, TRUE);
   return true;
@@ -82,6 +92,9 @@ bool Decode(Job& job, Bitmap& bitmap) {
   if (setjmp(job.err.jump)) return false;
   j_decompress_ptr c = &job.cinfo;
   jpeg_start_decompress(c);
+  // Only now the pixels: a progressive file is read whole by the call
+  // above, and one that ends early fails there without them.
+  bitmap = Bitmap(static_cast<int>(c->output_width), static_cast<int>(c->output_height), PixelFormat::pf32bit);
   const bool cmyk = c->out_color_space == JCS_CMYK;
   // Adobe writes CMYK inverted; the marker tells us.
   const bool inverted = c->saw_Adobe_marker;
@@ -134,8 +147,6 @@ JpegPicture ReadJpeg(std::span<const uint8_t> bytes, DrawSize drawn) {
   CheckPictureSize(picture.width, picture.height);
   picture.scale_denom = JpegScaleFor(picture.width, picture.height, drawn);
   if (!Configure(job, picture.scale_denom)) throw ImageError(job.err.message);
-  picture.pixels =
-      Bitmap(static_cast<int>(job.cinfo.output_width), static_cast<int>(job.cinfo.output_height), PixelFormat::pf32bit);
   if (!Decode(job, picture.pixels)) throw ImageError(job.err.message);
   return picture;
 }

@@ -11,6 +11,10 @@
 namespace diascope::platform {
 
 inline constexpr const char* kJpegTruncated = "Premature end of JPEG file";
+// The most memory libjpeg may take for its own work (whole-picture
+// coefficients of progressive and multi-scan files). Past it the picture
+// fails as too large: 1 GiB holds 170 million pixels of a colour photo.
+inline constexpr long kMaxJpegWorkBytes = 1L << 30;
 
 struct DrawSize {
   int width = 0;

@@ -1,6 +1,7 @@
 #include "platform/images/metafile.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "common/byte_reader.h"
@@ -94,11 +95,20 @@ constexpr uint32_t kSrcCopy = 0x00CC0020;
 // device-independent bitmap, read by our bitmap reader behind a file header
 // of its own. `bits_offset` is where the pixel bits start in `dib`, or 0 to
 // have it worked out from the header. Nothing when it cannot be read.
-std::shared_ptr<const Bitmap> DecodeDib(std::span<const uint8_t> dib, size_t bits_offset) {
+//
+// A run-length coded bitmap of 2^28 pixels fits in a few bytes, and every
+// bitmap of a metafile is kept: the sizes its bitmap records state may
+// together come to no more than one picture may have. `pixels_left` is
+// what is left of that; a record that states more fails the whole file.
+std::shared_ptr<const Bitmap> DecodeDib(std::span<const uint8_t> dib, size_t bits_offset, uint64_t& pixels_left) {
   if (dib.size() < 40) return nullptr;
   ByteReader r(dib);
   const uint32_t header = r.u32();
   if (header < 40 || header > dib.size()) return nullptr;
+  const int64_t width = r.i32(), height = r.i32();
+  const uint64_t pixels = static_cast<uint64_t>(std::llabs(width)) * static_cast<uint64_t>(std::llabs(height));
+  if (pixels > pixels_left) throw ImageError(kPictureTooLarge);
+  pixels_left -= pixels;
   r.seek(14);
   const uint16_t bits = r.u16();
   const uint32_t compression = r.u32();
@@ -126,12 +136,15 @@ std::shared_ptr<const Bitmap> DecodeDib(std::span<const uint8_t> dib, size_t bit
 // A bitmap copied from (sx, sy, sw, sh) of the picture into the logical
 // rectangle at (dx, dy) of size dw x dh. Source rows count from the bottom
 // of the picture, as they are stored.
-void AddImage(std::vector<Metafile::Record>& out, std::shared_ptr<const Bitmap> image, int sx, int sy, int sw, int sh,
-              int dx, int dy, int dw, int dh) {
+void AddImage(std::vector<Metafile::Record>& out, std::shared_ptr<const Bitmap> image, int64_t sx, int64_t sy,
+              int64_t sw, int64_t sh, int64_t dx, int64_t dy, int64_t dw, int64_t dh) {
   if (!image || sw == 0 || sh == 0) return;
-  Metafile::Record rec = Shape(Metafile::Op::Image, {{dx, dy}, {dx + dw, dy + dh}});
-  const int top = image->height() - sy - sh;
-  rec.source = {sx, top, sx + sw, top + sh};
+  // Corners are sums of any two 32-bit numbers of the file; far beyond any
+  // drawing they are all the same.
+  const auto at = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
+  Metafile::Record rec = Shape(Metafile::Op::Image, {{at(dx), at(dy)}, {at(dx + dw), at(dy + dh)}});
+  const int64_t top = image->height() - sy - sh;
+  rec.source = {at(sx), at(top), at(sx + sw), at(top + sh)};
   rec.image = std::move(image);
   out.push_back(std::move(rec));
 }
@@ -180,6 +193,7 @@ Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
   if ((file_type != 1 && file_type != 2) || header_words != 9) throw ImageError(kMetafileNotValid);
   r.skip(2 + 4 + 2 + 4 + 2);
   Objects objects;
+  uint64_t image_pixels = kMaxPicturePixels;
   TPoint window_org{0, 0}, window_ext{0, 0};
   while (r.remaining() >= 6) {
     const uint32_t words = r.u32();
@@ -282,7 +296,8 @@ Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
           sh = p.i16(), sw = p.i16(), sy = p.i16(), sx = p.i16();
           dh = p.i16(), dw = p.i16(), dy = p.i16(), dx = p.i16();
         }
-        if (rop == kSrcCopy) AddImage(m.records_, DecodeDib(p.span(p.remaining()), 0), sx, sy, sw, sh, dx, dy, dw, dh);
+        if (rop == kSrcCopy)
+          AddImage(m.records_, DecodeDib(p.span(p.remaining()), 0, image_pixels), sx, sy, sw, sh, dx, dy, dw, dh);
         break;
       }
       default: break;  // not drawn
@@ -311,12 +326,16 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
   const int32_t fl = r.i32(), ft = r.i32(), fr = r.i32(), fb = r.i32();
   if (header_size < 88 || header_size > bytes.size() || br < bl || bb < bt || fr <= fl || fb <= ft)
     throw ImageError(kMetafileNotValid);
+  const auto fits = [](int64_t v) { return v > -(int64_t{1} << 30) && v < (int64_t{1} << 30); };
   // The frame is in hundredths of a millimetre, the bounds in pixels of the
   // recording device. Playing maps the frame onto the rectangle, so a
   // drawing smaller than its frame keeps its margins; the device's size in
   // pixels and millimetres converts. Without a usable device size the
   // bounds stand in for the frame.
-  m.bounds_ = {bl, bt, br + 1, bb + 1};
+  // Coordinates within 2^30 of the origin, so that sizes and differences
+  // of the rectangle never overflow.
+  bool have_bounds = fits(bl) && fits(bt) && fits(int64_t{br} + 1) && fits(int64_t{bb} + 1);
+  if (have_bounds) m.bounds_ = {bl, bt, br + 1, bb + 1};
   {
     ByteReader d(bytes);
     d.seek(72);
@@ -329,18 +348,21 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
       };
       const int64_t l = to_px(fl, px_x, mm_x), t = to_px(ft, px_y, mm_y);
       const int64_t rr = to_px(fr, px_x, mm_x), b = to_px(fb, px_y, mm_y);
-      const auto fits = [](int64_t v) { return v > -(int64_t{1} << 30) && v < (int64_t{1} << 30); };
-      if (rr > l && b > t && fits(l) && fits(t) && fits(rr) && fits(b))
+      if (rr > l && b > t && fits(l) && fits(t) && fits(rr) && fits(b)) {
         m.bounds_ = {static_cast<int32_t>(l), static_cast<int32_t>(t), static_cast<int32_t>(rr),
                      static_cast<int32_t>(b)};
+        have_bounds = true;
+      }
     }
   }
-  m.width_ = static_cast<int>((static_cast<int64_t>(fr - fl) * kScreenDpi + 1270) / 2540);
-  m.height_ = static_cast<int>((static_cast<int64_t>(fb - ft) * kScreenDpi + 1270) / 2540);
+  if (!have_bounds) throw ImageError(kMetafileNotValid);
+  m.width_ = static_cast<int>(((static_cast<int64_t>(fr) - fl) * kScreenDpi + 1270) / 2540);
+  m.height_ = static_cast<int>(((static_cast<int64_t>(fb) - ft) * kScreenDpi + 1270) / 2540);
   if (m.width_ <= 0 || m.height_ <= 0) throw ImageError(kMetafileNotValid);
   CheckPictureSize(m.width_, m.height_);
   r.seek(header_size);
   Objects objects;
+  uint64_t image_pixels = kMaxPicturePixels;
   TPoint window_org{0, 0}, window_ext{0, 0};
   const auto read_points = [](ByteReader& p, size_t count, bool small) {
     if (count > kMaxPoints || count * (small ? 4 : 8) > p.remaining()) throw ImageError(kMetafileNotValid);
@@ -455,7 +477,7 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
         // The header and the bits are contiguous in what we hand the reader.
         std::vector<uint8_t> dib(record.begin() + (bmi_offset - 8), record.begin() + (bmi_offset - 8 + bmi_size));
         dib.insert(dib.end(), record.begin() + (bits_offset - 8), record.begin() + (bits_offset - 8 + bits_size));
-        AddImage(m.records_, DecodeDib(dib, bmi_size), sx, sy, sw, sh, dx, dy, dw, dh);
+        AddImage(m.records_, DecodeDib(dib, bmi_size, image_pixels), sx, sy, sw, sh, dx, dy, dw, dh);
         break;
       }
       default: break;
@@ -474,8 +496,8 @@ void Metafile::Play(Canvas& canvas, const TRect& dest) const {
   canvas.Brush = TBrush{};
   TPoint org = bounds_.TopLeft(), ext = {bounds_.Width(), bounds_.Height()};
   const auto map = [&](TPoint p) {
-    const int64_t x = dest.Left + (static_cast<int64_t>(p.X) - org.X) * dest.Width() / ext.X;
-    const int64_t y = dest.Top + (static_cast<int64_t>(p.Y) - org.Y) * dest.Height() / ext.Y;
+    const int64_t x = dest.Left + (static_cast<int64_t>(p.X) - org.X) * (int64_t{dest.Right} - dest.Left) / ext.X;
+    const int64_t y = dest.Top + (static_cast<int64_t>(p.Y) - org.Y) * (int64_t{dest.Bottom} - dest.Top) / ext.Y;
     const auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 28), 1 << 28)); };
     return TPoint{clamp(x), clamp(y)};
   };
@@ -493,7 +515,8 @@ void Metafile::Play(Canvas& canvas, const TRect& dest) const {
       case Op::Pen: {
         canvas.Pen = rec.pen;
         // Pen widths are logical units too.
-        const int64_t w = static_cast<int64_t>(rec.pen.Width) * std::abs(dest.Width()) / std::max(1, std::abs(ext.X));
+        const int64_t w = static_cast<int64_t>(rec.pen.Width) * std::llabs(int64_t{dest.Right} - dest.Left) /
+                          std::max<int64_t>(1, std::llabs(int64_t{ext.X}));
         canvas.Pen.Width = static_cast<int32_t>(std::clamp<int64_t>(w, 1, 1 << 12));
         break;
       }

@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstring>
 #include <mutex>
 
 #include "platform/images/image_error.h"
@@ -19,9 +20,11 @@ struct Resources {
   AVCodecContext* codec = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
+  AVFrame* converted = nullptr;
   SwsContext* sws = nullptr;
   ~Resources() {
     sws_freeContext(sws);
+    av_frame_free(&converted);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
@@ -40,10 +43,21 @@ bool Convert(Resources& res, Bitmap& out) {
   res.sws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
                            AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
   if (!res.sws) return false;
+  // The converter writes whole blocks of pixels, up to 60 bytes past the
+  // end of a picture whose rows are exactly as wide as it: it gets a frame
+  // of FFmpeg's own, aligned and padded for that, and the rows are copied
+  // out of it.
+  res.converted = av_frame_alloc();
+  if (!res.converted) return false;
+  res.converted->format = AV_PIX_FMT_BGR0;
+  res.converted->width = f->width;
+  res.converted->height = f->height;
+  if (av_frame_get_buffer(res.converted, 0) < 0) return false;
+  sws_scale(res.sws, f->data, f->linesize, 0, f->height, res.converted->data, res.converted->linesize);
   out = Bitmap(f->width, f->height, PixelFormat::pf32bit);
-  uint8_t* planes[4] = {out.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {static_cast<int>(out.stride()), 0, 0, 0};
-  sws_scale(res.sws, f->data, f->linesize, 0, f->height, planes, strides);
+  const size_t row = static_cast<size_t>(f->width) * 4;
+  for (int y = 0; y < f->height; ++y)
+    std::memcpy(out.row(y), res.converted->data[0] + static_cast<ptrdiff_t>(y) * res.converted->linesize[0], row);
   return true;
 }
 

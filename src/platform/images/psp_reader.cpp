@@ -107,11 +107,18 @@ struct Reader {
   static std::vector<uint8_t> decode_channel(const Raster& r, std::span<const uint8_t> data, uint32_t expected) {
     const size_t rows = static_cast<size_t>(r.height), tight = row_bytes(r, false) * rows;
     if (expected != tight && expected != row_bytes(r, true) * rows) throw ImageError(kPspNotValid);
+    // No coding makes more of its data than this: a run of at most 127
+    // bytes from two, and deflate's 1032 from one. A channel stating more
+    // cannot be whole, and is refused before its memory is taken.
+    const uint64_t most = r.compression == kNone  ? data.size()
+                          : r.compression == kRle ? uint64_t{data.size()} * 64
+                                                  : uint64_t{data.size()} * 1032 + 1032;
+    if (expected > most) throw ImageError(kPspNotValid);
     std::vector<uint8_t> out(expected);
     switch (r.compression) {
       case kNone:
         if (data.size() < expected) throw ImageError(kPspNotValid);
-        std::memcpy(out.data(), data.data(), expected);
+        if (expected > 0) std::memcpy(out.data(), data.data(), expected);
         break;
       case kRle: {
         size_t at = 0, o = 0;

@@ -1,0 +1,35 @@
+// Our own picture readers on raw bytes: Autodesk Animator, Paint Shop Pro,
+// RLA and icons. The first byte picks the reader; the rest is the file.
+#include <cstdint>
+#include <span>
+
+#include "fuzz_support.h"
+#include "platform/images/autodesk_reader.h"
+#include "platform/images/icon_reader.h"
+#include "platform/images/image_error.h"
+#include "platform/images/psp_reader.h"
+#include "platform/images/rla_reader.h"
+
+using namespace diascope;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const std::span<const uint8_t> bytes(data + 1, size - 1);
+  volatile uint32_t sink = 0;
+  try {
+    switch (data[0] % 4) {
+      case 0: sink = fuzz::Checksum(platform::ReadAutodeskPicture(bytes)); break;
+      case 1: sink = fuzz::Checksum(platform::ReadPaintShopProPicture(bytes)); break;
+      case 2: sink = fuzz::Checksum(platform::ReadRlaPicture(bytes)); break;
+      case 3: {
+        const platform::IconImage icon = platform::ReadIcon(bytes);
+        if (icon.alpha.size() != static_cast<size_t>(icon.width()) * icon.height()) __builtin_trap();
+        sink = fuzz::Checksum(icon.pixels);
+        break;
+      }
+    }
+  } catch (const platform::ImageError&) {
+  }
+  (void)sink;
+  return 0;
+}

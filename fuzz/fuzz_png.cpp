@@ -1,0 +1,16 @@
+// PNG decoding through libpng.
+#include <cstdint>
+
+#include "fuzz_support.h"
+#include "platform/graphics/png_io.h"
+
+using namespace diascope;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string error;
+  if (const auto bitmap = platform::DecodePng(data, size, &error)) {
+    volatile uint32_t sink = fuzz::Checksum(*bitmap);
+    (void)sink;
+  }
+  return 0;
+}
