@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "fuzz_support.h"
+#include "picture_fuzz_support.h"
 #include "platform/images/image_error.h"
 #include "platform/images/jpeg_reader.h"
 

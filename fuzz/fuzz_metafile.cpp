@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "fuzz_support.h"
+#include "picture_fuzz_support.h"
 #include "platform/graphics/canvas.h"
 #include "platform/images/image_error.h"
 #include "platform/images/metafile.h"

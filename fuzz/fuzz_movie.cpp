@@ -1,7 +1,7 @@
 // The first frame of an AVI movie through FFmpeg, from a file.
 #include <cstdint>
 
-#include "fuzz_support.h"
+#include "picture_fuzz_support.h"
 #include "platform/images/movie_frame.h"
 
 using namespace diascope;

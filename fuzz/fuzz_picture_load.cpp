@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "fuzz_support.h"
+#include "picture_fuzz_support.h"
 #include "platform/graphics/canvas.h"
 #include "platform/images/pack_format.h"
 #include "platform/images/pack_reader.h"

@@ -1,7 +1,7 @@
 // PNG decoding through libpng.
 #include <cstdint>
 
-#include "fuzz_support.h"
+#include "picture_fuzz_support.h"
 #include "platform/graphics/png_io.h"
 
 using namespace diascope;
