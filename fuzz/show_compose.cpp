@@ -13,6 +13,7 @@
 #include "document/slide_show.h"
 #include "fuzz_support.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/graphics/image_list.h"
 #include "platform/images/image_error.h"
 #include "render/caption_draw.h"
 #include "render/compose_slide.h"
@@ -92,7 +93,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  TSlideShow show;
+  // The thumbnails go to a list, as the player keeps them.
+  platform::ImageList thumbnails;
+  TSlideShow show(nullptr, &thumbnails);
   try {
     show.LoadFromBytes("/nonexistent/fuzz/Show.sho", std::span<const uint8_t>(data, size));
   } catch (const LoadError&) {

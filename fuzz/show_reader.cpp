@@ -10,6 +10,7 @@
 #include "document/show_json.h"
 #include "document/slide_show.h"
 #include "fuzz_support.h"
+#include "platform/graphics/image_list.h"
 #include "show_seeds.h"
 
 namespace {
@@ -37,7 +38,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  diascope::TSlideShow show;
+  // The thumbnails go to a list, as the player keeps them.
+  diascope::platform::ImageList thumbnails;
+  diascope::TSlideShow show(nullptr, &thumbnails);
   try {
     show.LoadFromBytes("/nonexistent/fuzz/Show.sho", std::span<const uint8_t>(data, size));
   } catch (const diascope::LoadError&) {
