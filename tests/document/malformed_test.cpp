@@ -12,6 +12,7 @@
 #include "../support/show_writer.h"
 #include "common/random.h"
 #include "document/show_json.h"
+#include "platform/graphics/image_list.h"
 
 namespace diascope {
 namespace {
@@ -190,6 +191,33 @@ TEST(MalformedShow, FontSizeScalingToTheSmallestHeight) {
       EXPECT_NE(ShowToJson(*l.show).find("\"Size\": 1610612736"), std::string::npos);
     }
   }
+}
+
+// A few megabytes of the smallest slide records make a show of a hundred
+// thousand slides: it loads, and closing it frees every slide (the leak
+// checker watches) and hands a given list back empty, both in time linear
+// in the slides.
+TEST(MalformedShow, HundredThousandSmallSlidesLoadAndClose) {
+  ShowWriter w(Version::v70);
+  w.StyleSheet(TStyleSheet());
+  const size_t start = w.bytes().size();
+  TSlide small;
+  small.Caption->Font.Name.clear();
+  w.Slide(small);
+  const std::vector<uint8_t> record(w.bytes().begin() + static_cast<long>(start), w.bytes().end());
+  constexpr int kSlides = 100000;
+  std::vector<uint8_t> bytes = w.bytes();
+  bytes.reserve(bytes.size() + record.size() * kSlides);
+  for (int i = 1; i < kSlides; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
+
+  TSlideList list;
+  platform::ImageList thumbnails;
+  {
+    TSlideShow show(&list, &thumbnails);
+    ASSERT_TRUE(show.LoadFromBytes("/shows/Many.sho", bytes));
+    EXPECT_EQ(list.Count(), kSlides);
+  }
+  EXPECT_EQ(list.Count(), 0);
 }
 
 }  // namespace
