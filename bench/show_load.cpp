@@ -1,5 +1,5 @@
 // Loading show files from memory: a large 7.0 show with a thumbnail per
-// slide, and an old 5.2 show.
+// slide, an old 5.2 show, and a 7.0 show of very many small slides.
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/bmp_writer.h"
@@ -37,6 +37,17 @@ std::vector<uint8_t> Show52(int slides) {
   return w.bytes();
 }
 
+// Many slides of the smallest record: loading and closing such a show is
+// linear in the slides.
+std::vector<uint8_t> ManySmall70(int slides) {
+  ShowWriter w(Version::v70);
+  w.StyleSheet(TStyleSheet());
+  TSlide s;
+  s.Caption->Font.Name.clear();
+  for (int i = 0; i < slides; ++i) w.Slide(s);
+  return w.bytes();
+}
+
 void Load(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   for (auto _ : state) {
     platform::ImageList thumbnails;
@@ -48,8 +59,12 @@ void Load(benchmark::State& state, const std::vector<uint8_t>& bytes) {
 
 void BM_Load70(benchmark::State& state) { Load(state, Show70(static_cast<int>(state.range(0)))); }
 void BM_Load52(benchmark::State& state) { Load(state, Show52(static_cast<int>(state.range(0)))); }
+void BM_LoadAndCloseSmallSlides70(benchmark::State& state) {
+  Load(state, ManySmall70(static_cast<int>(state.range(0))));
+}
 
 BENCHMARK(BM_Load70)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load52)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndCloseSmallSlides70)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -46,11 +46,15 @@ TSlideShow::TSlideShow(TSlideList* slides, platform::ImageList* thumbnails)
 }
 
 TSlideShow::~TSlideShow() {
-  // The show owns its slides even when the list is its creator's.
-  while (!Slides->Items.empty()) {
-    delete Slides->Items.front().Slide;
-    Slides->Items.erase(Slides->Items.begin());
+  // The show owns its slides even when the list is its creator's. They go
+  // first to last, and the list is emptied once afterwards: taking the
+  // entries off the front one at a time would cost time quadratic in their
+  // number, minutes for a file of a few megabytes of small slides.
+  for (TSlideEntry& e : Slides->Items) {
+    delete e.Slide;
+    e.Slide = nullptr;
   }
+  Slides->Items.clear();
   own_slides_.reset();
   if (Thumbnails) Thumbnails->Clear();
   StyleSheet.reset();

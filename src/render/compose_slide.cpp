@@ -111,22 +111,32 @@ void DrawBackground(const TBackground& background, Canvas& canvas, int width, in
   if (!texture_path.empty() && file_exists(texture_path)) {
     // Textures are Windows bitmap files and nothing else.
     const std::vector<uint8_t> bytes = platform::ReadFileBytes(texture_path);
-    const std::optional<Bitmap> texture = platform::decode_bmp(bytes);
+    const std::optional<platform::BmpHeader> header = platform::read_bmp_header(bytes);
+    if (!header) throw platform::ImageError(platform::kBitmapImageIsNotValid);
+    const int tw = header->width, th = header->height;
+    // Only the part of the texture that can land in the area is decoded: a
+    // file of a few bytes may claim a huge picture. Tiles start at the top
+    // left, so no tile shows more than the texture's top-left area-sized
+    // part; a centred texture shows its middle.
+    const int ox = (width - tw) / 2, oy = (height - th) / 2;
+    const platform::BmpRegion visible = background.Texture_Tiled
+                                            ? platform::BmpRegion{0, 0, width, height}
+                                            : platform::BmpRegion{std::max(0, -ox), std::max(0, -oy), width, height};
+    const std::optional<Bitmap> texture = platform::decode_bmp_region(bytes, visible);
     if (!texture) throw platform::ImageError(platform::kBitmapImageIsNotValid);
-    const int tw = texture->width(), th = texture->height();
     if (background.Texture_Tiled) {
-      if (tw > 0 && th > 0 && width > 0 && height > 0) {
+      if (!texture->empty() && width > 0 && height > 0) {
         // Lay the texture across one strip of the area's width, then repeat
         // the strip down: a tiny texture then costs a few thousand copies
         // rather than one per tile. The pixels are those of tiling from the
         // top left tile by tile.
-        Bitmap strip(width, th, texture->format());
+        Bitmap strip(width, texture->height(), texture->format());
         Canvas sc(strip);
         for (int x = 0; x < width; x += tw) sc.Draw(x, 0, *texture);
         for (int y = 0; y < height; y += th) wc.Draw(0, y, strip);
       }
     } else {
-      wc.Draw((width - tw) / 2, (height - th) / 2, *texture);
+      wc.Draw(std::max(ox, 0), std::max(oy, 0), *texture);
     }
   }
   canvas.Draw(0, 0, work);

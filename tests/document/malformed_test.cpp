@@ -11,6 +11,8 @@
 #include "../support/load_fixture.h"
 #include "../support/show_writer.h"
 #include "common/random.h"
+#include "document/show_json.h"
+#include "platform/graphics/image_list.h"
 
 namespace diascope {
 namespace {
@@ -153,6 +155,69 @@ TEST(MalformedShow, ThumbnailsClaimingHugePictures) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT(usage.ru_maxrss, 1024L * 1024L);  // kilobytes: under 1 GB
+}
+
+// A caption size of -1610612736 points scales to a height of exactly -2^31
+// pixels, whose negation does not fit 32 bits: it stays -2^31, and reading
+// it back as a size works too.
+TEST(MalformedShow, FontSizeScalingToTheSmallestHeight) {
+  constexpr int32_t kMarker = 12345;  // a size no other field of the file holds
+  constexpr uint32_t kSize = 0xA0000000u;
+  for (Version v : {Version::v60, Version::v70}) {
+    for (int which = 0; which < (v == Version::v70 ? 3 : 2); ++which) {
+      SCOPED_TRACE(std::string(VersionName(v)) + " caption " + std::to_string(which));
+      TStyleSheet sheet;
+      TSlide slide;
+      TCaption& c = which == 0 ? *slide.Caption : which == 1 ? *sheet.Caption : *sheet.HeaderCaptions[1];
+      c.Font.SetSize(kMarker);
+      ShowWriter w(v);
+      w.StyleSheet(sheet);
+      w.Slide(slide);
+      std::vector<uint8_t> bytes = w.bytes();
+      size_t found = 0, at = 0;
+      for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (bytes[i] == (kMarker & 0xFF) && bytes[i + 1] == (kMarker >> 8) && bytes[i + 2] == 0 && bytes[i + 3] == 0)
+          ++found, at = i;
+      ASSERT_EQ(found, 1u);
+      for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(kSize >> (8 * i));
+      const Loaded l = LoadMemory(bytes);
+      ASSERT_TRUE(l.result) << l.error.value_or("");
+      const TStyleSheet& read_sheet = *l.show->StyleSheet;
+      const TCaption& read = which == 0   ? *l.slide(0).Caption
+                             : which == 1 ? *read_sheet.Caption
+                                          : *read_sheet.HeaderCaptions[1];
+      EXPECT_EQ(read.Font.Height, INT32_MIN);
+      EXPECT_EQ(read.Font.Size(), 1610612736);
+      EXPECT_NE(ShowToJson(*l.show).find("\"Size\": 1610612736"), std::string::npos);
+    }
+  }
+}
+
+// A few megabytes of the smallest slide records make a show of a hundred
+// thousand slides: it loads, and closing it frees every slide (the leak
+// checker watches) and hands a given list back empty, both in time linear
+// in the slides.
+TEST(MalformedShow, HundredThousandSmallSlidesLoadAndClose) {
+  ShowWriter w(Version::v70);
+  w.StyleSheet(TStyleSheet());
+  const size_t start = w.bytes().size();
+  TSlide small;
+  small.Caption->Font.Name.clear();
+  w.Slide(small);
+  const std::vector<uint8_t> record(w.bytes().begin() + static_cast<long>(start), w.bytes().end());
+  constexpr int kSlides = 100000;
+  std::vector<uint8_t> bytes = w.bytes();
+  bytes.reserve(bytes.size() + record.size() * kSlides);
+  for (int i = 1; i < kSlides; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
+
+  TSlideList list;
+  platform::ImageList thumbnails;
+  {
+    TSlideShow show(&list, &thumbnails);
+    ASSERT_TRUE(show.LoadFromBytes("/shows/Many.sho", bytes));
+    EXPECT_EQ(list.Count(), kSlides);
+  }
+  EXPECT_EQ(list.Count(), 0);
 }
 
 }  // namespace

@@ -29,6 +29,23 @@ TEST(ImageList, AddsFixedSizeCopiesAndGrowsInSteps) {
   EXPECT_EQ(list.Image(-1), nullptr);
 }
 
+// A show file can hold a hundred thousand tiny thumbnails. The list grows
+// in whole steps, but by at least half its count at a time, so that it is
+// moved a few dozen times in all rather than once per step.
+TEST(ImageList, ManyImagesMoveTheListOnlyAFewTimes) {
+  ImageList list(60, 60, 64);
+  const Bitmap tiny = Solid(1, 1, 0x123456);
+  int moves = 0;
+  size_t capacity = list.Capacity();
+  for (int i = 0; i < 100000; ++i) {
+    ASSERT_EQ(list.Add(tiny), i);
+    if (list.Capacity() != capacity) ++moves, capacity = list.Capacity();
+    EXPECT_EQ(list.Capacity() % 64, 0u);
+  }
+  EXPECT_LT(moves, 40);
+  EXPECT_EQ(list.Image(99999)->row32(0)[0], 0x123456u);
+}
+
 TEST(ImageList, OtherSizesAreCroppedOrPaddedWithBlack) {
   ImageList list(60, 60, 64);
   list.Add(Solid(10, 80, 0xABCDEF, PixelFormat::pf24bit));

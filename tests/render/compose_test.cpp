@@ -1,6 +1,7 @@
 // Slide composition: style sheet, picture placement, backgrounds, rotation,
 // overlay slides and captions on the composed bitmap.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -292,6 +293,34 @@ TEST(DrawBackground, MissingTexturesAreSkippedUnreadableOnesRaise) {
     EXPECT_STREQ(e.what(), "Bitmap image is not valid");
   }
   EXPECT_EQ(count_of(b, 0x00FF00), 400) << "nothing copied to the canvas";
+}
+
+// A texture of a few coded bytes may claim 16384 x 16384 pixels. Only the
+// part the area shows is decoded, so drawing it needs the memory of the
+// area, not of the claimed picture, and the pixels are those of the whole.
+TEST(DrawBackground, HugeTexturesCostOnlyWhatTheAreaShows) {
+  constexpr int kSide = 16384;
+  TBackground bg;
+  bg.Color = kRed;
+  bg.Use_Texture = true;
+  // Tiled: a white run at the top-left corner; the one tile covers the area.
+  bg.Texture_Tiled = true;
+  bg.Texture = write_file("huge-corner.bmp",
+                          fixtures::Rle8Bmp(kSide, kSide, {0, 0xFFFFFF}, fixtures::Rle8Spot(0, kSide - 1, 3, 1)));
+  const Bitmap tiled = background(bg, 160, 120);
+  EXPECT_EQ(box_of(tiled, 0xFFFFFF), (TRect{0, 0, 3, 1}));
+  EXPECT_EQ(count_of(tiled, 0), 160 * 120 - 3);
+  // Centred: the texture is offset by (160 - 16384) / 2 = -8112 and
+  // (120 - 16384) / 2 = -8132, so its pixel (8122, 8152) lands at (10, 20).
+  bg.Texture_Tiled = false;
+  bg.Texture = write_file("huge-middle.bmp", fixtures::Rle8Bmp(kSide, kSide, {0, 0xFFFFFF},
+                                                               fixtures::Rle8Spot(8122, kSide - 1 - 8152, 4, 1)));
+  const Bitmap centred = background(bg, 160, 120);
+  EXPECT_EQ(box_of(centred, 0xFFFFFF), (TRect{10, 20, 14, 21}));
+  EXPECT_EQ(count_of(centred, 0), 160 * 120 - 4);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 512L * 1024L);  // kilobytes: the whole picture would be a gigabyte
 }
 
 // --- whole slides ------------------------------------------------------------

@@ -60,8 +60,14 @@ void ImageList::Clear() {
 int ImageList::Add(const Bitmap& bitmap) {
   if (limit_ && images_.size() >= *limit_) return -1;
   try {
-    if (images_.size() == images_.capacity())
-      images_.reserve(images_.size() + static_cast<size_t>(std::max(AllocBy, 1)));
+    if (images_.size() == images_.capacity()) {
+      // Whole steps, and at least half as many again as the list holds, so
+      // that a show of a hundred thousand thumbnails does not move the list
+      // a thousand times over.
+      const size_t step = static_cast<size_t>(std::max(AllocBy, 1));
+      const size_t steps = std::max<size_t>(1, (images_.size() / 2 + step - 1) / step);
+      images_.reserve(images_.size() + steps * step);
+    }
     Bitmap image(std::min(width_, bitmap.width()), std::min(height_, bitmap.height()), PixelFormat::pf32bit);
     copy_pixels(bitmap, image, 0, 0);
     images_.push_back(std::move(image));

@@ -4,8 +4,9 @@
 // Width x Height; it is kept as a 32-bit bitmap of the part its source
 // covered (the rest is black), so a show file full of tiny thumbnails costs
 // memory in proportion to the file, not 60 x 60 pixels each. Room is made in steps of
-// `AllocBy` images; when the list cannot grow, Add fails with -1 and the
-// caller decides what to do (the show rebuilds its list).
+// `AllocBy` images, as many steps at a time as make half the count again;
+// when the list cannot grow, Add fails with -1 and the caller decides what
+// to do (the show rebuilds its list).
 #include <cstddef>
 #include <optional>
 #include <vector>
