@@ -199,6 +199,50 @@ TEST_F(ZipMasterTest, UnsafeNamesAreNeverWritten) {
   }
 }
 
+// Sets the general-purpose flags and the compression method of the first
+// entry, in its local header and in the central directory alike.
+void PatchFirstEntry(std::string& zip, uint16_t flags, uint16_t method) {
+  auto put16 = [&](size_t at, uint16_t v) {
+    zip[at] = static_cast<char>(v & 0xFF);
+    zip[at + 1] = static_cast<char>(v >> 8);
+  };
+  const size_t local = zip.find("PK\x03\x04");
+  const size_t central = zip.find("PK\x01\x02");
+  ASSERT_EQ(local, 0u);
+  ASSERT_NE(central, std::string::npos);
+  put16(local + 6, flags);
+  put16(local + 8, method);
+  put16(central + 8, flags);
+  put16(central + 10, method);
+}
+
+TEST_F(ZipMasterTest, UnsupportedMethodsAreReadErrorsAndTheOtherEntriesStillComeOut) {
+  struct Case {
+    const char* what;
+    uint16_t flags, method;
+  };
+  // Strong encryption (flag bits 0 and 6), and a compression method that
+  // has no decoder here.
+  const Case cases[] = {{"strong encryption", 0x41, 0}, {"unknown compression", 0, 97}};
+  for (const Case& c : cases) {
+    const std::string path = work_ + c.what + ".zip";
+    ASSERT_EQ(platform::WriteZipArchive(path, {{"pic.bmp", "", {'p', 'i', 'c'}}, {"tick.wav", "", {'w'}}},
+                                        {platform::ZipCompression::Store, ""}),
+              "");
+    std::string bytes = ReadFile(path);
+    PatchFirstEntry(bytes, c.flags, c.method);
+    WriteFile(path, bytes);
+
+    zip_.SetZipFileName(path);
+    ASSERT_EQ(zip_.ErrCode(), platform::kZipOk) << c.what;
+    zip_.Password = "diaz";
+    zip_.FSpecArgs = {"*"};
+    EXPECT_EQ(zip_.Extract(), platform::kZipReadError) << c.what;
+    EXPECT_EQ(ListFolder(out_), std::vector<std::string>{"tick.wav"}) << c.what;
+    ::unlink((out_ + "tick.wav").c_str());
+  }
+}
+
 TEST_F(ZipMasterTest, OverwritesWithoutFollowingLinks) {
   ASSERT_EQ(platform::WriteZipArchive(work_ + "a.zip", {{"Show.bld", "", {'n', 'e', 'w'}}}), "");
   WriteFile(work_ + "target", "precious");
