@@ -140,6 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     outcome = launcher.PrepareAndRun(program_file);
   }
 
+  // DIASCOPE_FUZZ_TRACE=1 shows how each input ended, to see what a
+  // corpus reaches.
+  if (std::getenv("DIASCOPE_FUZZ_TRACE"))
+    std::fprintf(stderr, "outcome %d, preview %s\n", static_cast<int>(outcome), preview_ran ? "ran" : "not run");
   if (ReadFile(program_file) != program) Fail("the program file changed");
   if (Tree(prog_dir) != std::vector<std::string>{"Show.scr"}) Fail("something was written beside the program");
   if (!Tree(g_root + "/cwd").empty()) Fail("something was written into the current folder");
