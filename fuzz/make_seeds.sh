@@ -34,6 +34,29 @@ make_zip full "" Show.bld pic.bmp Pic.JPG tick.wav face.ttf
 make_zip full_pw "-P $password" Show.bld pic.bmp Pic.JPG tick.wav face.ttf
 make_zip wrong_pw "-P wrong" Show.bld pic.bmp
 
+# Archives whose names the launcher must not write where they point, or
+# that reuse the names of the launcher's own files.
+python3 - "$work" <<'EOF2'
+import sys, zipfile
+work = sys.argv[1]
+show = open(f"{work}/Show.bld", "rb").read()
+sets = {
+    "hostile": ["../evil", "/tmp/abs", "a\\b", "C:x", "sub/", "..", "."],
+    "own_names": ["QORVARC.ZIP", "UnzDLL.dll", "Show~p", "x.ttf"],
+    "duplicates": ["pic.bmp", "PIC.BMP", "pic.bmp"],
+}
+for name, entries in sets.items():
+    with zipfile.ZipFile(f"{work}/{name}.zip", "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("Show.bld", show)
+        for e in entries:
+            z.writestr(zipfile.ZipInfo(e), b"payload of " + e.encode())
+    with zipfile.ZipFile(f"{work}/{name}_first.zip", "w", zipfile.ZIP_DEFLATED) as z:
+        for e in entries:
+            z.writestr(zipfile.ZipInfo(e), b"payload of " + e.encode())
+        z.writestr("Show.bld", show)
+EOF2
+archives+=(hostile own_names duplicates hostile_first own_names_first duplicates_first)
+
 for a in "${archives[@]}"; do
   cp "$work/$a.zip" "$out/zip_master/$a.zip"
   # The launcher's packed form: 1, a library length, the archive.
