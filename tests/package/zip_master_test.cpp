@@ -54,6 +54,55 @@ TEST(EntryNameTest, MasksIgnoreCase) {
   for (const Case& c : cases) EXPECT_EQ(platform::MatchesFileMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
   // A long name against many stars finishes at once.
   EXPECT_FALSE(platform::MatchesFileMask(std::string(5000, 'a'), "*a*a*a*a*a*a*a*a*b"));
+  // Names and masks both come from the archive and may be 64 KiB long: a
+  // long run after a star against a longer name, which backtracking would
+  // retry from every position of the name.
+  const std::string run = std::string(30000, 'a');
+  EXPECT_FALSE(platform::MatchesFileMask(std::string(60000, 'a') + "c", "*" + run + "b"));
+  EXPECT_TRUE(platform::MatchesFileMask(std::string(60000, 'A') + "b", "*" + run + "B"));
+  EXPECT_TRUE(platform::MatchesFileMask(std::string(70000, 'x'), "x*?**" + std::string(100, '?')));
+}
+
+// Whole-name wildcard matching, by the book: the reference the matcher is
+// checked against.
+bool ReferenceMatch(const std::string& name, const std::string& mask) {
+  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  // can[i][j]: name[i..] matches mask[j..]
+  std::vector<std::vector<bool>> can(name.size() + 1, std::vector<bool>(mask.size() + 1, false));
+  can[name.size()][mask.size()] = true;
+  for (size_t i = name.size() + 1; i-- > 0;)
+    for (size_t j = mask.size(); j-- > 0;) {
+      if (mask[j] == '*')
+        can[i][j] = can[i][j + 1] || (i < name.size() && can[i + 1][j]);
+      else
+        can[i][j] = i < name.size() && (mask[j] == '?' || fold(mask[j]) == fold(name[i])) && can[i + 1][j + 1];
+    }
+  return can[0][0];
+}
+
+TEST(EntryNameTest, MasksAgreeWithTheReferenceOnRandomCases) {
+  uint32_t seed = 20261218;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const char name_chars[] = {'a', 'b', 'A', '.'};
+  const char mask_chars[] = {'a', 'b', 'B', '.', '*', '?'};
+  int matches = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string name, mask;
+    for (uint32_t k = next(9); k > 0; --k) name += name_chars[next(4)];
+    for (uint32_t k = next(7); k > 0; --k) mask += mask_chars[next(6)];
+    // Also masks and names longer than one 64-bit word of positions.
+    if (round % 50 == 0) {
+      name += std::string(70 + next(60), 'a');
+      mask = "*" + std::string(60 + next(20), '?') + mask;
+    }
+    const bool want = ReferenceMatch(name, mask);
+    ASSERT_EQ(platform::MatchesFileMask(name, mask), want) << '"' << name << "\" \"" << mask << '"';
+    matches += want;
+  }
+  EXPECT_GT(matches, 1000);  // the cases are not all misses
 }
 
 class ZipMasterTest : public testing::PackageTest {
