@@ -2,8 +2,7 @@
 # Writes seed corpora for the package, archive and transition harnesses.
 #   fuzz/make_seeds.sh BUILD_DIR OUT_DIR
 # BUILD_DIR is a build that has written the demo show (demo/demo.bld).
-# OUT_DIR receives zip_master/, launcher_preview/, package_layout/ and
-# transitions/. Archives are made with the real zip tool, with and without
+# OUT_DIR receives a folder per harness. Archives are made with the real zip tool, with and without
 # the archive password.
 set -euo pipefail
 build=$1
@@ -11,7 +10,7 @@ out=$2
 password=${DIASCOPE_ARCHIVE_PASSWORD:-diaz}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$out"/{zip_master,launcher_preview,package_layout,transitions}
+mkdir -p "$out"/{zip_master,launcher_preview,package_layout,transitions,entry_name}
 
 cp "$build/demo/demo.bld" "$work/Show.bld"
 convert -size 4x3 xc:red "$work/pic.bmp"
@@ -95,4 +94,9 @@ for number in list(range(0, 166, 3)) + [255]:
         open(f"{out}/transitions/t{i:03d}", "wb").write(head + body)
         i += 1
 EOF
+# Name and mask pairs, split by a 0 byte.
+printf 'Show.bld\0*.BLD' > "$out/entry_name/plain"
+printf 'abcabd\0*ab?' > "$out/entry_name/stars"
+printf 'font.ttf.bak\0*.ttf' > "$out/entry_name/miss"
+
 echo "seeds written to $out"
