@@ -2,8 +2,8 @@
 # Writes seed corpora for the package, archive and transition harnesses.
 #   fuzz/make_seeds.sh BUILD_DIR OUT_DIR
 # BUILD_DIR is a build that has written the demo show (demo/demo.bld).
-# OUT_DIR receives a folder per harness. Archives are made with the real zip tool, with and without
-# the archive password.
+# OUT_DIR receives a folder per harness. Archives are made with the real
+# zip tool, with and without the archive password.
 set -euo pipefail
 build=$1
 out=$2
