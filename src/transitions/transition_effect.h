@@ -60,7 +60,12 @@ class SDirections {
   constexpr bool operator==(const SDirections&) const = default;
 
  private:
-  static constexpr uint16_t Bit(TTEEffectDirection d) { return static_cast<uint16_t>(1u << static_cast<unsigned>(d)); }
+  // A stored direction past the enumeration (a damaged show file) belongs
+  // to no set, so no effect accepts it.
+  static constexpr uint16_t Bit(TTEEffectDirection d) {
+    const auto i = static_cast<unsigned>(d);
+    return i < 16 ? static_cast<uint16_t>(1u << i) : uint16_t{0};
+  }
   uint16_t bits_ = 0;
 };
 // Every direction but tedNone.

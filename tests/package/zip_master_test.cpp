@@ -54,6 +54,55 @@ TEST(EntryNameTest, MasksIgnoreCase) {
   for (const Case& c : cases) EXPECT_EQ(platform::MatchesFileMask(c.name, c.mask), c.match) << c.name << " " << c.mask;
   // A long name against many stars finishes at once.
   EXPECT_FALSE(platform::MatchesFileMask(std::string(5000, 'a'), "*a*a*a*a*a*a*a*a*b"));
+  // Names and masks both come from the archive and may be 64 KiB long: a
+  // long run after a star against a longer name, which backtracking would
+  // retry from every position of the name.
+  const std::string run = std::string(30000, 'a');
+  EXPECT_FALSE(platform::MatchesFileMask(std::string(60000, 'a') + "c", "*" + run + "b"));
+  EXPECT_TRUE(platform::MatchesFileMask(std::string(60000, 'A') + "b", "*" + run + "B"));
+  EXPECT_TRUE(platform::MatchesFileMask(std::string(70000, 'x'), "x*?**" + std::string(100, '?')));
+}
+
+// Whole-name wildcard matching, by the book: the reference the matcher is
+// checked against.
+bool ReferenceMatch(const std::string& name, const std::string& mask) {
+  auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  // can[i][j]: name[i..] matches mask[j..]
+  std::vector<std::vector<bool>> can(name.size() + 1, std::vector<bool>(mask.size() + 1, false));
+  can[name.size()][mask.size()] = true;
+  for (size_t i = name.size() + 1; i-- > 0;)
+    for (size_t j = mask.size(); j-- > 0;) {
+      if (mask[j] == '*')
+        can[i][j] = can[i][j + 1] || (i < name.size() && can[i + 1][j]);
+      else
+        can[i][j] = i < name.size() && (mask[j] == '?' || fold(mask[j]) == fold(name[i])) && can[i + 1][j + 1];
+    }
+  return can[0][0];
+}
+
+TEST(EntryNameTest, MasksAgreeWithTheReferenceOnRandomCases) {
+  uint32_t seed = 20261218;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const char name_chars[] = {'a', 'b', 'A', '.'};
+  const char mask_chars[] = {'a', 'b', 'B', '.', '*', '?'};
+  int matches = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string name, mask;
+    for (uint32_t k = next(9); k > 0; --k) name += name_chars[next(4)];
+    for (uint32_t k = next(7); k > 0; --k) mask += mask_chars[next(6)];
+    // Also masks and names longer than one 64-bit word of positions.
+    if (round % 50 == 0) {
+      name += std::string(70 + next(60), 'a');
+      mask = "*" + std::string(60 + next(20), '?') + mask;
+    }
+    const bool want = ReferenceMatch(name, mask);
+    ASSERT_EQ(platform::MatchesFileMask(name, mask), want) << '"' << name << "\" \"" << mask << '"';
+    matches += want;
+  }
+  EXPECT_GT(matches, 1000);  // the cases are not all misses
 }
 
 class ZipMasterTest : public testing::PackageTest {
@@ -196,6 +245,50 @@ TEST_F(ZipMasterTest, UnsafeNamesAreNeverWritten) {
   for (const std::string& n : hostile) {
     zip_.FSpecArgs = {n};
     EXPECT_EQ(zip_.Extract(), platform::kZipUnsafeName) << n;
+  }
+}
+
+// Sets the general-purpose flags and the compression method of the first
+// entry, in its local header and in the central directory alike.
+void PatchFirstEntry(std::string& zip, uint16_t flags, uint16_t method) {
+  auto put16 = [&](size_t at, uint16_t v) {
+    zip[at] = static_cast<char>(v & 0xFF);
+    zip[at + 1] = static_cast<char>(v >> 8);
+  };
+  const size_t local = zip.find("PK\x03\x04");
+  const size_t central = zip.find("PK\x01\x02");
+  ASSERT_EQ(local, 0u);
+  ASSERT_NE(central, std::string::npos);
+  put16(local + 6, flags);
+  put16(local + 8, method);
+  put16(central + 8, flags);
+  put16(central + 10, method);
+}
+
+TEST_F(ZipMasterTest, UnsupportedMethodsAreReadErrorsAndTheOtherEntriesStillComeOut) {
+  struct Case {
+    const char* what;
+    uint16_t flags, method;
+  };
+  // Strong encryption (flag bits 0 and 6), and a compression method that
+  // has no decoder here.
+  const Case cases[] = {{"strong encryption", 0x41, 0}, {"unknown compression", 0, 97}};
+  for (const Case& c : cases) {
+    const std::string path = work_ + c.what + ".zip";
+    ASSERT_EQ(platform::WriteZipArchive(path, {{"pic.bmp", "", {'p', 'i', 'c'}}, {"tick.wav", "", {'w'}}},
+                                        {platform::ZipCompression::Store, ""}),
+              "");
+    std::string bytes = ReadFile(path);
+    PatchFirstEntry(bytes, c.flags, c.method);
+    WriteFile(path, bytes);
+
+    zip_.SetZipFileName(path);
+    ASSERT_EQ(zip_.ErrCode(), platform::kZipOk) << c.what;
+    zip_.Password = "diaz";
+    zip_.FSpecArgs = {"*"};
+    EXPECT_EQ(zip_.Extract(), platform::kZipReadError) << c.what;
+    EXPECT_EQ(ListFolder(out_), std::vector<std::string>{"tick.wav"}) << c.what;
+    ::unlink((out_ + "tick.wav").c_str());
   }
 }
 

@@ -168,6 +168,14 @@ TEST(TransitionEffect, DirectionsOutsideTheAcceptedSetAreIgnored) {
   EXPECT_EQ(e.Direction(), D::tedDown);
   e.SetDirection(D::tedLeft);
   EXPECT_EQ(e.Direction(), D::tedLeft);
+  // Bytes past the enumeration, as a damaged show file may store them, are
+  // in no set, however large.
+  for (int stored : {11, 15, 16, 31, 32, 200, 255}) {
+    const auto d = static_cast<D>(stored);
+    EXPECT_FALSE(kAllDirections.contains(d)) << stored;
+    e.SetDirection(d);
+    EXPECT_EQ(e.Direction(), D::tedLeft) << stored;
+  }
 
   TFlickerFreeTransition cut;
   cut.SetDirection(D::tedRight);

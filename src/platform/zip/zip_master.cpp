@@ -37,6 +37,17 @@ bool WriteAll(int fd, const char* data, size_t n) {
   return true;
 }
 
+// Whether the entry's compression and encryption methods can be read.
+bool MethodsSupported(zip_t* za, zip_uint64_t index) {
+  zip_stat_t st;
+  if (zip_stat_index(za, index, 0, &st) != 0) return false;
+  if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0)) return false;
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE &&
+      !zip_encryption_method_supported(st.encryption_method, 0))
+    return false;
+  return true;
+}
+
 }  // namespace
 
 struct TZipMaster::Archive {
@@ -124,6 +135,10 @@ int TZipMaster::extract_entry(int dir_fd, uint64_t index, const std::string& nam
     if (S_ISDIR(existing.st_mode)) return kZipWriteError;
   }
 
+  // A method without a decoder here is refused before the entry is opened:
+  // libzip's own refusal, deep in opening, does not free what it had set up
+  // by then, and an archive can name such methods in every entry.
+  if (!MethodsSupported(archive_->za, index)) return kZipReadError;
   zip_file_t* zf = zip_fopen_index(archive_->za, index, 0);
   if (!zf) return EntryErrorCode(zip_error_code_zip(zip_get_error(archive_->za)));
 
