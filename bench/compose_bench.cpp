@@ -52,7 +52,7 @@ const std::string& photo() {
 
 const std::string& texture() {
   static const std::string path = [] {
-    fixtures::BmpSpec bmp;
+    fixtures::BmpLayout bmp;
     bmp.width = 64;
     bmp.height = 64;
     bmp.pixel = [](int x, int y) { return ((x / 8 + y / 8) % 2) ? 0x334455u : 0x556677u; };

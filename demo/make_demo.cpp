@@ -42,7 +42,7 @@ uint32_t Mix(uint32_t a, uint32_t b, double t) {
 }
 
 std::vector<uint8_t> Picture(const DemoSlide& d, int w, int h, uint16_t bits) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = w;
   s.height = h;
   s.bit_count = bits;

@@ -33,17 +33,17 @@ Seeds BmpSeeds() {
     seeds.emplace_back("bmp" + std::to_string(n++) + ".bin", WithRegion(1, 1, 60, 60, std::move(file)));
   };
   for (uint16_t bits : {1, 4, 8, 16, 24, 32}) {
-    fx::BmpSpec spec;
-    spec.width = 7;
-    spec.height = 5;
-    spec.bit_count = bits;
-    spec.pixel = [bits](int x, int y) {
+    fx::BmpLayout layout;
+    layout.width = 7;
+    layout.height = 5;
+    layout.bit_count = bits;
+    layout.pixel = [bits](int x, int y) {
       return bits <= 8 ? static_cast<uint32_t>((x + y) % (1 << (bits < 8 ? bits : 8))) : 0x10203u * (x + 3 * y);
     };
-    add(fx::MakeBmp(spec));
+    add(fx::MakeBmp(layout));
     if (bits <= 24) {
-      spec.header_size = 12;
-      add(fx::MakeBmp(spec));
+      layout.header_size = 12;
+      add(fx::MakeBmp(layout));
     }
   }
   add(fx::Rle8Bmp(70, 50, {0, 0xFF0000, 0x00FF00}, fx::Rle8Spot(5, 4, 20, 2)));

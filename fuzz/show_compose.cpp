@@ -27,7 +27,7 @@ constexpr const char* kFiles = "/tmp/diascope-fuzz-compose/";
 
 void WriteFiles() {
   std::filesystem::create_directories(kFiles);
-  fixtures::BmpSpec tex;
+  fixtures::BmpLayout tex;
   tex.width = 7;
   tex.height = 5;
   tex.pixel = [](int x, int y) { return 0x00102030u * static_cast<uint32_t>(1 + x + y); };

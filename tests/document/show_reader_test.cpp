@@ -664,13 +664,13 @@ TEST(ShowReader, OldThumbnailsAreCentredOn60x60) {
   } cases[] = {{30, 20, 15, 20}, {100, 60, -20, 0}, {61, 61, 0, 0}, {60, 60, 0, 0}, {1, 1, 29, 29}, {101, 75, -20, -7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
-    BmpSpec spec;
-    spec.width = c.w;
-    spec.height = c.h;
-    spec.bit_count = 24;
-    spec.pixel = [](int x, int y) { return static_cast<uint32_t>(0x800000 | (y << 8) | x); };
+    BmpLayout layout;
+    layout.width = c.w;
+    layout.height = c.h;
+    layout.bit_count = 24;
+    layout.pixel = [](int x, int y) { return static_cast<uint32_t>(0x800000 | (y << 8) | x); };
     OldSlideRecord o;
-    o.thumbnail = MakeBmp(spec);
+    o.thumbnail = MakeBmp(layout);
     ShowWriter w(Version::v52);
     w.OldSlide(o);
     const Loaded l = LoadBytes(w.bytes());

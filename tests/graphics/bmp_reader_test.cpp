@@ -10,7 +10,7 @@
 namespace diascope::platform {
 namespace {
 
-using fixtures::BmpSpec;
+using fixtures::BmpLayout;
 using fixtures::MakeBmp;
 
 // Pixel values that tell row and column apart.
@@ -23,7 +23,7 @@ TEST(BmpReader, EveryUncompressedDepthDecodesTopRowFirst) {
   } cases[] = {{1, 40}, {4, 40}, {8, 40}, {16, 40}, {24, 40}, {32, 40}, {24, 12}, {8, 12}, {24, 124}, {4, 108}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.bits << " bits, header " << c.header);
-    BmpSpec s;
+    BmpLayout s;
     s.width = 5;
     s.height = 3;
     s.bit_count = c.bits;
@@ -58,7 +58,7 @@ TEST(BmpReader, EveryUncompressedDepthDecodesTopRowFirst) {
 }
 
 TEST(BmpReader, ShortPaletteAndIndicesPastIt) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 3;
   s.height = 1;
   s.bit_count = 8;
@@ -107,7 +107,7 @@ TEST(BmpReader, DamagedFilesAreRefused) {
 }
 
 TEST(BmpReader, PaletteMustFitTheFile) {
-  BmpSpec s;
+  BmpLayout s;
   s.bit_count = 8;
   auto f = MakeBmp(s);
   Put32(f, 46, 257);  // more colours than an 8-bit picture can use
@@ -118,7 +118,7 @@ TEST(BmpReader, PaletteMustFitTheFile) {
 }
 
 TEST(BmpReader, CutAnywhereIsRefused) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 7;
   s.height = 5;
   s.bit_count = 4;
@@ -148,7 +148,7 @@ TEST(BmpReader, RegionIsTheCropOfTheWholePicture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    BmpSpec s;
+    BmpLayout s;
     s.width = 11;
     s.height = 7;
     s.bit_count = c.bits;

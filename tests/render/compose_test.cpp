@@ -242,7 +242,7 @@ TEST(DrawBackground, ColourWithBlackHatchOrSolidFrame) {
 }
 
 std::string texture_30x20() {
-  fixtures::BmpSpec bmp;
+  fixtures::BmpLayout bmp;
   bmp.width = 30;
   bmp.height = 20;
   // Top-left pixel white, the rest blue.
@@ -327,7 +327,7 @@ TEST(DrawBackground, HugeTexturesCostOnlyWhatTheAreaShows) {
 
 // A 4 x 2 bitmap file: left half red, right half blue, as 0x00RRGGBB.
 std::string picture_4x2() {
-  fixtures::BmpSpec bmp;
+  fixtures::BmpLayout bmp;
   bmp.width = 4;
   bmp.height = 2;
   bmp.pixel = [](int x, int) { return x < 2 ? 0xFF0000u : 0x0000FFu; };

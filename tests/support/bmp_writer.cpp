@@ -14,7 +14,7 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+std::vector<uint8_t> MakeBmp(const BmpLayout& s) {
   std::vector<uint32_t> palette = s.palette;
   if (s.bit_count <= 8 && palette.empty()) {
     const uint32_t n = 1u << s.bit_count;
@@ -89,7 +89,7 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
 }
 
 std::vector<uint8_t> SolidBmp(int32_t width, int32_t height, uint32_t rgb, uint16_t bit_count) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = width;
   s.height = height;
   s.bit_count = bit_count;

@@ -6,7 +6,7 @@
 
 namespace diascope::fixtures {
 
-struct BmpSpec {
+struct BmpLayout {
   int32_t width = 1;
   int32_t height = 1;
   uint16_t bit_count = 24;    // 1, 4, 8, 16 (5-5-5), 24 or 32
@@ -20,7 +20,7 @@ struct BmpSpec {
   std::function<uint32_t(int x, int y)> pixel = [](int, int) { return 0u; };
 };
 
-std::vector<uint8_t> MakeBmp(const BmpSpec& spec);
+std::vector<uint8_t> MakeBmp(const BmpLayout& layout);
 
 // A solid 32-bit picture of one colour (0x00RRGGBB).
 std::vector<uint8_t> SolidBmp(int32_t width, int32_t height, uint32_t rgb, uint16_t bit_count = 32);
