@@ -1,5 +1,7 @@
 #include "metafile_fixtures.h"
 
+#include <utility>
+
 #include "built_fixtures.h"
 
 namespace diascope::testing {
@@ -15,18 +17,33 @@ void EmfRecord(ByteVec& v, uint32_t type, std::initializer_list<uint32_t> dwords
   Put32(v, static_cast<uint32_t>(8 + 4 * dwords.size()));
   for (uint32_t d : dwords) Put32(v, d);
 }
+// The placeable header: bounds (0, 0, right, bottom) at 96 units an inch.
+void PlaceableHeader(ByteVec& v, int right, int bottom) {
+  Put32(v, 0x9AC6CDD7);
+  Put16(v, 0);
+  for (int c : {0, 0, right, bottom}) Put16(v, static_cast<uint32_t>(c));
+  Put16(v, 96);
+  Put32(v, 0);
+  Put16(v, 0);  // checksum, not checked
+}
+// The standard header, then the records of `body` and the closing record.
+ByteVec HeaderAndRecords(ByteVec v, ByteVec body, uint16_t objects, uint32_t max_record_words) {
+  Record(body, 0x0000, {});
+  Put16(v, 1);
+  Put16(v, 9);
+  Put16(v, 0x300);
+  Put32(v, static_cast<uint32_t>((18 + body.size()) / 2));
+  Put16(v, objects);
+  Put32(v, max_record_words);
+  Put16(v, 0);
+  v.insert(v.end(), body.begin(), body.end());
+  return v;
+}
 }  // namespace
 
 std::vector<uint8_t> MakeWmf(bool placeable) {
   ByteVec v;
-  if (placeable) {
-    Put32(v, 0x9AC6CDD7);
-    Put16(v, 0);
-    for (int c : {0, 0, 100, 50}) Put16(v, static_cast<uint32_t>(c));
-    Put16(v, 96);
-    Put32(v, 0);
-    Put16(v, 0);  // checksum, not checked
-  }
+  if (placeable) PlaceableHeader(v, 100, 50);
   ByteVec body;
   Record(body, 0x020B, {0, 0});             // window origin y, x
   Record(body, 0x020C, {50, 100});          // window extent y, x
@@ -39,16 +56,7 @@ std::vector<uint8_t> MakeWmf(bool placeable) {
   Record(body, 0x012D, {2});
   Record(body, 0x0214, {25, 50});  // move to y, x
   Record(body, 0x0213, {25, 100});
-  Record(body, 0x0000, {});
-  Put16(v, 1);
-  Put16(v, 9);
-  Put16(v, 0x300);
-  Put32(v, static_cast<uint32_t>((18 + body.size()) / 2));
-  Put16(v, 3);
-  Put32(v, 8);
-  Put16(v, 0);
-  v.insert(v.end(), body.begin(), body.end());
-  return v;
+  return HeaderAndRecords(std::move(v), std::move(body), 3, 8);
 }
 
 std::vector<uint8_t> MakeEmf(bool margin) {
@@ -78,12 +86,7 @@ std::vector<uint8_t> MakeEmf(bool margin) {
 
 std::vector<uint8_t> MakeWmfWithPolygons(int records, int points) {
   ByteVec v;
-  Put32(v, 0x9AC6CDD7);
-  Put16(v, 0);
-  for (int c : {0, 0, 100, 100}) Put16(v, static_cast<uint32_t>(c));
-  Put16(v, 96);
-  Put32(v, 0);
-  Put16(v, 0);
+  PlaceableHeader(v, 100, 100);
   ByteVec body;
   for (int r = 0; r < records; ++r) {
     Put32(body, static_cast<uint32_t>(3 + 1 + 2 * points));
@@ -94,27 +97,13 @@ std::vector<uint8_t> MakeWmfWithPolygons(int records, int points) {
       Put16(body, static_cast<uint32_t>((i * 7) % 100));
     }
   }
-  Record(body, 0x0000, {});
-  Put16(v, 1);
-  Put16(v, 9);
-  Put16(v, 0x300);
-  Put32(v, static_cast<uint32_t>((18 + body.size()) / 2));
-  Put16(v, 0);
-  Put32(v, 0);
-  Put16(v, 0);
-  v.insert(v.end(), body.begin(), body.end());
-  return v;
+  return HeaderAndRecords(std::move(v), std::move(body), 0, 0);
 }
 
 std::vector<uint8_t> MakeWmfWithBitmap(const std::vector<uint8_t>& bmp) {
   const ByteVec dib(bmp.begin() + 14, bmp.end());
   ByteVec v;
-  Put32(v, 0x9AC6CDD7);
-  Put16(v, 0);
-  for (int c : {0, 0, 14, 10}) Put16(v, static_cast<uint32_t>(c));
-  Put16(v, 96);
-  Put32(v, 0);
-  Put16(v, 0);
+  PlaceableHeader(v, 14, 10);
   ByteVec body;
   // Stretched bitmap: rop (copy), colour usage, source height, width, y, x,
   // destination height, width, y, x, then the bitmap.
@@ -124,16 +113,9 @@ std::vector<uint8_t> MakeWmfWithBitmap(const std::vector<uint8_t>& bmp) {
   for (int w : {0, 5, 7, 0, 0, 10, 14, 0, 0}) Put16(body, static_cast<uint32_t>(w));
   body.insert(body.end(), dib.begin(), dib.end());
   if (dib.size() % 2) body.push_back(0);
-  Record(body, 0x0000, {});
-  Put16(v, 1);
-  Put16(v, 9);
-  Put16(v, 0x300);
-  Put32(v, static_cast<uint32_t>((18 + body.size()) / 2));
-  Put16(v, 0);
-  Put32(v, static_cast<uint32_t>(body.size() / 2));
-  Put16(v, 0);
-  v.insert(v.end(), body.begin(), body.end());
-  return v;
+  // The largest-record field is given the size of all records, in words.
+  const auto largest = static_cast<uint32_t>((body.size() + 6) / 2);
+  return HeaderAndRecords(std::move(v), std::move(body), 0, largest);
 }
 
 std::vector<uint8_t> MakeEmfWithBitmap(const std::vector<uint8_t>& bmp) {
