@@ -122,6 +122,16 @@ void put_pattern_run(Bitmap& bm, int y, int a, int b, uint32_t v, uint8_t patter
 constexpr int32_t kFar = 1 << 28;
 int32_t near(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -kFar, kFar)); }
 
+// A shape's box with its corners in order and brought into range; false
+// for a box of no width or height, which draws nothing.
+bool normalise_box(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  if (right == left || bottom == top) return false;
+  left = near(left), top = near(top), right = near(right), bottom = near(bottom);
+  return true;
+}
+
 int64_t floor_div(int64_t a, int64_t b) {
   int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
@@ -314,10 +324,7 @@ void Canvas::DrawFocusRect(const TRect& r) {
 }
 
 void Canvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  if (right < left) std::swap(left, right);
-  if (bottom < top) std::swap(top, bottom);
-  if (right == left || bottom == top) return;
-  left = near(left), top = near(top), right = near(right), bottom = near(bottom);
+  if (!normalise_box(left, top, right, bottom)) return;
   const TRect c = ClipRect();
   if (Pen.Style == TPenStyle::psClear) {
     const TRect inside = IntersectRect(Rect(left, top, right - 1, bottom - 1), c);
@@ -345,10 +352,7 @@ void Canvas::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom)
 }
 
 void Canvas::Ellipse(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  if (right < left) std::swap(left, right);
-  if (bottom < top) std::swap(top, bottom);
-  if (right == left || bottom == top) return;
-  left = near(left), top = near(top), right = near(right), bottom = near(bottom);
+  if (!normalise_box(left, top, right, bottom)) return;
   const TRect c = ClipRect();
   if (Pen.Style == TPenStyle::psClear) {
     --right;
