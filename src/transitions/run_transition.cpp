@@ -73,8 +73,8 @@ std::unique_ptr<Effect> Smoothed(const TTransition& t) {
   return effect;
 }
 
-// The effect of a built type with its own settings applied; nullptr for a
-// type whose effect is still to come.
+// The effect of the entry's type with its own settings applied; nullptr
+// only for a type outside the enumeration.
 std::unique_ptr<TTransitionEffect> NewEffect(const TTransition& t, const TTransitionEntry& entry) {
   switch (entry.Type) {
     case TTransitionType::ttFlickerFree: return std::make_unique<TFlickerFreeTransition>();
@@ -158,11 +158,8 @@ std::unique_ptr<TTransitionEffect> NewEffect(const TTransition& t, const TTransi
       return w;
     }
   }
-  (void)t;
   return nullptr;
 }
-
-const TTransitionEntry& CutEntry() { return TransitionCatalogue()[DefaultTransitionNumber()]; }
 }  // namespace
 
 void ScaleTransitionSizes(TTransition& working, int32_t image_width, int32_t image_height, int32_t design_width,
@@ -186,13 +183,6 @@ uint8_t ResolveTransitionNumber(const TTransition& transition, std::span<const u
   if (random_list.empty()) return kRandomTransitionNumber;
   const int32_t index = random(static_cast<int32_t>(random_list.size()));
   return random_list[static_cast<size_t>(index)];
-}
-
-bool EffectBuilt(TTransitionType type) {
-  TTransition t;
-  TTransitionEntry entry = CutEntry();
-  entry.Type = type;
-  return NewEffect(t, entry) != nullptr;
 }
 
 std::unique_ptr<TTransitionEffect> CreateEffect(const TTransition& working) {

@@ -27,10 +27,6 @@ void ScaleTransitionSizes(TTransition& working, int32_t image_width, int32_t ima
 // empty list gives the random number back (no entry: the run is a cut).
 uint8_t ResolveTransitionNumber(const TTransition& transition, std::span<const uint8_t> random_list);
 
-// Whether the effect of a type is built. Until it is, the type runs as the
-// flicker-free cut.
-bool EffectBuilt(TTransitionType type);
-
 // The effect for the working copy's catalogue entry, with its settings set
 // through the effect's own setters. A number without a catalogue entry, or
 // a type whose effect is not built yet, gives the flicker-free cut.
