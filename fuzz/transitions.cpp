@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   ManualClock clock(0.5);
-  SetTransitionClock(&clock);
+  SetProcessClock(&clock);
   set_rand_seed(20261218);
 
   BitmapControl control(picture.w, picture.h, clBlack);
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       silent = true;
     }
   }
-  SetTransitionClock(nullptr);
+  SetProcessClock(nullptr);
 
   if (control.surface() != nullptr) Fail("the surface is still there");
   if (TTransitionEffect::AnyPrepared()) Fail("an effect is still prepared");

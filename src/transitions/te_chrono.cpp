@@ -1,21 +1,6 @@
 #include "transitions/te_chrono.h"
 
-#include <chrono>
-
 namespace diascope {
-namespace {
-HighResolutionClock g_counter;
-TTEClock* g_clock = &g_counter;
-}  // namespace
-
-double HighResolutionClock::NowMilliseconds() {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-TTEClock& TransitionClock() { return *g_clock; }
-void SetTransitionClock(TTEClock* clock) { g_clock = clock ? clock : &g_counter; }
-
 void TTEChrono::Start() {
   if (state_ == State::running) return;
   started_ = clock_->NowMilliseconds();

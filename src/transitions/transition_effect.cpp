@@ -86,7 +86,7 @@ void TFCDirtyRects::Add(const TRect& rect) {
 
 // --- TTransitionEffect ---
 
-TTransitionEffect::TTransitionEffect() : allowed_directions_{TTEEffectDirection::tedNone}, clock_(&TransitionClock()) {
+TTransitionEffect::TTransitionEffect() : allowed_directions_{TTEEffectDirection::tedNone}, clock_(&ProcessClock()) {
   abort_chrono_.SetClock(clock_);
 }
 
@@ -159,7 +159,7 @@ TTEEffectDirection TTransitionEffect::EffectiveDirection() const {
 bool TTransitionEffect::AnyPrepared() { return g_effect_prepared; }
 
 void TTransitionEffect::SetClock(TTEClock* clock) {
-  clock_ = clock ? clock : &TransitionClock();
+  clock_ = clock ? clock : &ProcessClock();
   abort_chrono_.SetClock(clock_);
 }
 

@@ -217,7 +217,7 @@ class TTransitionEffect {
   // Whether any effect is prepared now.
   static bool AnyPrepared();
 
-  // The clock of the effect's stopwatches (default: TransitionClock()).
+  // The clock of the effect's stopwatches (default: ProcessClock()).
   void SetClock(TTEClock* clock);
   TTEClock* Clock() const { return clock_; }
 

@@ -129,16 +129,16 @@ TEST(TTEChrono, StopsRunsPausesAndResets) {
 
 TEST(TTEChrono, NewStopwatchesReadTheInstalledClock) {
   ManualClock virtual_time;
-  SetTransitionClock(&virtual_time);
+  SetProcessClock(&virtual_time);
   TTEChrono c;
   TFlickerFreeTransition cut;
-  SetTransitionClock(nullptr);
+  SetProcessClock(nullptr);
   EXPECT_EQ(c.Clock(), &virtual_time);
   EXPECT_EQ(cut.Clock(), &virtual_time);
   c.Start();
   virtual_time.Advance(42);
   EXPECT_EQ(c.Elapsed(), 42.0);
-  EXPECT_NE(&TransitionClock(), &virtual_time);
+  EXPECT_NE(&ProcessClock(), &virtual_time);
 }
 
 TEST(TFCDirtyRects, ClipsToTheBoundsOnlyWhenAsked) {
