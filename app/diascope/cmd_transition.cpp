@@ -1,21 +1,20 @@
 // diascope transition: runs one catalogue entry on two pictures without a
 // screen, on the same engine the saver uses, and reports what it did.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
+#include "arguments.h"
 #include "command.h"
 #include "common/random.h"
+#include "document/json_writer.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/display_settings.h"
 #include "platform/graphics/png_io.h"
@@ -23,6 +22,7 @@
 #include "transitions/run_transition.h"
 #include "transitions/settings/transition.h"
 #include "transitions/settings/transition_catalogue.h"
+#include "transitions/settings/transition_fields.h"
 
 namespace diascope::cli {
 namespace {
@@ -36,58 +36,17 @@ const char* const kUsage =
     "[--seed S] [--depth 32|16|8] (--info | --frame K [--mask] -o OUT.png | --run [-o DIR]) : run one transition off "
     "screen";
 
+const CommandUsage kTransitionUsage{"transition", kUsage, kPictureAndTransitionUsageStatus};
+
+// Large enough for a 4K screen and more, small enough to stay in memory.
+constexpr int32_t kMaxSide = 16384;
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "diascope transition: %s\n", message.c_str());
   return 1;
 }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "diascope transition: %s\nusage: diascope %s\n", message.c_str(), kUsage);
-  return 2;
-}
-
-std::optional<long long> ParseInteger(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  // Decimal, or hexadecimal after 0x (colours); a leading zero is still
-  // decimal, so --entry 070 is entry 70.
-  const size_t digits = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  const bool hex =
-      text.size() > digits + 2 && text[digits] == '0' && (text[digits + 1] == 'x' || text[digits + 1] == 'X');
-  char* end = nullptr;
-  errno = 0;
-  const long long v = std::strtoll(text.c_str(), &end, hex ? 16 : 10);
-  if (errno != 0 || *end != '\0') return std::nullopt;
-  return v;
-}
-
-bool ParseSize(const std::string& text, int32_t& w, int32_t& h, bool allow_zero) {
-  const size_t x = text.find('x');
-  if (x == std::string::npos) return false;
-  const auto a = ParseInteger(text.substr(0, x)), b = ParseInteger(text.substr(x + 1));
-  // Large enough for a 4K screen and more, small enough to stay in memory.
-  constexpr long long kMax = 16384;
-  const long long lo = allow_zero ? 0 : 1;
-  if (!a || !b || *a < lo || *b < lo || *a > kMax || *b > kMax) return false;
-  w = static_cast<int32_t>(*a);
-  h = static_cast<int32_t>(*b);
-  return true;
-}
-
-const char* const kTypeNames[] = {"ttBlend",       "ttBlock",      "ttCircle", "ttDiagonal", "ttDrip",
-                                  "ttFlickerFree", "ttFuse",       "ttPush",   "ttRadial",   "ttSlide",
-                                  "ttWipe",        "ttInterlaced", "ttRoll",   "ttWaterfall"};
-const char* const kDirectionNames[] = {"tedNone",     "tedRight",   "tedLeft",   "tedDown", "tedUp", "tedDownRight",
-                                       "tedDownLeft", "tedUpRight", "tedUpLeft", "tedIn",   "tedOut"};
-const char* const kPassNames[] = {"teOnePass", "teTwoPasses", "tePaletteDependent"};
-
-template <size_t N>
-std::optional<long long> ParseEnum(const std::string& text, const char* const (&names)[N]) {
-  for (size_t i = 0; i < N; ++i)
-    if (text == names[i]) return static_cast<long long>(i);
-  const auto v = ParseInteger(text);
-  if (v && *v >= 0 && *v < static_cast<long long>(N)) return v;
-  return std::nullopt;
-}
+int Usage(const std::string& message) { return usage_error(kTransitionUsage, message); }
 
 std::optional<bool> ParseBool(const std::string& text) {
   if (text == "True" || text == "true" || text == "1") return true;
@@ -95,58 +54,41 @@ std::optional<bool> ParseBool(const std::string& text) {
   return std::nullopt;
 }
 
+// A value for the field, from its text: True or False, a member's name or
+// value, a number (hexadecimal after 0x, for colours).
+std::optional<long long> FieldValue(const TransitionField& field, const std::string& text) {
+  switch (field.Kind()) {
+    case FieldKind::Bool: return ParseBool(text);
+    case FieldKind::Enum: {
+      const auto names = field.Names();
+      const auto named = std::find(names.begin(), names.end(), text);
+      if (named != names.end()) return named - names.begin();
+      break;
+    }
+    case FieldKind::U8:
+    case FieldKind::U16:
+    case FieldKind::I32:
+    case FieldKind::Color: break;
+  }
+  return parse_integer(text, Radix::DecimalOrHex);
+}
+
 // Sets one property of the settings by its name; false for an unknown name
 // or a value the property cannot take.
-bool SetProperty(TTransition& t, const std::string& name, const std::string& value) {
-  auto integer = [&](auto& field, long long lo, long long hi) {
-    const auto v = ParseInteger(value);
-    if (!v || *v < lo || *v > hi) return false;
-    field = static_cast<std::remove_reference_t<decltype(field)>>(*v);
-    return true;
-  };
-  auto boolean = [&](bool& field) {
-    const auto v = ParseBool(value);
-    if (!v) return false;
-    field = *v;
-    return true;
-  };
-  if (name == "TransitionNumber") return integer(t.TransitionNumber, 0, 255);
-  if (name == "Milliseconds") return integer(t.Milliseconds, INT32_MIN, INT32_MAX);
-  if (name == "Pass2DistributedTime") return boolean(t.Pass2DistributedTime);
-  if (name == "Pass2Reversed") return boolean(t.Pass2Reversed);
-  if (name == "Pass2SolidColor") return integer(t.Pass2SolidColor, 0, UINT32_MAX);
-  if (name == "Pass2UseSolidColor") return boolean(t.Pass2UseSolidColor);
-  if (name == "PassSetting") {
-    const auto v = ParseEnum(value, kPassNames);
-    if (!v) return false;
-    t.PassSetting = static_cast<TTEPassSettingType>(*v);
-    return true;
-  }
-  if (name == "BlockHeight") return integer(t.BlockHeight, 0, UINT16_MAX);
-  if (name == "BlockWidth") return integer(t.BlockWidth, 0, UINT16_MAX);
-  if (name == "Puzzle") return boolean(t.Puzzle);
-  if (name == "Reversed") return boolean(t.Reversed);
-  if (name == "Direction") {
-    const auto v = ParseEnum(value, kDirectionNames);
-    if (!v) return false;
-    t.Direction = static_cast<TTEEffectDirection>(*v);
-    return true;
-  }
-  if (name == "ElasticDst") return boolean(t.ElasticDst);
-  if (name == "ElasticSrc") return boolean(t.ElasticSrc);
-  if (name == "BandWidth") return integer(t.BandWidth, INT32_MIN, INT32_MAX);
-  if (name == "Dual") return boolean(t.Dual);
-  if (name == "Smoothing") return integer(t.Smoothing, 0, 255);
-  if (name == "Unroll") return boolean(t.Unroll);
-  if (name == "ThreeD") return boolean(t.ThreeD);
-  if (name == "SlideOut") return boolean(t.SlideOut);
-  return false;
+bool SetProperty(TTransition& t, const std::string& name, const std::string& text) {
+  const TransitionField* field = FindTransitionField(name);
+  if (!field) return false;
+  const std::optional<long long> v = FieldValue(*field, text);
+  if (!v || *v < field->Lowest() || *v > field->Highest()) return false;
+  field->Set(t, *v);
+  return true;
 }
 
 // The two built-in pictures, easy to tell apart in every part of a frame:
 // the outgoing one a warm gradient under a white 32-pixel grid, the
 // incoming one a cool gradient with diagonal stripes.
-Bitmap TestPicture(int w, int h, bool incoming) {
+Bitmap TestPicture(TSize size, bool incoming) {
+  const int w = size.Width, h = size.Height;
   Bitmap b(w, h, PixelFormat::pf32bit);
   for (int y = 0; y < h; ++y) {
     uint32_t* row = b.row32(y);
@@ -169,30 +111,20 @@ Bitmap TestPicture(int w, int h, bool incoming) {
   return b;
 }
 
-std::optional<Bitmap> LoadPicture(const std::string& path, int w, int h, std::string& error) {
+std::optional<Bitmap> LoadPicture(const std::string& path, TSize size, std::string& error) {
   std::optional<Bitmap> png = platform::ReadPng(path, &error);
   if (!png) return std::nullopt;
   // Pictures of another size are stretched to the image, nearest pixel.
-  Bitmap b(w, h, PixelFormat::pf32bit);
+  Bitmap b(size.Width, size.Height, PixelFormat::pf32bit);
   platform::Canvas canvas(b);
-  canvas.StretchDraw(TRect{0, 0, w, h}, *png);
+  canvas.StretchDraw(TRect{0, 0, size.Width, size.Height}, *png);
   return b;
-}
-
-std::string JsonEscape(const std::string& s) {
-  std::string out(1, '"');
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += '"';
-  return out;
 }
 
 struct Options {
   int entry = -1;
-  int32_t width = 800, height = 600;
-  int32_t design_w = -1, design_h = -1;
+  TSize size{800, 600};
+  std::optional<TSize> design;  // the image size when not given
   std::string from, to, out;
   std::vector<std::pair<std::string, std::string>> sets;
   std::optional<uint32_t> seed;
@@ -200,12 +132,14 @@ struct Options {
   bool info = false, run = false;
   bool mask = false;  // --frame writes a masked effect's mask instead of the surface
   std::optional<int> frame;
+
+  TSize DesignSize() const { return design.value_or(size); }
 };
 
 std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto next = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+  ArgumentReader in(args);
+  while (!in.done()) {
+    const std::string& a = in.next();
     if (a == "--info") {
       o.info = true;
     } else if (a == "--run") {
@@ -214,16 +148,19 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
       o.mask = true;
     } else if (a == "--entry" || a == "--size" || a == "--from" || a == "--to" || a == "--design" || a == "--set" ||
                a == "--seed" || a == "--depth" || a == "--frame" || a == "-o") {
-      const std::string* v = next();
+      const std::string* v = in.value();
       if (!v) return Usage(a + " needs a value");
       if (a == "--entry") {
-        const auto n = ParseInteger(*v);
+        const auto n = parse_integer(*v, Radix::DecimalOrHex);
         if (!n || *n < 0 || *n > 255) return Usage("--entry takes a catalogue number 0..255");
         o.entry = static_cast<int>(*n);
       } else if (a == "--size") {
-        if (!ParseSize(*v, o.width, o.height, false)) return Usage("--size takes WxH, each 1..16384");
+        const auto size = parse_size(*v, 1, kMaxSide);
+        if (!size) return Usage("--size takes WxH, each 1..16384");
+        o.size = *size;
       } else if (a == "--design") {
-        if (!ParseSize(*v, o.design_w, o.design_h, true)) return Usage("--design takes WxH, each 0..16384");
+        o.design = parse_size(*v, 0, kMaxSide);
+        if (!o.design) return Usage("--design takes WxH, each 0..16384");
       } else if (a == "--from") {
         o.from = *v;
       } else if (a == "--to") {
@@ -235,15 +172,15 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
         if (eq == std::string::npos) return Usage("--set takes Property=Value");
         o.sets.emplace_back(v->substr(0, eq), v->substr(eq + 1));
       } else if (a == "--seed") {
-        const auto n = ParseInteger(*v);
+        const auto n = parse_integer(*v, Radix::DecimalOrHex);
         if (!n || *n < 0 || *n > UINT32_MAX) return Usage("--seed takes a number 0..4294967295");
         o.seed = static_cast<uint32_t>(*n);
       } else if (a == "--depth") {
-        const auto n = ParseInteger(*v);
+        const auto n = parse_integer(*v, Radix::DecimalOrHex);
         if (!n || (*n != 32 && *n != 16 && *n != 8)) return Usage("--depth takes 32, 16 or 8");
         o.depth = static_cast<int>(*n);
       } else if (a == "--frame") {
-        const auto n = ParseInteger(*v);
+        const auto n = parse_integer(*v, Radix::DecimalOrHex);
         if (!n || *n < 0 || *n > INT32_MAX) return Usage("--frame takes a frame number 0 or more");
         o.frame = static_cast<int>(*n);
       }
@@ -257,10 +194,6 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
   if (o.mask && !o.frame) return Usage("--mask goes with --frame K");
   if (o.info && !o.out.empty()) return Usage("--info writes no file");
   if (o.from.empty() != o.to.empty()) return Usage("--from and --to go together");
-  if (o.design_w < 0) {
-    o.design_w = o.width;
-    o.design_h = o.height;
-  }
   return std::nullopt;
 }
 
@@ -271,78 +204,90 @@ TTransitionType TypeOf(uint8_t entry) {
   return TransitionCatalogue()[entry].Type;
 }
 
-std::string SettingValue(const EffectSettings& settings, const char* name, const std::string& fallback) {
+const EffectSetting* FindSetting(const EffectSettings& settings, std::string_view name) {
   for (const EffectSetting& s : settings)
-    if (s.Name == name) return s.Json;
-  return fallback;
+    if (s.Name == name) return &s;
+  return nullptr;
+}
+
+// A setting's value: Booleans and numbers as they are, a colour as
+// "0x00BBGGRR", a member of an enumeration by its name.
+void WriteSetting(JsonWriter& j, const SettingValue& value) {
+  std::visit(
+      [&j](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, bool>) {
+          j.Bool(v);
+        } else if constexpr (std::is_same_v<V, int64_t>) {
+          j.Int(v);
+        } else if constexpr (std::is_same_v<V, SettingColor>) {
+          char color[16];
+          std::snprintf(color, sizeof color, "0x%08X", v.Value);
+          j.String(color);
+        } else {
+          j.String(name_of(v));
+        }
+      },
+      value);
 }
 
 int RunInfo(const Options& o, const TTransition& t, BitmapControl& image, const Bitmap& incoming) {
-  EffectSettings during;
-  int total_frames = 1;  // the cut shows its one picture
-  int queries = 0;
-  TTransitionEffect* running = nullptr;
-  // The second forced query comes right after the first pass's Initialize:
-  // read what the pass reported, then end the run there.
-  TTEAbortQueryEvent abort = [&](TTransitionEffect*, TTransitionEffect*, bool& stop) {
-    if (++queries < 2) return;
-    if (auto* timed = dynamic_cast<TTimedTransitionEffect*>(running)) total_frames = timed->TotalFrames();
-    running->ListSettings(during);
-    stop = true;
-  };
   uint8_t entry = 0;
   std::unique_ptr<TTransitionEffect> effect =
-      MakeTransitionEffect(t, image.Width(), image.Height(), abort, {}, o.design_w, o.design_h, &entry);
-  running = effect.get();
+      MakeTransitionEffect({.Transition = t, .DesignSize = o.DesignSize(), .Entry = &entry}, o.size);
   EffectSettings before;
   effect->ListSettings(before);
   const int passes = effect->TwoPasses() ? 2 : 1;
-  const bool prepared = effect->Prepare(image, image.ClientRect());
-  image.Canvas().Draw(0, 0, incoming);
-  if (!prepared) return Fail("the effect could not be prepared");
-  try {
-    effect->Execute();
-  } catch (const TTESilentAbort&) {
-    // Initialize reported no frames.
-    if (auto* timed = dynamic_cast<TTimedTransitionEffect*>(running)) total_frames = timed->TotalFrames();
+  EffectSettings during;
+  int total_frames = 1;  // the cut shows its one picture
+  if (auto* timed = dynamic_cast<TTimedTransitionEffect*>(effect.get())) {
+    // The first pass set up and initialized as a run would start it: its
+    // frame count, and what the pass runs with.
+    EffectFrameDriver pass(*timed, image, incoming);
+    if (!pass.Prepared()) return Fail("the effect could not be prepared");
+    total_frames = pass.TotalFrames();
+    timed->ListSettings(during);
   }
 
-  const TTransitionType type = TypeOf(entry);
   const TTransitionEntry* cat = entry < kTransitionCount ? &TransitionCatalogue()[entry] : nullptr;
-  const std::string style = std::to_string(cat ? cat->Style & 0xFFFF : 0);
-  const std::string sub_style = std::to_string(cat ? cat->SubStyle : 0);
-  std::string json = "{";
-  auto add = [&json](const std::string& key, const std::string& value) {
-    if (json.size() > 1) json += ',';
-    json += JsonEscape(key);
-    json += ':';
-    json += value;
-  };
-  add("Entry", std::to_string(entry));
-  add("Type", JsonEscape(kTypeNames[static_cast<size_t>(type)]));
-  add("Effect", JsonEscape(effect->Description()));
+  JsonWriter j(JsonLayout::Compact);
+  j.BeginObject();
+  j.Key("Entry").UInt(entry);
+  j.Key("Type").String(name_of(TypeOf(entry)));
+  j.Key("Effect").String(effect->Description());
   // The style in effect: the one the pass runs with when the effect
   // reports it (a random choice resolved), else its setting, else the
   // catalogue's.
-  const std::string setting_style = SettingValue(before, "Style", style);
-  const std::string setting_sub = SettingValue(before, "SubStyle", sub_style);
-  add("Style", SettingValue(during, "RunStyle", setting_style));
-  add("SubStyle", SettingValue(during, "RunSubStyle", setting_sub));
-  add("TotalFrames", std::to_string(total_frames));
-  add("Passes", std::to_string(passes));
+  auto style = [&](const char* run_name, const char* name, int64_t catalogue) {
+    const EffectSetting* s = FindSetting(during, run_name);
+    if (!s) s = FindSetting(before, name);
+    if (s) {
+      WriteSetting(j, s->Value);
+    } else {
+      j.Int(catalogue);
+    }
+  };
+  j.Key("Style");
+  style("RunStyle", "Style", cat ? cat->Style & 0xFFFF : 0);
+  j.Key("SubStyle");
+  style("RunSubStyle", "SubStyle", cat ? cat->SubStyle : 0);
+  j.Key("TotalFrames").Int(total_frames);
+  j.Key("Passes").Int(passes);
   // The settings as the effect holds them before it runs (a two-pass run
   // with distributed time halves Milliseconds while it runs), then what only
   // the running pass can tell.
   for (const EffectSetting& s : before) {
-    if (s.Name != "Style" && s.Name != "SubStyle") add(s.Name, s.Json);
+    if (s.Name == "Style" || s.Name == "SubStyle") continue;
+    j.Key(s.Name);
+    WriteSetting(j, s.Value);
   }
   for (const EffectSetting& s : during) {
-    const bool known =
-        std::any_of(before.begin(), before.end(), [&](const EffectSetting& b) { return b.Name == s.Name; });
-    if (!known) add(s.Name, s.Json);
+    if (FindSetting(before, s.Name)) continue;
+    j.Key(s.Name);
+    WriteSetting(j, s.Value);
   }
-  json += "}";
-  std::printf("%s\n", json.c_str());
+  j.EndObject();
+  std::printf("%s\n", j.str().c_str());
   return 0;
 }
 
@@ -363,7 +308,7 @@ int RunFrame(const Options& o, TTransition t, BitmapControl& image, const Bitmap
   // Untimed: every frame with step 1.
   t.Milliseconds = 0;
   std::unique_ptr<TTransitionEffect> effect =
-      MakeTransitionEffect(t, image.Width(), image.Height(), nullptr, {}, o.design_w, o.design_h);
+      MakeTransitionEffect({.Transition = t, .DesignSize = o.DesignSize()}, o.size);
   const int wanted = *o.frame;
   std::optional<Bitmap> shot;
   int frames = 0;
@@ -409,15 +354,18 @@ int RunTimed(const Options& o, const TTransition& t, BitmapControl& image, const
   };
   const auto start = std::chrono::steady_clock::now();
   try {
-    RunTransition(t, incoming, image, nullptr, {}, o.design_w, o.design_h);
+    RunTransition({.Transition = t, .DesignSize = o.DesignSize()}, incoming, image);
   } catch (const TTESilentAbort&) {
     // The effect had no frames; the image shows the new picture anyway.
   }
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   if (!error.empty()) return Fail(error);
-  char json[96];
-  std::snprintf(json, sizeof json, "{\"Frames\":%d,\"Milliseconds\":%.1f}", frames, ms);
-  std::printf("%s\n", json);
+  JsonWriter j(JsonLayout::Compact);
+  j.BeginObject();
+  j.Key("Frames").Int(frames);
+  j.Key("Milliseconds").Fixed(ms, 1);
+  j.EndObject();
+  std::printf("%s\n", j.str().c_str());
   return 0;
 }
 
@@ -439,18 +387,18 @@ int Run(const std::vector<std::string>& args) {
 
   Bitmap outgoing, incoming;
   if (o.from.empty()) {
-    outgoing = TestPicture(o.width, o.height, false);
-    incoming = TestPicture(o.width, o.height, true);
+    outgoing = TestPicture(o.size, false);
+    incoming = TestPicture(o.size, true);
   } else {
     std::string error;
-    auto a = LoadPicture(o.from, o.width, o.height, error);
+    auto a = LoadPicture(o.from, o.size, error);
     if (!a) return Fail(o.from + ": " + error);
-    auto b = LoadPicture(o.to, o.width, o.height, error);
+    auto b = LoadPicture(o.to, o.size, error);
     if (!b) return Fail(o.to + ": " + error);
     outgoing = std::move(*a);
     incoming = std::move(*b);
   }
-  BitmapControl image(o.width, o.height);
+  BitmapControl image(o.size.Width, o.size.Height);
   image.Canvas().Draw(0, 0, outgoing);
 
   if (o.info) return RunInfo(o, t, image, incoming);

@@ -1,5 +1,6 @@
 #include "document/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,7 @@ std::string JsonEscape(std::string_view s) {
 }
 
 void JsonWriter::Newline() {
+  if (compact_) return;
   out_ += '\n';
   out_.append(2 * levels_.size(), ' ');
 }
@@ -57,7 +59,7 @@ JsonWriter& JsonWriter::Key(std::string_view name) {
   l.empty = false;
   Newline();
   out_ += JsonEscape(name);
-  out_ += ": ";
+  out_ += compact_ ? ":" : ": ";
   after_key_ = true;
   return *this;
 }
@@ -103,14 +105,21 @@ void JsonWriter::UInt(uint64_t v) {
   out_ += std::to_string(v);
 }
 
-void JsonWriter::Double(double v) {
+void JsonWriter::Double(double v) { Number(v, std::nullopt); }
+
+void JsonWriter::Fixed(double v, int decimals) { Number(v, decimals); }
+
+void JsonWriter::Number(double v, std::optional<int> decimals) {
   BeforeValue();
   if (!std::isfinite(v)) {
     out_ += "null";
     return;
   }
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  // Room for the largest double written out in full.
+  char buf[512];
+  const auto res = decimals
+                       ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, std::clamp(*decimals, 0, 17))
+                       : std::to_chars(buf, buf + sizeof buf, v);
   out_.append(buf, res.ptr);
 }
 

@@ -1,16 +1,22 @@
 #pragma once
 // A small writer of JSON text: objects, arrays, strings (escaped), numbers
 // (doubles in their shortest exact form) and Booleans, indented two spaces
-// a level. The caller gives the structure; the writer places commas.
+// a level, or all on one line without blanks (the toolkit's one-line
+// reports). The caller gives the structure; the writer places commas.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace diascope {
 
+enum class JsonLayout : uint8_t { Indented, Compact };
+
 class JsonWriter {
  public:
+  explicit JsonWriter(JsonLayout layout = JsonLayout::Indented) : compact_(layout == JsonLayout::Compact) {}
+
   void BeginObject();
   void EndObject();
   void BeginArray();
@@ -25,6 +31,8 @@ class JsonWriter {
   // Shortest text that reads back as the same double. JSON has no NaN or
   // infinity: those are written as null.
   void Double(double v);
+  // A fixed number of decimals, for measured values such as durations.
+  void Fixed(double v, int decimals);
   void Bool(bool v);
   void Null();
 
@@ -33,7 +41,10 @@ class JsonWriter {
  private:
   void BeforeValue();
   void Newline();
+  // Shortest form, or that many decimals.
+  void Number(double v, std::optional<int> decimals);
 
+  bool compact_;
   std::string out_;
   struct Level {
     bool array;

@@ -3,6 +3,7 @@
 #include "common/cp1252.h"
 #include "document/json_writer.h"
 #include "document/slide_show.h"
+#include "transitions/settings/transition_fields.h"
 
 namespace diascope {
 namespace {
@@ -50,26 +51,18 @@ void Caption(JsonWriter& j, const TCaption& c) {
 
 void Transition(JsonWriter& j, const TTransition& t) {
   j.BeginObject();
-  j.Key("TransitionNumber").UInt(t.TransitionNumber);
-  j.Key("Milliseconds").Int(t.Milliseconds);
-  j.Key("Pass2DistributedTime").Bool(t.Pass2DistributedTime);
-  j.Key("Pass2Reversed").Bool(t.Pass2Reversed);
-  j.Key("Pass2SolidColor").UInt(t.Pass2SolidColor);
-  j.Key("Pass2UseSolidColor").Bool(t.Pass2UseSolidColor);
-  j.Key("PassSetting").UInt(Num(t.PassSetting));
-  j.Key("BlockHeight").UInt(t.BlockHeight);
-  j.Key("BlockWidth").UInt(t.BlockWidth);
-  j.Key("Puzzle").Bool(t.Puzzle);
-  j.Key("Reversed").Bool(t.Reversed);
-  j.Key("Direction").UInt(Num(t.Direction));
-  j.Key("ElasticDst").Bool(t.ElasticDst);
-  j.Key("ElasticSrc").Bool(t.ElasticSrc);
-  j.Key("BandWidth").Int(t.BandWidth);
-  j.Key("Dual").Bool(t.Dual);
-  j.Key("Smoothing").UInt(t.Smoothing);
-  j.Key("Unroll").Bool(t.Unroll);
-  j.Key("ThreeD").Bool(t.ThreeD);
-  j.Key("SlideOut").Bool(t.SlideOut);
+  for (const TransitionField& field : TransitionFields()) {
+    j.Key(field.Name());
+    const int64_t value = field.Get(t);
+    switch (field.Kind()) {
+      case FieldKind::Bool: j.Bool(value != 0); break;
+      case FieldKind::I32: j.Int(value); break;
+      case FieldKind::U8:
+      case FieldKind::U16:
+      case FieldKind::Color:
+      case FieldKind::Enum: j.UInt(static_cast<uint64_t>(value)); break;
+    }
+  }
   j.EndObject();
 }
 

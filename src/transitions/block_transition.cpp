@@ -236,12 +236,12 @@ void TBlockTransition::SetBlockHeight(int value) {
 
 void TBlockTransition::ListSettings(EffectSettings& out) const {
   TMaskedTransition::ListSettings(out);
-  out.push_back({"BlockWidth", std::to_string(options_.block_width)});
-  out.push_back({"BlockHeight", std::to_string(options_.block_height)});
-  out.push_back({"Cols", std::to_string(options_.cols)});
-  out.push_back({"Rows", std::to_string(options_.rows)});
-  out.push_back({"Puzzle", options_.puzzle ? "true" : "false"});
-  out.push_back({"Dual", options_.dual ? "true" : "false"});
+  out.push_back({"BlockWidth", int64_t{options_.block_width}});
+  out.push_back({"BlockHeight", int64_t{options_.block_height}});
+  out.push_back({"Cols", int64_t{options_.cols}});
+  out.push_back({"Rows", int64_t{options_.rows}});
+  out.push_back({"Puzzle", options_.puzzle});
+  out.push_back({"Dual", options_.dual});
 }
 
 std::unique_ptr<EffectShapes> TBlockTransition::MakeShapes(int width, int height, int style, int substyle,

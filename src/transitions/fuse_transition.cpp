@@ -69,10 +69,10 @@ void TFuseTransition::SetStyle(uint16_t value) {
 
 void TFuseTransition::ListSettings(EffectSettings& out) const {
   TTimedTransitionEffect::ListSettings(out);
-  out.push_back({"Style", std::to_string(style_)});
+  out.push_back({"Style", int64_t{style_}});
   // Once a pass is initialized: the pattern it runs, after the random
   // choice and the reversal.
-  if (run_style_ != 0) out.push_back({"RunStyle", std::to_string(run_style_)});
+  if (run_style_ != 0) out.push_back({"RunStyle", int64_t{run_style_}});
 }
 
 void TFuseTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {

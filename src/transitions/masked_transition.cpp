@@ -67,15 +67,15 @@ platform::PixelFormat TMaskedTransition::WorkPixelFormat() const {
 
 void TMaskedTransition::ListSettings(EffectSettings& out) const {
   TTimedTransitionEffect::ListSettings(out);
-  out.push_back({"Style", std::to_string(style_)});
-  out.push_back({"SubStyle", std::to_string(substyle_)});
-  out.push_back({"SmoothingLevel", std::to_string(smoothing_level_)});
-  out.push_back({"Smooth", IsSmooth() ? "true" : "false"});
+  out.push_back({"Style", int64_t{style_}});
+  out.push_back({"SubStyle", int64_t{substyle_}});
+  out.push_back({"SmoothingLevel", int64_t{smoothing_level_}});
+  out.push_back({"Smooth", IsSmooth()});
   if (shapes_) {
     // Inside a pass: what the pass runs with.
-    out.push_back({"RunStyle", std::to_string(EffectiveStyle())});
-    out.push_back({"RunSubStyle", std::to_string(EffectiveSubStyle())});
-    out.push_back({"BaseFrames", std::to_string(t0_)});
+    out.push_back({"RunStyle", int64_t{EffectiveStyle()}});
+    out.push_back({"RunSubStyle", int64_t{EffectiveSubStyle()}});
+    out.push_back({"BaseFrames", int64_t{t0_}});
   }
 }
 

@@ -95,9 +95,9 @@ std::string TRollTransition::Description() const { return "Roll"; }
 
 void TRollTransition::ListSettings(EffectSettings& out) const {
   TTimedTransitionEffect::ListSettings(out);
-  out.push_back({"Size", std::to_string(Size)});
-  out.push_back({"Use3D", Use3D ? "true" : "false"});
-  out.push_back({"Unroll", Unroll ? "true" : "false"});
+  out.push_back({"Size", int64_t{Size}});
+  out.push_back({"Use3D", Use3D});
+  out.push_back({"Unroll", Unroll});
 }
 
 void TRollTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {

@@ -162,12 +162,11 @@ std::unique_ptr<TTransitionEffect> NewEffect(const TTransition& t, const TTransi
 }
 }  // namespace
 
-void ScaleTransitionSizes(TTransition& working, int32_t image_width, int32_t image_height, int32_t design_width,
-                          int32_t design_height) {
+void ScaleTransitionSizes(TTransition& working, TSize image, TSize design) {
   double horizontal = 1.0, vertical = 1.0;
-  if (design_width != 0 || design_height != 0) {
-    horizontal = Factor(image_width, design_width);
-    vertical = Factor(image_height, design_height);
+  if (design.Width != 0 || design.Height != 0) {
+    horizontal = Factor(image.Width, design.Width);
+    vertical = Factor(image.Height, design.Height);
   }
   working.BlockHeight = ScaledBlock(working.BlockHeight, vertical);
   working.BlockWidth = ScaledBlock(working.BlockWidth, horizontal);
@@ -195,28 +194,22 @@ std::unique_ptr<TTransitionEffect> CreateEffect(const TTransition& working) {
   return effect;
 }
 
-std::unique_ptr<TTransitionEffect> MakeTransitionEffect(const TTransition& transition, int32_t image_width,
-                                                        int32_t image_height, const TTEAbortQueryEvent& abort,
-                                                        std::span<const uint8_t> random_list, int32_t design_width,
-                                                        int32_t design_height, uint8_t* entry) {
+std::unique_ptr<TTransitionEffect> MakeTransitionEffect(const TransitionRun& run, TSize image) {
   TTransition working;
-  working.CopyFrom(transition);
-  ScaleTransitionSizes(working, image_width, image_height, design_width, design_height);
-  working.TransitionNumber = ResolveTransitionNumber(working, random_list);
-  if (entry) *entry = working.TransitionNumber;
+  working.CopyFrom(run.Transition);
+  ScaleTransitionSizes(working, image, run.DesignSize);
+  working.TransitionNumber = ResolveTransitionNumber(working, run.RandomList);
+  if (run.Entry) *run.Entry = working.TransitionNumber;
   std::unique_ptr<TTransitionEffect> effect = CreateEffect(working);
-  effect->OnAbortQuery = abort;
+  effect->OnAbortQuery = run.OnAbortQuery;
   if (!effect->AllowsTwoPasses() || dynamic_cast<TFlickerFreeTransition*>(effect.get())) {
     effect->SetPassSetting(TTEPassSettingType::teOnePass);
   }
   return effect;
 }
 
-void RunTransition(const TTransition& transition, const platform::Bitmap& incoming, EffectControl& image,
-                   const TTEAbortQueryEvent& abort, std::span<const uint8_t> random_list, int32_t design_width,
-                   int32_t design_height) {
-  std::unique_ptr<TTransitionEffect> effect =
-      MakeTransitionEffect(transition, image.Width(), image.Height(), abort, random_list, design_width, design_height);
+void RunTransition(const TransitionRun& run, const platform::Bitmap& incoming, EffectControl& image) {
+  std::unique_ptr<TTransitionEffect> effect = MakeTransitionEffect(run, image.ClientRect().Size());
   try {
     const bool prepared = effect->Prepare(image, image.ClientRect());
     image.Canvas().Draw(0, 0, incoming);

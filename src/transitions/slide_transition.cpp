@@ -240,9 +240,9 @@ std::string TSlideTransition::Description() const { return "Slide"; }
 
 void TSlideTransition::ListSettings(EffectSettings& out) const {
   TTimedTransitionEffect::ListSettings(out);
-  out.push_back({"ElasticSrc", ElasticSrc ? "true" : "false"});
-  out.push_back({"ElasticDst", ElasticDst ? "true" : "false"});
-  out.push_back({"SlideOut", SlideOut ? "true" : "false"});
+  out.push_back({"ElasticSrc", ElasticSrc});
+  out.push_back({"ElasticDst", ElasticDst});
+  out.push_back({"SlideOut", SlideOut});
 }
 
 void TSlideTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {

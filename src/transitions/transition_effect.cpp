@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "common/numeric.h"
 #include "platform/graphics/display_settings.h"
@@ -16,25 +15,6 @@ using platform::PixelFormat;
 namespace {
 // Only one effect can be prepared in the whole program at a time.
 bool g_effect_prepared = false;
-
-const char* DirectionName(TTEEffectDirection d) {
-  static const char* const names[] = {"tedNone",     "tedRight",   "tedLeft",   "tedDown", "tedUp", "tedDownRight",
-                                      "tedDownLeft", "tedUpRight", "tedUpLeft", "tedIn",   "tedOut"};
-  const auto i = static_cast<size_t>(d);
-  return i < std::size(names) ? names[i] : "tedNone";
-}
-
-const char* PassSettingName(TTEPassSettingType p) {
-  switch (p) {
-    case TTEPassSettingType::teOnePass: return "teOnePass";
-    case TTEPassSettingType::teTwoPasses: return "teTwoPasses";
-    case TTEPassSettingType::tePaletteDependent: return "tePaletteDependent";
-  }
-  return "teOnePass";
-}
-
-std::string Quoted(const char* s) { return std::string("\"") + s + "\""; }
-std::string Bool(bool b) { return b ? "true" : "false"; }
 
 // Restores Milliseconds after a run with distributed time, also on an
 // exception.
@@ -116,16 +96,14 @@ PixelFormat TTransitionEffect::WorkPixelFormat() const {
 }
 
 void TTransitionEffect::ListSettings(EffectSettings& out) const {
-  out.push_back({"Milliseconds", std::to_string(milliseconds_)});
-  out.push_back({"PassSetting", Quoted(PassSettingName(pass_setting_))});
-  out.push_back({"Pass2DistributedTime", Bool(pass2_options_.DistributedTime)});
-  out.push_back({"Pass2Reversed", Bool(pass2_options_.Reversed)});
-  out.push_back({"Pass2UseSolidColor", Bool(pass2_options_.UseSolidColor)});
-  char color[16];
-  std::snprintf(color, sizeof color, "\"0x%08X\"", pass2_options_.SolidColor);
-  out.push_back({"Pass2SolidColor", color});
-  out.push_back({"Reversed", Bool(reversed_)});
-  out.push_back({"Direction", Quoted(DirectionName(direction_))});
+  out.push_back({"Milliseconds", int64_t{milliseconds_}});
+  out.push_back({"PassSetting", pass_setting_});
+  out.push_back({"Pass2DistributedTime", pass2_options_.DistributedTime});
+  out.push_back({"Pass2Reversed", pass2_options_.Reversed});
+  out.push_back({"Pass2UseSolidColor", pass2_options_.UseSolidColor});
+  out.push_back({"Pass2SolidColor", SettingColor{pass2_options_.SolidColor}});
+  out.push_back({"Reversed", reversed_});
+  out.push_back({"Direction", direction_});
 }
 
 void TTransitionEffect::SetDirection(TTEEffectDirection value) {
@@ -227,8 +205,8 @@ void TTransitionEffect::UnPrepare() {
   control_ = nullptr;
 }
 
-void TTransitionEffect::BuildPassData(TTETransitionData& data, Bitmap* src, Bitmap* dst,
-                                      std::unique_ptr<Bitmap>& work) {
+void TTransitionEffect::BuildPassData(EffectPass& pass, Bitmap* src, Bitmap* dst) {
+  TTETransitionData& data = pass.Data;
   data.Width = rect_.Right - rect_.Left;
   data.Height = rect_.Bottom - rect_.Top;
   data.PixelFormat = WorkPixelFormat();
@@ -239,47 +217,19 @@ void TTransitionEffect::BuildPassData(TTETransitionData& data, Bitmap* src, Bitm
   data.HighColour = platform::DisplayBitsPerPixel() > 8;
   data.Bitmap = nullptr;
   data.WorkCanvas.reset();
-  work.reset();
+  pass.Work.reset();
   if (NeedsWorkPicture()) {
     if (WorkIsSourcePicture() && src) {
       data.Bitmap = src;
     } else {
-      work = std::make_unique<Bitmap>(NewPicture());
-      data.Bitmap = work.get();
+      pass.Work = std::make_unique<Bitmap>(NewPicture());
+      data.Bitmap = pass.Work.get();
     }
     data.WorkCanvas = std::make_unique<platform::Canvas>(*data.Bitmap);
   }
 }
 
-void TTransitionEffect::RunOnePass(Bitmap* src, Bitmap* dst) {
-  TTETransitionData data;
-  std::unique_ptr<Bitmap> work;
-  BuildPassData(data, src, dst, work);
-  abort_chrono_.SetClock(clock_);
-  abort_chrono_.Reset();
-  abort_chrono_.Start();
-  RunPass(data);
-  abort_chrono_.Reset();
-  if (second_pass_ || !TwoPasses()) return;
-  // Between the passes the frame's canvas receives the whole intermediate
-  // picture.
-  if (data.Bitmap) {
-    CopyPixels(*pass2_, TRect{0, 0, pass2_->width(), pass2_->height()}, *data.Bitmap, 0, 0);
-  } else {
-    surface_->PaintRect(*pass2_, surface_->ClientRect());
-  }
-}
-
-void TTransitionEffect::ExecutePasses() {
-  if (source_pending_) {
-    CaptureSource(true);
-    source_pending_ = false;
-  }
-  if (!TwoPasses()) {
-    CaptureDestination();
-    RunOnePass(source_.get(), destination_.get());
-    return;
-  }
+void TTransitionEffect::MakeIntermediatePicture() {
   // The intermediate picture is the destination of one pass and the source
   // of the other, so it takes the adjusted width of the pictures it meets
   // there (the surface's own width for every effect that adjusts nothing).
@@ -289,13 +239,51 @@ void TTransitionEffect::ExecutePasses() {
   } else {
     control_->PaintTo(*pass2_, rect_);
   }
-  MillisecondsRestorer restore(*this);
-  if (pass2_options_.DistributedTime) milliseconds_ /= 2;
-  RunOnePass(source_.get(), pass2_.get());
+}
+
+void TTransitionEffect::BeginPass(EffectPass& pass) {
+  if (source_pending_) {
+    CaptureSource(true);
+    source_pending_ = false;
+  }
+  Bitmap* dst;
+  if (LastPass()) {
+    CaptureDestination();
+    dst = destination_.get();
+  } else {
+    MakeIntermediatePicture();
+    dst = pass2_.get();
+  }
+  BuildPassData(pass, second_pass_ ? pass2_.get() : source_.get(), dst);
+  abort_chrono_.SetClock(clock_);
+  abort_chrono_.Reset();
+  abort_chrono_.Start();
+}
+
+void TTransitionEffect::EndPass(EffectPass& pass) {
+  abort_chrono_.Reset();
+  if (LastPass()) return;
+  // Between the passes the frame's canvas receives the whole intermediate
+  // picture.
+  if (pass.Data.Bitmap) {
+    CopyPixels(*pass2_, TRect{0, 0, pass2_->width(), pass2_->height()}, *pass.Data.Bitmap, 0, 0);
+  } else {
+    surface_->PaintRect(*pass2_, surface_->ClientRect());
+  }
   source_.reset();
   second_pass_ = true;
-  CaptureDestination();
-  RunOnePass(pass2_.get(), destination_.get());
+}
+
+void TTransitionEffect::ExecutePasses() {
+  MillisecondsRestorer restore(*this);
+  if (TwoPasses() && pass2_options_.DistributedTime) milliseconds_ /= 2;
+  const int passes = TwoPasses() ? 2 : 1;
+  for (int i = 0; i < passes; ++i) {
+    EffectPass pass;
+    BeginPass(pass);
+    RunPass(pass.Data);
+    EndPass(pass);
+  }
 }
 
 void TTransitionEffect::Execute() {
@@ -373,11 +361,8 @@ void TTimedTransitionEffect::Finalize(TTETransitionData& /*Data*/) { DirtyRects.
 void TTimedTransitionEffect::RunPass(TTETransitionData& Data) {
   QueryAbort(true);
   if (aborted_) return;
-  int frames = 0;
-  total_frames_ = 0;
   try {
-    Initialize(Data, frames);
-    total_frames_ = frames;
+    const int frames = InitializePass(Data);
     QueryAbort(true);
     if (!aborted_) {
       if (frames <= 0) throw TTESilentAbort();
@@ -394,6 +379,14 @@ void TTimedTransitionEffect::RunPass(TTETransitionData& Data) {
     throw;
   }
   Finalize(Data);
+}
+
+int TTimedTransitionEffect::InitializePass(TTETransitionData& Data) {
+  int frames = 0;
+  total_frames_ = 0;
+  Initialize(Data, frames);
+  total_frames_ = frames;
+  return frames;
 }
 
 void TTimedTransitionEffect::RunUntimed(int TotalFrames, TTETransitionData& Data) {
@@ -473,47 +466,45 @@ void TTimedTransitionEffect::RunFrames(int StepUnit, int TotalFrames, TTETransit
   }
 }
 
-// --- EffectFrameDriver ---
+// --- TTimedTransitionEffect::FrameDriver ---
 
-EffectFrameDriver::EffectFrameDriver(TTimedTransitionEffect& effect, EffectControl& control, const Bitmap& incoming)
+TTimedTransitionEffect::FrameDriver::FrameDriver(TTimedTransitionEffect& effect, EffectControl& control,
+                                                 const Bitmap& incoming)
     : effect_(effect) {
   if (!effect.Prepare(control, control.ClientRect())) return;
   control.Canvas().Draw(0, 0, incoming);
-  if (effect.source_pending_) {
-    effect.CaptureSource(true);
-    effect.source_pending_ = false;
-  }
-  effect.CaptureDestination();
-  if (effect.source_) outgoing_ = std::make_unique<Bitmap>(*effect.source_);
-  effect.BuildPassData(data_, effect.source_.get(), effect.destination_.get(), work_);
+  effect.BeginPass(pass_);
+  if (pass_.Data.Src) outgoing_ = std::make_unique<Bitmap>(*pass_.Data.Src);
   Restart();
 }
 
-EffectFrameDriver::~EffectFrameDriver() {
-  if (initialized_) effect_.Finalize(data_);
-  data_.WorkCanvas.reset();
-  work_.reset();
+TTimedTransitionEffect::FrameDriver::~FrameDriver() {
+  if (initialized_) {
+    effect_.Finalize(pass_.Data);
+    effect_.EndPass(pass_);
+  }
+  pass_.Data.WorkCanvas.reset();
+  pass_.Work.reset();
   effect_.UnPrepare();
 }
 
-void EffectFrameDriver::Restart() {
+void TTimedTransitionEffect::FrameDriver::Restart() {
   if (!effect_.Prepared()) return;
-  if (initialized_) effect_.Finalize(data_);
+  if (initialized_) effect_.Finalize(pass_.Data);
   // Effects that draw into the source picture start again from the
   // outgoing picture.
-  if (outgoing_ && effect_.source_) {
-    CopyPixels(*outgoing_, TRect{0, 0, outgoing_->width(), outgoing_->height()}, *effect_.source_, 0, 0);
+  if (outgoing_) {
+    const Bitmap& from = *outgoing_;
+    CopyPixels(from, TRect{0, 0, from.width(), from.height()}, *pass_.Data.Src, 0, 0);
   }
-  total_frames_ = 0;
-  effect_.Initialize(data_, total_frames_);
-  effect_.total_frames_ = total_frames_;
+  total_frames_ = effect_.InitializePass(pass_.Data);
   initialized_ = true;
   ready_ = total_frames_ > 0;
 }
 
-void EffectFrameDriver::Frame(int CurrentFrame, int Step, int LastExecutedFrame) {
-  effect_.ExecuteFrame(data_, CurrentFrame, Step, effect_.total_frames_, LastExecutedFrame);
-  effect_.Paint(data_);
+void TTimedTransitionEffect::FrameDriver::Frame(int CurrentFrame, int Step, int LastExecutedFrame) {
+  effect_.ExecuteFrame(pass_.Data, CurrentFrame, Step, total_frames_, LastExecutedFrame);
+  effect_.Paint(pass_.Data);
 }
 
 }  // namespace diascope

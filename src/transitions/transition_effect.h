@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/color.h"
@@ -43,7 +44,6 @@ class TTESilentAbort : public std::exception {
 };
 
 class TTransitionEffect;
-class EffectFrameDriver;
 
 // Sender and Transition are both the running effect; setting Abort ends the
 // transition at the next frame boundary.
@@ -126,12 +126,27 @@ struct TTETransitionData {
   std::unique_ptr<platform::Canvas> WorkCanvas;  // over Bitmap, when there is one
 };
 
-// One setting of an effect as the toolkit shows it: a name and a JSON value.
+// A colour among an effect's settings, told apart from a plain number.
+struct SettingColor {
+  TColor Value;
+  bool operator==(const SettingColor&) const = default;
+};
+// The value of one setting, in its own type, so that the toolkit and the
+// settings dialog each show it in their own way.
+using SettingValue = std::variant<bool, int64_t, SettingColor, TTEPassSettingType, TTEEffectDirection>;
+
+// One setting of an effect: its name and its value.
 struct EffectSetting {
   std::string Name;
-  std::string Json;
+  SettingValue Value;
 };
 using EffectSettings = std::vector<EffectSetting>;
+
+// One pass as it runs: its frame context and the work picture it owns.
+struct EffectPass {
+  TTETransitionData Data;
+  std::unique_ptr<platform::Bitmap> Work;
+};
 
 class TTransitionEffect {
  public:
@@ -238,6 +253,17 @@ class TTransitionEffect {
   // constructor.
   void SetAllowedDirections(SDirections directions, TTEEffectDirection default_direction);
 
+  // The two ends of a pass, for Execute and for stepping a pass frame by
+  // frame. BeginPass takes the screen copy that waited for Execute, makes
+  // the picture the pass ends on (the intermediate picture for the first of
+  // two passes, else the destination captured from the control), builds the
+  // frame context and starts the abort stopwatch. EndPass stops it; after
+  // the first of two passes the frame's canvas receives the whole
+  // intermediate picture, the source picture is freed and the second pass
+  // is next.
+  void BeginPass(EffectPass& pass);
+  void EndPass(EffectPass& pass);
+
   // The current frame's changed area, in surface coordinates. An empty
   // update rectangle paints the whole picture.
   TRect UpdateRect{};
@@ -250,13 +276,11 @@ class TTransitionEffect {
   TTEChrono abort_chrono_;
 
  private:
-  friend class EffectFrameDriver;
   platform::Bitmap NewPicture() const;
-  void BuildPassData(TTETransitionData& data, platform::Bitmap* src, platform::Bitmap* dst,
-                     std::unique_ptr<platform::Bitmap>& work);
+  void BuildPassData(EffectPass& pass, platform::Bitmap* src, platform::Bitmap* dst);
   void CaptureSource(bool from_screen);
   void CaptureDestination();
-  void RunOnePass(platform::Bitmap* src, platform::Bitmap* dst);
+  void MakeIntermediatePicture();
   void ExecutePasses();
 
   int32_t milliseconds_ = 0;
@@ -290,6 +314,8 @@ class TFlickerFreeTransition : public TTransitionEffect {
 
 class TTimedTransitionEffect : public TTransitionEffect {
  public:
+  class FrameDriver;
+
   TTimedTransitionEffect();
 
   // The base pass: abort query, Initialize, the timed or untimed frames, the
@@ -314,29 +340,36 @@ class TTimedTransitionEffect : public TTransitionEffect {
   int TotalFrames() const { return total_frames_; }
 
  protected:
+  // Initialize, with the frame count it reports kept for TotalFrames().
+  int InitializePass(TTETransitionData& Data);
+
   TTEChrono wait_chrono_;
 
  private:
-  friend class EffectFrameDriver;
   void RunUntimed(int TotalFrames, TTETransitionData& Data);
   int total_frames_ = 0;
 };
 
 // Drives a timed effect frame by frame outside its loop: the benchmarks
-// measure single frames with it, and tools step through a pass. It prepares
-// the effect on `control` (showing the outgoing picture), draws `incoming`
-// into the control, captures it and initializes the first pass; the
-// destructor finalizes and unprepares.
-class EffectFrameDriver {
+// measure single frames with it, and tools step through a pass or look at
+// it. It prepares the effect on `control` (showing the outgoing picture),
+// draws `incoming` into the control and begins and initializes the first
+// pass, as Execute would; the destructor finalizes, ends the pass and
+// unprepares. It goes through the same pass ends as Execute and touches
+// nothing else of the effect's insides.
+class TTimedTransitionEffect::FrameDriver {
  public:
-  EffectFrameDriver(TTimedTransitionEffect& effect, EffectControl& control, const platform::Bitmap& incoming);
-  ~EffectFrameDriver();
-  EffectFrameDriver(const EffectFrameDriver&) = delete;
-  EffectFrameDriver& operator=(const EffectFrameDriver&) = delete;
+  FrameDriver(TTimedTransitionEffect& effect, EffectControl& control, const platform::Bitmap& incoming);
+  ~FrameDriver();
+  FrameDriver(const FrameDriver&) = delete;
+  FrameDriver& operator=(const FrameDriver&) = delete;
 
+  // The effect could be prepared on the control.
+  bool Prepared() const { return effect_.Prepared(); }
+  // Prepared, and the pass has frames to draw.
   bool Ready() const { return ready_; }
   int TotalFrames() const { return total_frames_; }
-  TTETransitionData& Data() { return data_; }
+  TTETransitionData& Data() { return pass_.Data; }
   // ExecuteFrame then Paint, as the frame loop does it.
   void Frame(int CurrentFrame, int Step, int LastExecutedFrame);
   // Finalize and Initialize again, for a fresh run over the same pictures.
@@ -344,13 +377,13 @@ class EffectFrameDriver {
 
  private:
   TTimedTransitionEffect& effect_;
-  TTETransitionData data_;
-  std::unique_ptr<platform::Bitmap> work_;
+  EffectPass pass_;
   std::unique_ptr<platform::Bitmap> outgoing_;
   int total_frames_ = 0;
   bool ready_ = false;
   bool initialized_ = false;
 };
+using EffectFrameDriver = TTimedTransitionEffect::FrameDriver;
 
 // Round to nearest with halves to even, as the frame loop and the effects'
 // geometry do it.

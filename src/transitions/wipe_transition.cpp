@@ -146,7 +146,7 @@ int32_t TWipeTransition::BandWidth() const { return IsWipeBandDirection(Directio
 
 void TWipeTransition::ListSettings(EffectSettings& out) const {
   TTimedTransitionEffect::ListSettings(out);
-  out.push_back({"BandWidth", std::to_string(BandWidth())});
+  out.push_back({"BandWidth", int64_t{BandWidth()}});
 }
 
 void TWipeTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "common/paths.h"
+#include "transitions/settings/transition_fields.h"
 
 namespace diascope::fixtures {
 namespace {
@@ -104,27 +105,12 @@ void ShowWriter::Background(const TBackground& b) {
 }
 
 void ShowWriter::Transition(const TTransition& t) {
-  w.u8(t.TransitionNumber);
-  w.i32(t.Milliseconds);
-  w.boolean(t.Pass2DistributedTime);
-  w.boolean(t.Pass2Reversed);
-  w.u32(t.Pass2SolidColor);
-  w.boolean(t.Pass2UseSolidColor);
-  w.u8(static_cast<uint8_t>(t.PassSetting));
-  w.u16(t.BlockHeight);
-  w.u16(t.BlockWidth);
-  w.boolean(t.Puzzle);
-  w.boolean(t.Reversed);
-  w.u8(static_cast<uint8_t>(t.Direction));
-  w.boolean(t.ElasticDst);
-  w.boolean(t.ElasticSrc);
-  w.i32(t.BandWidth);
-  if (flags_ & 0x01) {
-    w.boolean(t.Dual);
-    w.u8(t.Smoothing);
-    w.boolean(t.Unroll);
-    w.boolean(t.ThreeD);
-    w.boolean(t.SlideOut);
+  const FieldVersion newest = (flags_ & 0x01) ? FieldVersion::v70 : FieldVersion::v60;
+  for (const TransitionField& field : TransitionFields()) {
+    if (field.Added() > newest) continue;
+    // Little-endian, as many bytes as the field takes.
+    const uint64_t value = static_cast<uint64_t>(field.Get(t));
+    for (int i = 0; i < field.StoredSize(); ++i) w.u8(static_cast<uint8_t>(value >> (8 * i)));
   }
 }
 

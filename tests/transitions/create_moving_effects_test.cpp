@@ -98,7 +98,7 @@ TEST(CreateMovingEffects, DripRunsAsOnePass) {
   TTransition t;
   t.TransitionNumber = kDripEntry;
   t.PassSetting = TTEPassSettingType::teTwoPasses;
-  auto e = MakeTransitionEffect(t, 800, 600, nullptr, {}, 800, 600);
+  auto e = MakeTransitionEffect({.Transition = t, .DesignSize = {800, 600}}, {800, 600});
   EXPECT_EQ(e->PassSetting(), TTEPassSettingType::teOnePass);
 }
 
@@ -118,7 +118,7 @@ TEST(CreateMovingEffects, RunTransitionEndsOnTheIncomingPicture) {
       ++frames;
       last = s.Pixels();
     };
-    RunTransition(t, to, image, nullptr, {}, 800, 600);
+    RunTransition({.Transition = t, .DesignSize = {800, 600}}, to, image);
     EXPECT_EQ(image.Picture(), to) << int{entry};
     EXPECT_EQ(last, to) << int{entry};
     EXPECT_GT(frames, 2) << int{entry};

@@ -119,7 +119,7 @@ TEST(MaskedCatalogue, RunTransitionEndsOnTheIncomingSlide) {
       }
     int frames = 0;
     image.on_frame = [&](const TTERenderWindow&) { ++frames; };
-    RunTransition(t, incoming, image, nullptr, {}, 0, 0);
+    RunTransition({.Transition = t}, incoming, image);
     EXPECT_GT(frames, 2) << n;
     for (int y = 0; y < 32; ++y)
       for (int x = 0; x < 48; ++x) ASSERT_EQ(image.Picture().row32(y)[x] & 0xFFFFFF, incoming.row32(y)[x]) << n;

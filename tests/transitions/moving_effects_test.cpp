@@ -238,9 +238,9 @@ TEST(MovingEffects, FuseStyles) {
   fuse.ListSettings(listed);
   ASSERT_GE(listed.size(), 2u);
   EXPECT_EQ(listed[listed.size() - 2].Name, "Style");
-  EXPECT_EQ(listed[listed.size() - 2].Json, "2");
+  EXPECT_EQ(listed[listed.size() - 2].Value, SettingValue{int64_t{2}});
   EXPECT_EQ(listed.back().Name, "RunStyle");
-  EXPECT_EQ(listed.back().Json, "3");
+  EXPECT_EQ(listed.back().Value, SettingValue{int64_t{3}});
   EXPECT_EQ(fuse.TotalFrames(), 8);
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 32; ++x) ASSERT_EQ(At(f1, x, y), Code(y % 8 == 7 ? kNew : kOld, x, y)) << x << "," << y;

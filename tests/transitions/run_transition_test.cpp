@@ -51,7 +51,7 @@ TEST(RunTransition, ScalesSizesRoundingHalvesToEvenWithAMinimumOf8) {
     t.BlockWidth = c.block_w;
     t.BlockHeight = c.block_h;
     t.BandWidth = c.band;
-    ScaleTransitionSizes(t, c.image_w, c.image_h, c.design_w, c.design_h);
+    ScaleTransitionSizes(t, {c.image_w, c.image_h}, {c.design_w, c.design_h});
     EXPECT_EQ(t.BlockWidth, c.want_block_w) << c.block_w << " on " << c.image_w << "/" << c.design_w;
     EXPECT_EQ(t.BlockHeight, c.want_block_h) << c.block_h << " on " << c.image_h << "/" << c.design_h;
     EXPECT_EQ(t.BandWidth, c.want_band) << c.band << " on " << c.image_h << "/" << c.design_h;
@@ -67,7 +67,7 @@ TEST(RunTransition, RandomEntriesComeFromTheListAboutEquallyOften) {
   constexpr int kRuns = 2000;
   for (int i = 0; i < kRuns; ++i) {
     uint8_t entry = 0;
-    auto effect = MakeTransitionEffect(t, 800, 600, nullptr, list, 800, 600, &entry);
+    auto effect = MakeTransitionEffect({.Transition = t, .RandomList = list, .DesignSize = {800, 600}, .Entry = &entry}, {800, 600});
     ASSERT_TRUE(entry == 3 || entry == 150) << int(entry);
     if (entry == 3) ++threes;
   }
@@ -81,7 +81,7 @@ TEST(RunTransition, NumbersWithoutACatalogueEntryRunAsTheCut) {
   for (int n : {166, 200, 254}) {
     t.TransitionNumber = static_cast<uint8_t>(n);
     uint8_t entry = 0;
-    auto effect = MakeTransitionEffect(t, 800, 600, nullptr, {}, 0, 0, &entry);
+    auto effect = MakeTransitionEffect({.Transition = t, .Entry = &entry}, {800, 600});
     EXPECT_EQ(entry, n);
     EXPECT_NE(dynamic_cast<TFlickerFreeTransition*>(effect.get()), nullptr) << n;
   }
@@ -89,11 +89,11 @@ TEST(RunTransition, NumbersWithoutACatalogueEntryRunAsTheCut) {
   // the catalogue.
   t.TransitionNumber = kRandomTransitionNumber;
   const uint32_t seed = rand_seed();
-  auto empty = MakeTransitionEffect(t, 800, 600, nullptr, {}, 0, 0);
+  auto empty = MakeTransitionEffect({.Transition = t}, {800, 600});
   EXPECT_NE(dynamic_cast<TFlickerFreeTransition*>(empty.get()), nullptr);
   EXPECT_EQ(rand_seed(), seed);  // nothing drawn from an empty list
   const std::vector<uint8_t> beyond = {170, 255};
-  auto past = MakeTransitionEffect(t, 800, 600, nullptr, beyond, 0, 0);
+  auto past = MakeTransitionEffect({.Transition = t, .RandomList = beyond}, {800, 600});
   EXPECT_NE(dynamic_cast<TFlickerFreeTransition*>(past.get()), nullptr);
 }
 
@@ -131,7 +131,7 @@ TEST(RunTransition, CopiesTimingAndSecondPassOptionsOnlyForTwoPasses) {
   EXPECT_FALSE(two->Pass2Options().UseSolidColor);
 
   // The cut always runs one pass.
-  auto made = MakeTransitionEffect(t, 800, 600, nullptr, {}, 0, 0);
+  auto made = MakeTransitionEffect({.Transition = t}, {800, 600});
   EXPECT_EQ(made->PassSetting(), TTEPassSettingType::teOnePass);
 }
 
@@ -142,7 +142,7 @@ TEST(RunTransition, EndsWithTheIncomingPictureOnTheImage) {
   TTransition t;
   t.Milliseconds = 0;
   const TTransition stored = t;
-  RunTransition(t, incoming, image, nullptr, {}, 800, 600);
+  RunTransition({.Transition = t, .DesignSize = {800, 600}}, incoming, image);
   EXPECT_EQ(image.Picture(), incoming);
   EXPECT_EQ(image.surface(), nullptr);
   EXPECT_FALSE(TTransitionEffect::AnyPrepared());
@@ -159,7 +159,7 @@ TEST(RunTransition, WithoutPreparationTheSlideStillChanges) {
     // The image is not on screen.
     BitmapControl image(8, 8);
     image.SetVisible(false);
-    RunTransition(t, incoming, image, nullptr, {}, 0, 0);
+    RunTransition({.Transition = t}, incoming, image);
     EXPECT_EQ(image.Picture(), incoming);
     EXPECT_TRUE(image.events.empty());
   }
@@ -168,7 +168,7 @@ TEST(RunTransition, WithoutPreparationTheSlideStillChanges) {
     BitmapControl other(4, 4), image(8, 8);
     TFlickerFreeTransition busy;
     ASSERT_TRUE(busy.Prepare(other, other.ClientRect()));
-    RunTransition(t, incoming, image, nullptr, {}, 0, 0);
+    RunTransition({.Transition = t}, incoming, image);
     EXPECT_EQ(image.Picture(), incoming);
     EXPECT_TRUE(image.events.empty());
     EXPECT_TRUE(busy.Prepared());

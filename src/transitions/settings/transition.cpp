@@ -1,6 +1,7 @@
 #include "transitions/settings/transition.h"
 
 #include "transitions/settings/transition_catalogue.h"
+#include "transitions/settings/transition_fields.h"
 
 namespace diascope {
 
@@ -14,27 +15,9 @@ TTransitionType TTransition::TransitionType() const {
 void TTransition::CopyFrom(const TTransition& source) { *this = source; }
 
 void TTransition::LoadFromStream(ByteReader& r, bool with_newest) {
-  r.some_value(TransitionNumber);
-  r.some_value(Milliseconds);
-  ReadBool(r, Pass2DistributedTime);
-  ReadBool(r, Pass2Reversed);
-  r.some_value(Pass2SolidColor);
-  ReadBool(r, Pass2UseSolidColor);
-  ReadEnum(r, PassSetting);
-  r.some_value(BlockHeight);
-  r.some_value(BlockWidth);
-  ReadBool(r, Puzzle);
-  ReadBool(r, Reversed);
-  ReadEnum(r, Direction);
-  ReadBool(r, ElasticDst);
-  ReadBool(r, ElasticSrc);
-  r.some_value(BandWidth);
-  if (!with_newest) return;
-  ReadBool(r, Dual);
-  r.some_value(Smoothing);
-  ReadBool(r, Unroll);
-  ReadBool(r, ThreeD);
-  ReadBool(r, SlideOut);
+  const FieldVersion stored = with_newest ? FieldVersion::v70 : FieldVersion::v60;
+  for (const TransitionField& field : TransitionFields())
+    if (field.Added() <= stored) field.Read(r, *this);
 }
 
 }  // namespace diascope

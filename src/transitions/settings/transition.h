@@ -2,9 +2,11 @@
 // The settings of one transition: which catalogue entry runs and the options
 // the effects take. Every slide and the style sheet own one.
 #include <cstdint>
+#include <iterator>
 
 #include "common/byte_reader.h"
 #include "common/color.h"
+#include "common/enum_names.h"
 
 namespace diascope {
 
@@ -24,6 +26,13 @@ enum class TTransitionType : uint8_t {
   ttRoll = 12,
   ttWaterfall = 13,
 };
+template <>
+struct EnumNames<TTransitionType> {
+  static constexpr const char* names[] = {"ttBlend",       "ttBlock",      "ttCircle", "ttDiagonal", "ttDrip",
+                                          "ttFlickerFree", "ttFuse",       "ttPush",   "ttRadial",   "ttSlide",
+                                          "ttWipe",        "ttInterlaced", "ttRoll",   "ttWaterfall"};
+};
+static_assert(std::size(EnumNames<TTransitionType>::names) == static_cast<size_t>(TTransitionType::ttWaterfall) + 1);
 
 enum class TTEEffectDirection : uint8_t {
   tedNone = 0,
@@ -38,8 +47,20 @@ enum class TTEEffectDirection : uint8_t {
   tedIn = 9,
   tedOut = 10,
 };
+template <>
+struct EnumNames<TTEEffectDirection> {
+  static constexpr const char* names[] = {"tedNone",     "tedRight",   "tedLeft",   "tedDown", "tedUp", "tedDownRight",
+                                          "tedDownLeft", "tedUpRight", "tedUpLeft", "tedIn",   "tedOut"};
+};
+static_assert(std::size(EnumNames<TTEEffectDirection>::names) == static_cast<size_t>(TTEEffectDirection::tedOut) + 1);
 
 enum class TTEPassSettingType : uint8_t { teOnePass = 0, teTwoPasses = 1, tePaletteDependent = 2 };
+template <>
+struct EnumNames<TTEPassSettingType> {
+  static constexpr const char* names[] = {"teOnePass", "teTwoPasses", "tePaletteDependent"};
+};
+static_assert(std::size(EnumNames<TTEPassSettingType>::names) ==
+              static_cast<size_t>(TTEPassSettingType::tePaletteDependent) + 1);
 
 // The number that picks a transition at random from the show's list.
 inline constexpr uint8_t kRandomTransitionNumber = 255;
@@ -82,9 +103,10 @@ class TTransition {
 
   void CopyFrom(const TTransition& source);
 
-  // Reads the record in field order; the five newest fields only when
-  // `with_newest`. The record holds only plain fields, so a file that ends
-  // inside it leaves the missing fields as they were.
+  // Reads the record in field order (the table of transition_fields.h);
+  // the five fields of 7.0 only when `with_newest`. The record holds only
+  // plain fields, so a file that ends inside it leaves the missing fields
+  // as they were.
   void LoadFromStream(ByteReader& reader, bool with_newest);
 
   bool operator==(const TTransition&) const = default;

@@ -1,0 +1,37 @@
+#include "arguments.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace diascope::cli {
+
+int usage_error(const CommandUsage& usage, std::string_view problem) {
+  if (!problem.empty())
+    std::fprintf(stderr, "diascope %s: %.*s\n", usage.name, static_cast<int>(problem.size()), problem.data());
+  std::fprintf(stderr, "usage: diascope %s\n", usage.text);
+  return usage.status;
+}
+
+std::optional<long long> parse_integer(std::string_view text, Radix radix) {
+  if (text.empty()) return std::nullopt;
+  const std::string s(text);
+  const size_t digits = s[0] == '-' || s[0] == '+' ? 1 : 0;
+  const bool hex = radix == Radix::DecimalOrHex && s.size() > digits + 2 && s[digits] == '0' &&
+                   (s[digits + 1] == 'x' || s[digits + 1] == 'X');
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s.c_str(), &end, hex ? 16 : 10);
+  if (errno != 0 || *end != '\0') return std::nullopt;
+  return v;
+}
+
+std::optional<TSize> parse_size(std::string_view text, int32_t lowest, int32_t highest) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto w = parse_integer(text.substr(0, x)), h = parse_integer(text.substr(x + 1));
+  if (!w || !h || *w < lowest || *h < lowest || *w > highest || *h > highest) return std::nullopt;
+  return TSize{static_cast<int32_t>(*w), static_cast<int32_t>(*h)};
+}
+
+}  // namespace diascope::cli
