@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool timed = data[1] >= 128;
   const bool extreme = (data[2] & 0x80) != 0;
   const int abort_after = data[2] & 0x7F;
-  const int32_t design_w = S16(data + 3), design_h = S16(data + 5);
+  const TSize design{S16(data + 3), S16(data + 5)};
   const std::vector<uint8_t> random_list = {data[7]};
   const uint16_t style = static_cast<uint16_t>(data[8] | data[9] << 8);
   const uint16_t substyle = static_cast<uint16_t>(data[10] | data[11] << 8);
@@ -133,11 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   };
 
+  const TransitionRun run{.Transition = t, .OnAbortQuery = abort, .RandomList = random_list, .DesignSize = design};
   bool silent = false;
   // Style and substyle set straight on a masked effect, through its setters.
   if (style != 0 || substyle != 0) {
-    std::unique_ptr<TTransitionEffect> effect =
-        MakeTransitionEffect(t, picture.w, picture.h, abort, random_list, design_w, design_h);
+    std::unique_ptr<TTransitionEffect> effect = MakeTransitionEffect(run, {picture.w, picture.h});
     if (auto* masked = dynamic_cast<TMaskedTransition*>(effect.get())) {
       masked->SetStyle(style);
       masked->SetSubStyle(substyle);
@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     effect->UnPrepare();
   } else {
     try {
-      RunTransition(t, incoming, control, abort, random_list, design_w, design_h);
+      RunTransition(run, incoming, control);
     } catch (const TTESilentAbort&) {
       silent = true;
     }

@@ -3,10 +3,13 @@
 // program with a package offset at byte 48) is unpacked as the preview
 // would unpack it, and the show inside is printed; the extraction folder is
 // removed afterwards.
+#include <climits>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "command.h"
 #include "document/load_error.h"
 #include "document/show_json.h"
@@ -19,19 +22,7 @@
 namespace diascope::cli {
 namespace {
 
-bool ParseScreen(const std::string& s, platform::ScreenSize& out) {
-  int w = 0, h = 0;
-  char x = 0, extra = 0;
-  if (std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 1 || h < 1)
-    return false;
-  out = {w, h};
-  return true;
-}
-
-int Usage() {
-  std::fprintf(stderr, "usage: diascope info FILE [--screen WxH]\n");
-  return 64;
-}
+const CommandUsage kInfoUsage{"info", "info FILE [--screen WxH]"};
 
 void PrintJson(const TSlideShow& show) {
   const std::string json = ShowToJson(show);
@@ -68,19 +59,21 @@ int InfoOfPackage(const std::string& file) {
 
 int RunInfo(const std::vector<std::string>& args) {
   std::string file;
-  platform::ScreenSize screen;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--screen") {
-      if (i + 1 >= args.size() || !ParseScreen(args[i + 1], screen)) return Usage();
-      ++i;
-    } else if (file.empty() && !args[i].empty() && args[i][0] != '-') {
-      file = args[i];
+  std::optional<TSize> screen;
+  ArgumentReader in(args);
+  while (!in.done()) {
+    const std::string& a = in.next();
+    if (a == "--screen") {
+      const std::string* v = in.value();
+      if (!v || !(screen = parse_size(*v, 1, INT32_MAX))) return usage_error(kInfoUsage);
+    } else if (file.empty() && !a.empty() && a[0] != '-') {
+      file = a;
     } else {
-      return Usage();
+      return usage_error(kInfoUsage);
     }
   }
-  if (file.empty()) return Usage();
-  platform::set_screen_size(screen);
+  if (file.empty()) return usage_error(kInfoUsage);
+  if (screen) platform::set_screen_size({screen->Width, screen->Height});
   if (CarriesPackage(file)) return InfoOfPackage(file);
 
   platform::ImageList thumbnails;
@@ -93,8 +86,7 @@ int RunInfo(const std::vector<std::string>& args) {
     std::fprintf(stderr, "%s\n", e.what());
     status = 2;
   }
-  const std::string json = ShowToJson(show);
-  std::fwrite(json.data(), 1, json.size(), stdout);
+  PrintJson(show);
   return status;
 }
 

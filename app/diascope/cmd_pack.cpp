@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "command.h"
 #include "package/show_packer.h"
 #include "platform/system/archive_password.h"
@@ -15,10 +16,7 @@
 namespace diascope::cli {
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: diascope pack SHOW_FILE [MEDIA_FILE...] -o OUT [--stub PROGRAM] [--encrypt]\n");
-  return 64;
-}
+const CommandUsage kPackUsage{"pack", "pack SHOW_FILE [MEDIA_FILE...] -o OUT [--stub PROGRAM] [--encrypt]"};
 
 // diascope-saver beside this program.
 std::string DefaultStub() {
@@ -32,20 +30,22 @@ std::string DefaultStub() {
 int RunPack(const std::vector<std::string>& args) {
   PackRequest req;
   std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
+  ArgumentReader in(args);
+  while (!in.done()) {
+    const std::string& a = in.next();
     if (a == "-o" || a == "--stub") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) return Usage();
-      (a == "-o" ? req.out : req.stub) = args[++i];
+      const std::string* v = in.value();
+      if (!v || v->empty()) return usage_error(kPackUsage);
+      (a == "-o" ? req.out : req.stub) = *v;
     } else if (a == "--encrypt") {
       req.encrypt = true;
     } else if (!a.empty() && a[0] != '-') {
       files.push_back(a);
     } else {
-      return Usage();
+      return usage_error(kPackUsage);
     }
   }
-  if (files.empty() || req.out.empty()) return Usage();
+  if (files.empty() || req.out.empty()) return usage_error(kPackUsage);
   req.show_file = files[0];
   req.media_files.assign(files.begin() + 1, files.end());
   if (req.stub.empty()) req.stub = DefaultStub();

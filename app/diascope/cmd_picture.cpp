@@ -3,12 +3,16 @@
 // one JSON object. With -o the picture is written as PNG (a metafile at its
 // own size). The exit status is 0 whatever the load status; 2 for wrong
 // arguments, 1 when the PNG cannot be written.
+#include <climits>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "arguments.h"
 #include "command.h"
+#include "document/json_writer.h"
 #include "platform/graphics/png_io.h"
 #include "render/picture_extension.h"
 #include "render/picture_loader.h"
@@ -18,53 +22,30 @@ namespace {
 
 constexpr const char* kUsage = "picture FILE [-o OUT.png] [--size WxH] : load a slide picture and report it as JSON";
 
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-bool ParseSize(const std::string& text, platform::DrawSize& size) {
-  int w = 0, h = 0;
-  char x = 0, extra = 0;
-  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w <= 0 || h <= 0)
-    return false;
-  size = {w, h};
-  return true;
-}
-
-int Usage(const char* problem) {
-  std::fprintf(stderr, "diascope picture: %s\nusage: diascope %s\n", problem, kUsage);
-  return 2;
+int Usage(std::string_view problem) {
+  return usage_error({"picture", kUsage, kPictureAndTransitionUsageStatus}, problem);
 }
 
 int Run(const std::vector<std::string>& args) {
   std::string file, out;
   // An empty FILE is still a file name: the loader reports it as missing.
   bool have_file = false;
-  platform::DrawSize size;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
+  TSize size;
+  ArgumentReader in(args);
+  while (!in.done()) {
+    const std::string& a = in.next();
     if (a == "-o" || a == "--size") {
-      if (i + 1 >= args.size()) return Usage(("missing value after " + a).c_str());
-      const std::string& value = args[++i];
-      if (a == "-o")
-        out = value;
-      else if (!ParseSize(value, size))
+      const std::string* value = in.value();
+      if (!value) return Usage("missing value after " + a);
+      if (a == "-o") {
+        out = *value;
+      } else if (const auto parsed = parse_size(*value, 1, INT32_MAX)) {
+        size = *parsed;
+      } else {
         return Usage("--size wants WIDTHxHEIGHT, both above 0");
+      }
     } else if (!a.empty() && a[0] == '-' && a != "-") {
-      return Usage(("unknown option " + a).c_str());
+      return Usage("unknown option " + a);
     } else if (!have_file) {
       file = a;
       have_file = true;
@@ -75,17 +56,31 @@ int Run(const std::vector<std::string>& args) {
   if (!have_file) return Usage("FILE missing");
 
   TPicture picture;
-  const PictureLoadResult r = LoadPicture(file, picture, size);
+  const PictureLoadResult r = LoadPicture(file, picture, {size.Width, size.Height});
   // The kind of the file's extension, also when the loader stopped before
   // asking (a missing file).
   const std::optional<uint8_t> kind = r.Kind ? r.Kind : ClassifyPictureExtension(file);
-  std::string format = "null";
-  if (r.Format) format = JsonString(platform::PackFormatName(*r.Format));
-  std::printf(
-      "{\"Status\": %u, \"Message\": %s, \"Kind\": %s, \"Graphic\": \"%s\", \"Format\": %s, \"Width\": %d, "
-      "\"Height\": %d}\n",
-      static_cast<unsigned>(r.Status), JsonString(r.Message).c_str(), kind ? std::to_string(*kind).c_str() : "null",
-      GraphicKindName(picture.Kind()), format.c_str(), picture.Width(), picture.Height());
+  JsonWriter j(JsonLayout::OneLine);
+  j.BeginObject();
+  j.Key("Status").UInt(r.Status);
+  j.Key("Message").String(r.Message);
+  j.Key("Kind");
+  if (kind) {
+    j.UInt(*kind);
+  } else {
+    j.Null();
+  }
+  j.Key("Graphic").String(GraphicKindName(picture.Kind()));
+  j.Key("Format");
+  if (r.Format) {
+    j.String(platform::PackFormatName(*r.Format));
+  } else {
+    j.Null();
+  }
+  j.Key("Width").Int(picture.Width());
+  j.Key("Height").Int(picture.Height());
+  j.EndObject();
+  std::printf("%s\n", j.str().c_str());
   if (!out.empty()) {
     const platform::Bitmap bitmap = picture.ToBitmap();
     if (bitmap.empty()) {

@@ -1,10 +1,10 @@
 // diascope play FILE [ARGS...]: runs the screen saver with FILE taken as its
 // program file (FILE names the extraction folder, the lock and the
 // settings, and carries the package) and ARGS as its command line.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "command.h"
 #include "shell/saver_main.h"
 
@@ -12,10 +12,8 @@ namespace diascope::cli {
 namespace {
 
 int RunPlay(const std::vector<std::string>& args) {
-  if (args.empty() || args[0].empty() || args[0] == "--help") {
-    std::fprintf(stderr, "usage: diascope play FILE [/s | /p HANDLE | /c | /a]\n");
-    return 64;
-  }
+  if (args.empty() || args[0].empty() || args[0] == "--help")
+    return usage_error({"play", "play FILE [/s | /p HANDLE | /c | /a]"});
   return SaverMain(std::vector<std::string>(args.begin() + 1, args.end()), args[0], {});
 }
 

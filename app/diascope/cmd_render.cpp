@@ -9,6 +9,7 @@
 // texture are extracted when the slide is composed and deleted afterwards,
 // and the extraction folder is removed at the end.
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <exception>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "command.h"
 #include "common/datetime.h"
 #include "document/load_error.h"
@@ -52,22 +54,19 @@ struct Job {
   std::string file, out, under;
   int slide = 0;
   bool sheet = false;
-  int width = 1024, height = 768;
+  TSize size{1024, 768};
   std::optional<TDateTime> now;
 };
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: diascope render FILE --slide N [--size WxH] [--under PNG] [--now \"YYYY-MM-DD hh:mm:ss\"] "
-               "-o OUT.png\n"
-               "       diascope render FILE --sheet [--size WxH] [--now \"YYYY-MM-DD hh:mm:ss\"] -o OUT.png\n");
-  return 64;
-}
+const CommandUsage kRenderUsage{
+    "render",
+    "render FILE --slide N [--size WxH] [--under PNG] [--now \"YYYY-MM-DD hh:mm:ss\"] -o OUT.png\n"
+    "       diascope render FILE --sheet [--size WxH] [--now \"YYYY-MM-DD hh:mm:ss\"] -o OUT.png"};
 
-bool ParseSize(const std::string& s, int& w, int& h) {
-  char x = 0, extra = 0;
-  if (std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return false;
-  return w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide && int64_t{w} * h <= kMaxPixels;
+std::optional<TSize> ParseSize(const std::string& s) {
+  const std::optional<TSize> size = parse_size(s, 1, kMaxSide);
+  if (size && int64_t{size->Width} * size->Height > kMaxPixels) return std::nullopt;
+  return size;
 }
 
 std::optional<TDateTime> ParseNow(const std::string& s) {
@@ -82,23 +81,30 @@ std::optional<TDateTime> ParseNow(const std::string& s) {
 
 std::optional<Job> ParseArgs(const std::vector<std::string>& args) {
   Job job;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool has_value = i + 1 < args.size();
-    if (a == "--slide" && has_value) {
-      char extra = 0;
-      if (std::sscanf(args[++i].c_str(), "%d%c", &job.slide, &extra) != 1 || job.slide < 1) return std::nullopt;
-    } else if (a == "--sheet") {
+  ArgumentReader in(args);
+  while (!in.done()) {
+    const std::string& a = in.next();
+    if (a == "--sheet") {
       job.sheet = true;
-    } else if (a == "--size" && has_value) {
-      if (!ParseSize(args[++i], job.width, job.height)) return std::nullopt;
-    } else if (a == "--under" && has_value) {
-      job.under = args[++i];
-    } else if (a == "--now" && has_value) {
-      job.now = ParseNow(args[++i]);
+      continue;
+    }
+    const bool takes_value = a == "--slide" || a == "--size" || a == "--under" || a == "--now" || a == "-o";
+    const std::string* v = takes_value ? in.value() : nullptr;
+    if (a == "--slide" && v) {
+      const auto n = parse_integer(*v);
+      if (!n || *n < 1 || *n > INT32_MAX) return std::nullopt;
+      job.slide = static_cast<int>(*n);
+    } else if (a == "--size" && v) {
+      const auto size = ParseSize(*v);
+      if (!size) return std::nullopt;
+      job.size = *size;
+    } else if (a == "--under" && v) {
+      job.under = *v;
+    } else if (a == "--now" && v) {
+      job.now = ParseNow(*v);
       if (!job.now) return std::nullopt;
-    } else if (a == "-o" && has_value) {
-      job.out = args[++i];
+    } else if (a == "-o" && v) {
+      job.out = *v;
     } else if (job.file.empty() && !a.empty() && a[0] != '-') {
       job.file = a;
     } else {
@@ -143,7 +149,7 @@ int RenderSlide(TSlideShow& show, platform::TZipMaster* zip, const Job& job) {
     std::fprintf(stderr, "diascope render: %s has %d slide%s\n", job.file.c_str(), count, count == 1 ? "" : "s");
     return 1;
   }
-  Bitmap target(job.width, job.height);
+  Bitmap target(job.size.Width, job.size.Height);
   if (!job.under.empty()) {
     std::string error;
     std::optional<Bitmap> under = platform::ReadPng(job.under, &error);
@@ -152,7 +158,7 @@ int RenderSlide(TSlideShow& show, platform::TZipMaster* zip, const Job& job) {
       return 1;
     }
     platform::Canvas canvas(target);
-    canvas.StretchDraw({0, 0, job.width, job.height}, *under);
+    canvas.StretchDraw({0, 0, job.size.Width, job.size.Height}, *under);
   }
   const bool ok = Compose(show, job.slide - 1, zip, target);
   if (!Write(job.out, target)) return 1;
@@ -219,11 +225,11 @@ int RenderPackage(const Job& job) {
 
 int RunRender(const std::vector<std::string>& args) {
   const std::optional<Job> job = ParseArgs(args);
-  if (!job) return Usage();
+  if (!job) return usage_error(kRenderUsage);
   // Date tokens use the names and formats of the user's LC_TIME locale.
   std::setlocale(LC_TIME, "");
   // The show is made for the screen it is shown on.
-  platform::set_screen_size({job->width, job->height});
+  platform::set_screen_size({job->size.Width, job->size.Height});
   SetCaptionNow(job->now);
   if (CarriesPackage(job->file)) return RenderPackage(*job);
 

@@ -36,9 +36,15 @@ std::string JsonEscape(std::string_view s) {
 }
 
 void JsonWriter::Newline() {
-  if (compact_) return;
   out_ += '\n';
   out_.append(2 * levels_.size(), ' ');
+}
+
+void JsonWriter::NextMember() {
+  Level& l = levels_.back();
+  if (!l.empty) out_ += layout_ == JsonLayout::OneLine ? ", " : ",";
+  l.empty = false;
+  if (layout_ == JsonLayout::Indented) Newline();
 }
 
 void JsonWriter::BeforeValue() {
@@ -46,22 +52,21 @@ void JsonWriter::BeforeValue() {
     after_key_ = false;
     return;
   }
-  if (levels_.empty()) return;
-  Level& l = levels_.back();
-  if (!l.empty) out_ += ',';
-  l.empty = false;
-  Newline();
+  if (!levels_.empty()) NextMember();
 }
 
 JsonWriter& JsonWriter::Key(std::string_view name) {
-  Level& l = levels_.back();
-  if (!l.empty) out_ += ',';
-  l.empty = false;
-  Newline();
+  NextMember();
   out_ += JsonEscape(name);
-  out_ += compact_ ? ":" : ": ";
+  out_ += layout_ == JsonLayout::Compact ? ":" : ": ";
   after_key_ = true;
   return *this;
+}
+
+void JsonWriter::EndLevel() {
+  const bool empty = levels_.back().empty;
+  levels_.pop_back();
+  if (!empty && layout_ == JsonLayout::Indented) Newline();
 }
 
 void JsonWriter::BeginObject() {
@@ -71,9 +76,7 @@ void JsonWriter::BeginObject() {
 }
 
 void JsonWriter::EndObject() {
-  const bool empty = levels_.back().empty;
-  levels_.pop_back();
-  if (!empty) Newline();
+  EndLevel();
   out_ += '}';
 }
 
@@ -84,9 +87,7 @@ void JsonWriter::BeginArray() {
 }
 
 void JsonWriter::EndArray() {
-  const bool empty = levels_.back().empty;
-  levels_.pop_back();
-  if (!empty) Newline();
+  EndLevel();
   out_ += ']';
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // A small writer of JSON text: objects, arrays, strings (escaped), numbers
-// (doubles in their shortest exact form) and Booleans, indented two spaces
-// a level, or all on one line without blanks (the toolkit's one-line
-// reports). The caller gives the structure; the writer places commas.
+// (doubles in their shortest exact form) and Booleans. The caller gives the
+// structure; the writer places commas and blanks.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,11 +10,15 @@
 
 namespace diascope {
 
-enum class JsonLayout : uint8_t { Indented, Compact };
+enum class JsonLayout : uint8_t {
+  Indented,  // a member a line, indented two spaces a level
+  Compact,   // one line, no blanks: {"a":1,"b":2}
+  OneLine,   // one line, a blank after each colon and comma: {"a": 1, "b": 2}
+};
 
 class JsonWriter {
  public:
-  explicit JsonWriter(JsonLayout layout = JsonLayout::Indented) : compact_(layout == JsonLayout::Compact) {}
+  explicit JsonWriter(JsonLayout layout = JsonLayout::Indented) : layout_(layout) {}
 
   void BeginObject();
   void EndObject();
@@ -40,11 +43,14 @@ class JsonWriter {
 
  private:
   void BeforeValue();
+  // The comma, blank or new line before a member of the current level.
+  void NextMember();
+  void EndLevel();
   void Newline();
   // Shortest form, or that many decimals.
   void Number(double v, std::optional<int> decimals);
 
-  bool compact_;
+  JsonLayout layout_;
   std::string out_;
   struct Level {
     bool array;

@@ -1,0 +1,70 @@
+// The command-line arguments every subcommand shares: sizes and numbers are
+// read the same way by all of them, and each answers bad ones with its own
+// status.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../support/run_tool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using diascope::fixtures::RunDiascope;
+
+const std::string kDemo = std::string(DIASCOPE_BUILD_DIR) + "/demo/demo.bld";
+const std::string kPicture = std::string(DIASCOPE_TEST_DATA) + "/graphics/gray16.png";
+
+class Arguments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("diascope-arguments-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string out() const { return (dir_ / "out.png").string(); }
+
+  fs::path dir_;
+};
+
+// `{}` in a case stands for the size.
+std::string With(std::string args, const std::string& size) { return args.replace(args.find("{}"), 2, size); }
+
+TEST_F(Arguments, EverySizeOptionTakesWidthByHeightWithEitherX) {
+  const std::string cases[] = {
+      "info '" + kDemo + "' --screen {}",
+      "picture '" + kPicture + "' --size {}",
+      "render '" + kDemo + "' --slide 1 --size {} -o '" + out() + "'",
+      "transition --entry 55 --size {} --info",
+      "transition --entry 55 --design {} --info",
+  };
+  for (const std::string& c : cases) {
+    for (const char* size : {"64x48", "64X48"}) EXPECT_EQ(RunDiascope(With(c, size)).status, 0) << With(c, size);
+  }
+}
+
+// A number too large for 32 bits is refused, never taken modulo 2^32 (which
+// would make 4294967302 a width of 6).
+TEST_F(Arguments, NumbersPastThirtyTwoBitsAreRefusedNotWrapped) {
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {
+      {"info '" + kDemo + "' --screen 4294967302x6", 64},
+      {"info '" + kDemo + "' --screen 6x99999999999", 64},
+      {"picture '" + kPicture + "' --size 4294967302x5", 2},
+      {"render '" + kDemo + "' --slide 4294967297 -o '" + out() + "'", 64},
+      {"render '" + kDemo + "' --slide 1 --size 4294967302x6 -o '" + out() + "'", 64},
+      {"transition --entry 55 --size 4294967302x6 --info", 2},
+      {"transition --entry 4294967297 --info", 2},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunDiascope(c.args).status, c.status) << c.args;
+  EXPECT_FALSE(fs::exists(out()));
+}
+
+}  // namespace
