@@ -143,7 +143,7 @@ void BM_DrawCaption(benchmark::State& state) {
   slide.Caption->Font.Height = caption.Font.Height * 1920 / 1024;
   caption.Font.Height = slide.Caption->Font.Height;
   for (auto _ : state) {
-    DrawCaption(caption, canvas, 1920, 1080, {1024, 768}, &slide, 3, false);
+    DrawCaption(caption, canvas, 1920, 1080, {1024, 768}, &slide, 3, CaptionLines::Wrapped);
     benchmark::DoNotOptimize(target.data());
   }
 }

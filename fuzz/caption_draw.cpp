@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int16_t design_w, design_h;
   std::memcpy(&design_w, data + 18, 2);
   std::memcpy(&design_h, data + 20, 2);
-  const bool single_line = data[22] & 1;
+  const CaptionLines lines = data[22] & 1 ? CaptionLines::SingleLine : CaptionLines::Wrapped;
   std::string_view rest(reinterpret_cast<const char*>(data + kSettings), size - kSettings);
   for (;;) {
     const size_t end = rest.find('\n');
@@ -98,6 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   platform::Bitmap target(160, 120, platform::PixelFormat::pf32bit);
   platform::Canvas canvas(target);
-  DrawCaption(c, canvas, target.width(), target.height(), {design_w, design_h}, &slide, 7, single_line);
+  DrawCaption(c, canvas, target.width(), target.height(), {design_w, design_h}, &slide, 7, lines);
   return 0;
 }

@@ -102,26 +102,26 @@ std::string ReplaceCaptionTokens(std::string_view text, const TSlide* slide, int
   return out;
 }
 
-int CaptionBoxWidth(const TCaption& caption, const TSlide* slide, int area_width, bool single_line,
+int CaptionBoxWidth(const TCaption& caption, const TSlide* slide, int area_width, CaptionLines lines,
                     std::string_view text, TDesignSize design) {
   const long double sx = design.Width == 0 ? 1.0L : static_cast<long double>(area_width) / design.Width;
   const int16_t width = slide ? slide->Caption->Width : caption.Width;
   const int64_t wrap = Trunc(width * sx);
   const Font font(caption.Font);
   const int64_t tw = font.text_width(text);
-  if (wrap > tw || single_line || font.char_width('W') > tw - wrap) return to_int(tw);
+  if (wrap > tw || lines == CaptionLines::SingleLine || font.char_width('W') > tw - wrap) return to_int(tw);
   return to_int(wrap);
 }
 
 std::optional<CaptionLayout> LayoutCaption(const TCaption& caption, int area_width, int area_height, TDesignSize design,
-                                           const TSlide* slide, int32_t slide_number, bool single_line) {
+                                           const TSlide* slide, int32_t slide_number, CaptionLines lines) {
   const std::string display = CaptionText(caption);
   if (display.empty()) return std::nullopt;
   CaptionLayout l;
   l.text = ReplaceCaptionTokens(display, slide, slide_number, CaptionNow());
   const Font font(caption.Font);
 
-  int64_t b = CaptionBoxWidth(caption, slide, area_width, single_line, l.text, design);
+  int64_t b = CaptionBoxWidth(caption, slide, area_width, lines, l.text, design);
   // The box is never narrower than the widest word. The character after
   // each blank is taken into the next word unseen, so of two blanks in a
   // row the second starts the next word.
@@ -146,7 +146,7 @@ std::optional<CaptionLayout> LayoutCaption(const TCaption& caption, int area_wid
   TextOptions measure;
   measure.word_wrap = true;
   measure.external_leading = true;
-  measure.single_line = single_line;
+  measure.single_line = lines == CaptionLines::SingleLine;
   l.height = platform::measure_text(font, l.text, {0, 0, l.box_width, 0}, measure).height;
 
   long double sx, sy;
@@ -174,9 +174,9 @@ std::optional<CaptionLayout> LayoutCaption(const TCaption& caption, int area_wid
 }
 
 void DrawCaption(const TCaption& caption, platform::Canvas& canvas, int area_width, int area_height, TDesignSize design,
-                 const TSlide* slide, int32_t slide_number, bool single_line) {
+                 const TSlide* slide, int32_t slide_number, CaptionLines lines) {
   const std::optional<CaptionLayout> l =
-      LayoutCaption(caption, area_width, area_height, design, slide, slide_number, single_line);
+      LayoutCaption(caption, area_width, area_height, design, slide, slide_number, lines);
   if (!l) return;
   const platform::TPen saved_pen = canvas.Pen;
   const platform::TBrush saved_brush = canvas.Brush;

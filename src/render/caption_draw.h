@@ -2,6 +2,7 @@
 // Caption boxes on a slide: the display text of a caption, its tokens for
 // slide number, file name and date, the box width, and drawing the box
 // (fill, text, border) on the composition canvas.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,14 +30,19 @@ std::string CaptionText(const TCaption& caption);
 // the slide (empty without a slide) and date-time formats of `now`.
 std::string ReplaceCaptionTokens(std::string_view text, const TSlide* slide, int32_t slide_number, TDateTime now);
 
+// How a caption's text is laid out: wrapped in its box, or as one line, as
+// the style sheet's header captions are (line breaks do not break, nothing
+// wraps, so only the first line shows).
+enum class CaptionLines : uint8_t { Wrapped, SingleLine };
+
 // The width of the text box in pixels, before the widest word is allowed for.
-int CaptionBoxWidth(const TCaption& caption, const TSlide* slide, int area_width, bool single_line,
+int CaptionBoxWidth(const TCaption& caption, const TSlide* slide, int area_width, CaptionLines lines,
                     std::string_view text, TDesignSize design);
 
 // Draws the caption on the canvas, whose drawing area is area_width x
 // area_height. The canvas's pen and brush are left as they were.
 void DrawCaption(const TCaption& caption, platform::Canvas& canvas, int area_width, int area_height, TDesignSize design,
-                 const TSlide* slide, int32_t slide_number, bool single_line);
+                 const TSlide* slide, int32_t slide_number, CaptionLines lines);
 
 // Where the caption's box lies and what it holds, as DrawCaption works it out;
 // nothing when the display text is empty.
@@ -48,7 +54,7 @@ struct CaptionLayout {
   int left = 0, top = 0;
 };
 std::optional<CaptionLayout> LayoutCaption(const TCaption& caption, int area_width, int area_height, TDesignSize design,
-                                           const TSlide* slide, int32_t slide_number, bool single_line);
+                                           const TSlide* slide, int32_t slide_number, CaptionLines lines);
 
 // The current time for date tokens: the clock, unless a time has been fixed
 // (the render tool's --now, tests).

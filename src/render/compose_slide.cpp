@@ -207,11 +207,12 @@ void ComposeSlide(const TSlide& slide, TDesignSize design, Bitmap& target) {
     TSlide copy;
     copy.CopyFrom(slide, false);
     copy.Caption->Font.Height = clamp32(Trunc(slide.Caption->Font.Height * s.x));
-    DrawCaption(*copy.Caption, canvas, width, height, design, &slide, slide.SlideNumber, false);
+    DrawCaption(*copy.Caption, canvas, width, height, design, &slide, slide.SlideNumber, CaptionLines::Wrapped);
   }
   if (slide.Show && slide.Show->StyleSheet) {
     for (const auto& header : slide.Show->StyleSheet->HeaderCaptions)
-      if (header) DrawCaption(*header, canvas, width, height, design, &slide, slide.SlideNumber, true);
+      if (header)
+        DrawCaption(*header, canvas, width, height, design, &slide, slide.SlideNumber, CaptionLines::SingleLine);
   }
 }
 

@@ -438,7 +438,7 @@ TEST(ComposeSlide, ScalesTheCaptionFontAndDrawsHeaderCaptionsWhateverShowCaption
   Bitmap b(1280, 960);
   ComposeSlide(*s, show.DesignSize, b);
   EXPECT_EQ(count_of(b, 0x00FF00), 0) << "Show_Caption is off";
-  const auto h = LayoutCaption(header, 1280, 960, show.DesignSize, s, 0, true);
+  const auto h = LayoutCaption(header, 1280, 960, show.DesignSize, s, 0, CaptionLines::SingleLine);
   ASSERT_TRUE(h);
   EXPECT_EQ(box_of(b, 0x0000FF).Top, 2);
   EXPECT_EQ(box_of(b, 0x0000FF).Bottom, 2 + h->height) << "header font not scaled";
@@ -448,7 +448,7 @@ TEST(ComposeSlide, ScalesTheCaptionFontAndDrawsHeaderCaptionsWhateverShowCaption
   TSlide scaled;
   scaled.CopyFrom(*s, false);
   scaled.Caption->Font.Height = -40;
-  const auto l = LayoutCaption(*scaled.Caption, 1280, 960, show.DesignSize, s, 0, false);
+  const auto l = LayoutCaption(*scaled.Caption, 1280, 960, show.DesignSize, s, 0, CaptionLines::Wrapped);
   ASSERT_TRUE(l);
   const TRect green = box_of(b, 0x00FF00);
   EXPECT_EQ(green.Left, 100);

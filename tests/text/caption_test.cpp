@@ -105,28 +105,28 @@ TEST(CaptionBoxWidth, ShrinksToTheTextOrKeepsTheWrapWidth) {
   struct Case {
     const char* name;
     int wrap;
-    bool single;
+    CaptionLines lines;
     int expected;
   };
   const Case cases[] = {
-      {"text fits", tw + 1, false, tw},
-      {"exactly the text is not wider", tw, false, tw},
-      {"over by less than a W stays one line", tw - w + 1, false, tw},
-      {"over by exactly a W wraps", tw - w, false, tw - w},
-      {"much wider wraps", tw / 3, false, tw / 3},
-      {"single line", tw / 3, true, tw},
-      {"zero width", 0, false, 0},
-      {"negative width", -50, false, -50},
+      {"text fits", tw + 1, CaptionLines::Wrapped, tw},
+      {"exactly the text is not wider", tw, CaptionLines::Wrapped, tw},
+      {"over by less than a W stays one line", tw - w + 1, CaptionLines::Wrapped, tw},
+      {"over by exactly a W wraps", tw - w, CaptionLines::Wrapped, tw - w},
+      {"much wider wraps", tw / 3, CaptionLines::Wrapped, tw / 3},
+      {"single line", tw / 3, CaptionLines::SingleLine, tw},
+      {"zero width", 0, CaptionLines::Wrapped, 0},
+      {"negative width", -50, CaptionLines::Wrapped, -50},
   };
   for (const Case& k : cases) {
     slide.Caption->Width = static_cast<int16_t>(k.wrap);
-    EXPECT_EQ(CaptionBoxWidth(c, &slide, 1000, k.single, text, same), k.expected) << k.name;
+    EXPECT_EQ(CaptionBoxWidth(c, &slide, 1000, k.lines, text, same), k.expected) << k.name;
   }
   // The wrap width is the slide's own caption's, scaled by the area.
   slide.Caption->Width = 100;
   c.Width = 900;
-  EXPECT_EQ(CaptionBoxWidth(c, &slide, 2000, false, text, same), 200);
-  EXPECT_EQ(CaptionBoxWidth(c, &slide, 2000, false, text, {0, 768}), 100) << "design width 0: factor 1";
+  EXPECT_EQ(CaptionBoxWidth(c, &slide, 2000, CaptionLines::Wrapped, text, same), 200);
+  EXPECT_EQ(CaptionBoxWidth(c, &slide, 2000, CaptionLines::Wrapped, text, {0, 768}), 100) << "design width 0: factor 1";
 }
 
 struct PlaceCase {
@@ -166,7 +166,7 @@ TEST(LayoutCaption, PositionsScaledPlacedAndKeptOnTheArea) {
     c.BorderWidth = k.border;
     c.HorzPlacement = k.horz;
     c.VertPlacement = k.vert;
-    const auto l = LayoutCaption(c, aw, ah, design, &slide, 1, false);
+    const auto l = LayoutCaption(c, aw, ah, design, &slide, 1, CaptionLines::Wrapped);
     ASSERT_TRUE(l) << k.name;
     EXPECT_EQ(l->left, k.exp_left) << k.name;
     EXPECT_EQ(l->top, k.exp_top) << k.name;
@@ -175,7 +175,7 @@ TEST(LayoutCaption, PositionsScaledPlacedAndKeptOnTheArea) {
     EXPECT_EQ(l->margin, k.border > 0 ? k.border + 2 : 0) << k.name;
   }
   c.Lines = {};
-  EXPECT_FALSE(LayoutCaption(c, aw, ah, design, &slide, 1, false));
+  EXPECT_FALSE(LayoutCaption(c, aw, ah, design, &slide, 1, CaptionLines::Wrapped));
 }
 
 TEST(LayoutCaption, WidestWordWidensTheBoxAndTheSecondBlankJoinsTheNextWord) {
@@ -185,13 +185,13 @@ TEST(LayoutCaption, WidestWordWidensTheBoxAndTheSecondBlankJoinsTheNextWord) {
   slide.Caption->Width = 10;
   const Font f(c.Font);
   c.Lines = {"a Incomprehensibilities b"};
-  auto l = LayoutCaption(c, 1000, 1000, {1000, 1000}, &slide, 1, false);
+  auto l = LayoutCaption(c, 1000, 1000, {1000, 1000}, &slide, 1, CaptionLines::Wrapped);
   ASSERT_TRUE(l);
   EXPECT_EQ(l->box_width, f.text_width("Incomprehensibilities"));
   EXPECT_EQ(l->height, 3 * f.line_height(true));
 
   c.Lines = {"x  WWW"};
-  l = LayoutCaption(c, 1000, 1000, {1000, 1000}, &slide, 1, false);
+  l = LayoutCaption(c, 1000, 1000, {1000, 1000}, &slide, 1, CaptionLines::Wrapped);
   ASSERT_TRUE(l);
   EXPECT_EQ(l->box_width, f.text_width(" WWW"));
 }
@@ -201,8 +201,8 @@ TEST(LayoutCaption, SingleLineMeasuresOneLine) {
   arial(c);
   c.Lines = {"First" + kBreak + "Second"};
   const Font f(c.Font);
-  auto one = LayoutCaption(c, 800, 600, {800, 600}, nullptr, 1, true);
-  auto two = LayoutCaption(c, 800, 600, {800, 600}, nullptr, 1, false);
+  auto one = LayoutCaption(c, 800, 600, {800, 600}, nullptr, 1, CaptionLines::SingleLine);
+  auto two = LayoutCaption(c, 800, 600, {800, 600}, nullptr, 1, CaptionLines::Wrapped);
   ASSERT_TRUE(one && two);
   EXPECT_EQ(one->height, f.line_height(true));
   EXPECT_EQ(two->height, 2 * f.line_height(true));
@@ -246,8 +246,8 @@ TEST(DrawCaption, FillsTheBoxDrawsTheTextAndTheBorder) {
   Canvas canvas(b);
   canvas.Pen.Color = 0x123456;
   canvas.Brush.Color = 0x654321;
-  DrawCaption(c, canvas, 400, 200, {400, 200}, nullptr, 1, false);
-  const auto l = LayoutCaption(c, 400, 200, {400, 200}, nullptr, 1, false);
+  DrawCaption(c, canvas, 400, 200, {400, 200}, nullptr, 1, CaptionLines::Wrapped);
+  const auto l = LayoutCaption(c, 400, 200, {400, 200}, nullptr, 1, CaptionLines::Wrapped);
   ASSERT_TRUE(l);
   const int p = l->margin;
   EXPECT_EQ(changed(b), (TRect{l->left - p, l->top - p, l->left + l->box_width + p, l->top + l->height + p}));
@@ -271,7 +271,7 @@ TEST(DrawCaption, TransparentCaptionsDrawOnlyTheText) {
   c.Font.Color = clWhite;
   Bitmap b = ground(300, 100);
   Canvas canvas(b);
-  DrawCaption(c, canvas, 300, 100, {300, 100}, nullptr, 1, false);
+  DrawCaption(c, canvas, 300, 100, {300, 100}, nullptr, 1, CaptionLines::Wrapped);
   int green = 0, white = 0;
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 300; ++x) green += at(b, x, y) == 0x00FF00u, white += at(b, x, y) == 0xFFFFFFu;
@@ -292,7 +292,7 @@ TEST(DrawCaption, CentredTextInABoxAsWideAsTheTextLooksLeftAligned) {
     Canvas canvas(b);
     TSlide slide;
     slide.Caption->Width = 500;
-    DrawCaption(c, canvas, 300, 60, {300, 60}, &slide, 1, false);
+    DrawCaption(c, canvas, 300, 60, {300, 60}, &slide, 1, CaptionLines::Wrapped);
     return b;
   };
   EXPECT_EQ(draw(0), draw(1));
@@ -309,7 +309,7 @@ TEST(DrawCaption, HeaderCaptionsShowOnlyTheirFirstLine) {
   c.VertPlacement = 2;
   Bitmap b = ground(300, 120);
   Canvas canvas(b);
-  DrawCaption(c, canvas, 300, 120, {300, 120}, nullptr, 1, true);
+  DrawCaption(c, canvas, 300, 120, {300, 120}, nullptr, 1, CaptionLines::SingleLine);
   const Font f(c.Font);
   const TRect r = changed(b);
   EXPECT_GE(r.Top, 2);
@@ -322,7 +322,7 @@ TEST(DrawCaption, EmptyTextDrawsNothing) {
   c.BorderWidth = 3;
   Bitmap b = ground(100, 50);
   Canvas canvas(b);
-  DrawCaption(c, canvas, 100, 50, {100, 50}, nullptr, 1, false);
+  DrawCaption(c, canvas, 100, 50, {100, 50}, nullptr, 1, CaptionLines::Wrapped);
   EXPECT_EQ(changed(b), TRect{});
 }
 
@@ -355,7 +355,7 @@ TEST(DrawCaption, BadInputStillDraws) {
     c.BorderWidth = 1;
     Bitmap b = ground(320, 240);
     Canvas canvas(b);
-    DrawCaption(c, canvas, 320, 240, {640, 480}, nullptr, 2, false);
+    DrawCaption(c, canvas, 320, 240, {640, 480}, nullptr, 2, CaptionLines::Wrapped);
     EXPECT_NE(changed(b), TRect{}) << k.name;
   }
 }
