@@ -1,6 +1,8 @@
 #include "transitions/radial_transition.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace diascope {
 
@@ -46,6 +48,104 @@ namespace {
 
 enum Corner { kTL = 1, kTR = 2, kBR = 4, kBL = 8 };
 
+// What a style's handler works from: the ring, the style and substyle asked
+// for, and the ring positions of the four rays from the centre straight up,
+// right, down and left.
+struct StyleRequest {
+  const RadialRing& ring;
+  int style, substyle;
+  bool smooth;
+  int up, right, down, left;
+};
+
+// What it gives: the hands, and the base frame count of the pass.
+struct StyleHands {
+  std::vector<RadialHand> hands;
+  int frames = 1;
+};
+
+using StyleHandler = StyleHands (*)(const StyleRequest&);
+
+enum class Ray : uint8_t { Up, Right, Down, Left };
+
+// A hand from the centre: the ray it starts on, moved `offset` positions
+// along the ring, and its sense.
+struct CentreHand {
+  Ray ray;
+  int offset, sense;
+};
+
+int RayPosition(const StyleRequest& r, Ray ray) {
+  switch (ray) {
+    case Ray::Up: return r.up;
+    case Ray::Right: return r.right;
+    case Ray::Down: return r.down;
+    case Ray::Left: return r.left;
+  }
+  return r.up;
+}
+
+RadialHand FromCentre(const StyleRequest& r, const CentreHand& h, RadialHand::Speed speed = RadialHand::kFull) {
+  RadialHand hand;
+  hand.pivot = r.ring.Centre();
+  hand.start = RayPosition(r, h.ray) + h.offset;
+  hand.sense = h.sense;
+  hand.speed = speed;
+  return hand;
+}
+
+using enum Ray;
+
+// Style 1: one hand from the centre; odd substyles go clockwise from up,
+// right, down and left, even ones counter-clockwise.
+StyleHands OneHand(const StyleRequest& r) {
+  static constexpr Ray kRays[] = {Up, Up, Right, Right, Down, Down, Left, Left};
+  const int s = std::clamp(r.substyle, 1, 8) - 1;
+  return {{FromCentre(r, {kRays[s], 0, s % 2 == 0 ? 1 : -1})}, r.ring.P()};
+}
+
+// Style 2: two hands from the centre, each sweeping half the ring; unless
+// smooth, each moves at half speed, so a pass takes the whole ring.
+StyleHands TwoHands(const StyleRequest& r) {
+  static constexpr CentreHand kHands[8][2] = {
+      {{Up, 0, 1}, {Down, 0, 1}},
+      {{Up, 0, -1}, {Down, 0, -1}},
+      {{Right, 0, 1}, {Left, 0, 1}},
+      {{Right, 0, -1}, {Left, 0, -1}},
+      // A clockwise and a counter-clockwise hand from one ray: the second
+      // starts one position on, so that ray is painted once.
+      {{Up, 0, 1}, {Up, -1, -1}},
+      {{Down, 0, 1}, {Down, -1, -1}},
+      {{Right, 0, 1}, {Right, -1, -1}},
+      {{Left, 0, 1}, {Left, -1, -1}},
+  };
+  // Substyles 2 to 8 as listed; every other one as 1.
+  const auto& pair = kHands[r.substyle >= 2 && r.substyle <= 8 ? r.substyle - 1 : 0];
+  const RadialHand::Speed first = r.smooth ? RadialHand::kFull : RadialHand::kHalfLarger;
+  const RadialHand::Speed second = r.smooth ? RadialHand::kFull : RadialHand::kHalfSmaller;
+  return {{FromCentre(r, pair[0], first), FromCentre(r, pair[1], second)}, r.smooth ? r.ring.P() / 2 : r.ring.P()};
+}
+
+// Style 3: four hands from the centre, each sweeping a quarter of the ring.
+StyleHands FourHands(const StyleRequest& r) {
+  static constexpr CentreHand kHands[8][4] = {
+      {{Up, 0, 1}, {Right, 0, 1}, {Down, 0, 1}, {Left, 0, 1}},
+      {{Up, 0, -1}, {Right, 0, -1}, {Down, 0, -1}, {Left, 0, -1}},
+      {{Up, 0, 1}, {Up, -1, -1}, {Down, 0, 1}, {Down, -1, -1}},
+      {{Right, 0, 1}, {Right, -1, -1}, {Left, 0, 1}, {Left, -1, -1}},
+      {{Up, 0, 1}, {Down, 0, -1}, {Left, 0, 1}, {Left, 0, -1}},
+      {{Up, 0, -1}, {Right, 0, 1}, {Right, 0, -1}, {Down, 0, 1}},
+      {{Up, 0, 1}, {Up, 0, -1}, {Right, 0, 1}, {Left, 0, -1}},
+      {{Left, 0, 1}, {Right, 0, -1}, {Down, 0, 1}, {Down, 0, -1}},
+  };
+  // Substyles 2 to 8 as listed; every other one as 1.
+  StyleHands out;
+  for (const CentreHand& h : kHands[r.substyle >= 2 && r.substyle <= 8 ? r.substyle - 1 : 0])
+    out.hands.push_back(FromCentre(r, h));
+  out.frames = r.ring.P() / 4 + (r.smooth && r.substyle >= 5 ? 1 : 0);
+  return out;
+}
+
 // Two hands sharing one fan of n positions that starts at `first` and runs in
 // `sense`; kind: 0 both forwards, 1 both backwards, 2 converging, 3 diverging.
 void SplitFan(std::vector<RadialHand>& hands, const RadialHand& base, int first, int n, int kind, bool smooth) {
@@ -82,145 +182,112 @@ void SplitFan(std::vector<RadialHand>& hands, const RadialHand& base, int first,
   hands.push_back(b);
 }
 
+// Styles 4 and 5: fans from a pivot in the middle of a side; style 4 has one
+// hand, style 5 two sharing the fan.
+StyleHands EdgeFans(const StyleRequest& r) {
+  const int a = r.ring.a(), b = r.ring.b(), P = r.ring.P();
+  // The fan's first position and length, and the corners of the pivot's own
+  // side, which no wedge passes.
+  struct Fan {
+    MaskPoint pivot;
+    int first, n;
+    unsigned corners;
+  };
+  const Fan fans[] = {
+      {{-1, a / 2}, 1, P - a, kTR | kBR},             // left side
+      {{b, a / 2}, a + b + 3, P - a, kTL | kBL},      // right side
+      {{b / 2, -1}, b + 2, P - b, kBR | kBL},         // top side
+      {{b / 2, a}, a + 2 * b + 4, P - b, kTL | kTR},  // bottom side
+  };
+  const bool one_hand = r.style == 4;
+  const int per = one_hand ? 2 : 4;
+  const int s = std::clamp(r.substyle, 1, 4 * per) - 1;
+  const Fan& fan = fans[s / per];
+  RadialHand base;
+  base.pivot = fan.pivot;
+  base.corners = fan.corners;
+  base.sense = 1;
+  // Within each pivot's group, which way round the hands go.
+  const int k = s % per;
+  StyleHands out;
+  if (one_hand) {
+    // Left: cw, ccw; right: ccw, cw; top: ccw, cw; bottom: cw, ccw.
+    static constexpr bool kForward[4][2] = {{true, false}, {false, true}, {false, true}, {true, false}};
+    base.start = kForward[s / 2][k] ? fan.first : fan.first + fan.n - 1;
+    base.sense = kForward[s / 2][k] ? 1 : -1;
+    out.hands.push_back(base);
+    out.frames = fan.n;
+  } else {
+    // Left and bottom start with "both clockwise", right and top with
+    // "both counter-clockwise"; then converging, diverging.
+    const bool cw_first = s / 4 == 0 || s / 4 == 3;
+    const int kind = k >= 2 ? k : (cw_first ? k : 1 - k);
+    SplitFan(out.hands, base, fan.first, fan.n, kind, r.smooth);
+    out.frames = r.smooth ? fan.n / 2 : fan.n;
+  }
+  return out;
+}
+
+// Styles 6 and 7: fans from a corner pivot over half the ring; style 6 has
+// one hand, style 7 two sharing the fan.
+StyleHands CornerFans(const StyleRequest& r) {
+  const int a = r.ring.a(), b = r.ring.b(), P = r.ring.P();
+  struct Fan {
+    MaskPoint pivot;
+    int first;
+    unsigned corners;
+  };
+  const Fan fans[] = {
+      {{-1, -1}, b + 2, kBR},        // top-left pivot
+      {{b, -1}, a + b + 3, kBL},     // top-right pivot
+      {{-1, a}, 1, kTR},             // bottom-left pivot
+      {{b, a}, a + 2 * b + 4, kTL},  // bottom-right pivot
+  };
+  const int n = P / 2;
+  const bool one_hand = r.style == 6;
+  const int per = one_hand ? 2 : 4;
+  const int s = std::clamp(r.substyle, 1, 4 * per) - 1;
+  const Fan& fan = fans[s / per];
+  RadialHand base;
+  base.pivot = fan.pivot;
+  base.corners = fan.corners;
+  const int k = s % per;
+  // Top-left: cw first; top-right: ccw first; bottom-left and
+  // bottom-right: cw first.
+  const bool cw_first = s / per != 1;
+  StyleHands out;
+  if (one_hand) {
+    const bool forward = cw_first ? k == 0 : k == 1;
+    base.start = forward ? fan.first : fan.first + n - 1;
+    base.sense = forward ? 1 : -1;
+    out.hands.push_back(base);
+    out.frames = n;
+  } else {
+    base.sense = 1;
+    const int kind = k >= 2 ? k : (cw_first ? k : 1 - k);
+    SplitFan(out.hands, base, fan.first, n, kind, r.smooth);
+    out.frames = r.smooth ? P / 4 : n;
+  }
+  return out;
+}
+
+// A style outside 1..7: one hand clockwise from up, as style 1's first.
+StyleHands DefaultHand(const StyleRequest& r) { return {{FromCentre(r, {Up, 0, 1})}, r.ring.P()}; }
+
+// The handler of each style, 1 to 7.
+constexpr StyleHandler kStyleHandlers[] = {OneHand, TwoHands, FourHands, EdgeFans, EdgeFans, CornerFans, CornerFans};
+
 }  // namespace
 
 RadialShapes::RadialShapes(int width, int height, int style, int substyle, bool smooth)
     : width_(std::max(width, 1)), height_(std::max(height, 1)), ring_(width_, height_) {
   const int a = ring_.a(), b = ring_.b(), P = ring_.P();
-  const MaskPoint c = ring_.Centre();
-  const int U = b / 2 + 2, R = U + P / 4, D = a + b + 3 + (b + 1) / 2, L = a + 2 * b + 4 + (a + 1) / 2;
-  auto hand = [&](int start, int sense, RadialHand::Speed speed = RadialHand::kFull) {
-    RadialHand h;
-    h.pivot = c;
-    h.start = start;
-    h.sense = sense;
-    h.speed = speed;
-    hands_.push_back(h);
-  };
-  const RadialHand::Speed half1 = smooth ? RadialHand::kFull : RadialHand::kHalfLarger;
-  const RadialHand::Speed half2 = smooth ? RadialHand::kFull : RadialHand::kHalfSmaller;
-  switch (style) {
-    case 1: {
-      static constexpr int kStarts[] = {0, 0, 1, 1, 2, 2, 3, 3};
-      const int starts[] = {U, R, D, L};
-      const int s = std::clamp(substyle, 1, 8) - 1;
-      hand(starts[kStarts[s]], s % 2 == 0 ? 1 : -1);
-      t0_ = P;
-      break;
-    }
-    case 2: {
-      switch (substyle) {
-        case 2: hand(U, -1, half1), hand(D, -1, half2); break;
-        case 3: hand(R, 1, half1), hand(L, 1, half2); break;
-        case 4: hand(R, -1, half1), hand(L, -1, half2); break;
-        // A clockwise and a counter-clockwise hand from one ray: the second
-        // starts one position on, so that ray is painted once.
-        case 5: hand(U, 1, half1), hand(U - 1, -1, half2); break;
-        case 6: hand(D, 1, half1), hand(D - 1, -1, half2); break;
-        case 7: hand(R, 1, half1), hand(R - 1, -1, half2); break;
-        case 8: hand(L, 1, half1), hand(L - 1, -1, half2); break;
-        default: hand(U, 1, half1), hand(D, 1, half2);
-      }
-      t0_ = smooth ? P / 2 : P;
-      break;
-    }
-    case 3: {
-      switch (substyle) {
-        case 2: hand(U, -1), hand(R, -1), hand(D, -1), hand(L, -1); break;
-        case 3: hand(U, 1), hand(U - 1, -1), hand(D, 1), hand(D - 1, -1); break;
-        case 4: hand(R, 1), hand(R - 1, -1), hand(L, 1), hand(L - 1, -1); break;
-        case 5: hand(U, 1), hand(D, -1), hand(L, 1), hand(L, -1); break;
-        case 6: hand(U, -1), hand(R, 1), hand(R, -1), hand(D, 1); break;
-        case 7: hand(U, 1), hand(U, -1), hand(R, 1), hand(L, -1); break;
-        case 8: hand(L, 1), hand(R, -1), hand(D, 1), hand(D, -1); break;
-        default: hand(U, 1), hand(R, 1), hand(D, 1), hand(L, 1);
-      }
-      t0_ = P / 4 + (smooth && substyle >= 5 ? 1 : 0);
-      break;
-    }
-    case 4:
-    case 5: {
-      // Edge pivots: the fan's first position and length, and the corners of
-      // the pivot's own side, which no wedge passes.
-      struct Fan {
-        MaskPoint pivot;
-        int first, n;
-        unsigned corners;
-      };
-      const Fan fans[] = {
-          {{-1, a / 2}, 1, P - a, kTR | kBR},             // left side
-          {{b, a / 2}, a + b + 3, P - a, kTL | kBL},      // right side
-          {{b / 2, -1}, b + 2, P - b, kBR | kBL},         // top side
-          {{b / 2, a}, a + 2 * b + 4, P - b, kTL | kTR},  // bottom side
-      };
-      const int count = style == 4 ? 8 : 16;
-      const int s = std::clamp(substyle, 1, count) - 1;
-      const int per = style == 4 ? 2 : 4;
-      const Fan& fan = fans[s / per];
-      RadialHand base;
-      base.pivot = fan.pivot;
-      base.corners = fan.corners;
-      base.sense = 1;
-      // Within each pivot's group, which way round the hands go.
-      const int k = s % per;
-      if (style == 4) {
-        // Left: cw, ccw; right: ccw, cw; top: ccw, cw; bottom: cw, ccw.
-        static constexpr bool kForward[4][2] = {{true, false}, {false, true}, {false, true}, {true, false}};
-        base.start = kForward[s / 2][k] ? fan.first : fan.first + fan.n - 1;
-        base.sense = kForward[s / 2][k] ? 1 : -1;
-        hands_.push_back(base);
-        t0_ = fan.n;
-      } else {
-        // Left and bottom start with "both clockwise", right and top with
-        // "both counter-clockwise"; then converging, diverging.
-        const bool cw_first = s / 4 == 0 || s / 4 == 3;
-        const int kind = k >= 2 ? k : (cw_first ? k : 1 - k);
-        SplitFan(hands_, base, fan.first, fan.n, kind, smooth);
-        t0_ = smooth ? fan.n / 2 : fan.n;
-      }
-      break;
-    }
-    case 6:
-    case 7: {
-      struct Fan {
-        MaskPoint pivot;
-        int first;
-        unsigned corners;
-      };
-      const Fan fans[] = {
-          {{-1, -1}, b + 2, kBR},        // top-left pivot
-          {{b, -1}, a + b + 3, kBL},     // top-right pivot
-          {{-1, a}, 1, kTR},             // bottom-left pivot
-          {{b, a}, a + 2 * b + 4, kTL},  // bottom-right pivot
-      };
-      const int n = P / 2;
-      const int count = style == 6 ? 8 : 16;
-      const int s = std::clamp(substyle, 1, count) - 1;
-      const int per = style == 6 ? 2 : 4;
-      const Fan& fan = fans[s / per];
-      RadialHand base;
-      base.pivot = fan.pivot;
-      base.corners = fan.corners;
-      const int k = s % per;
-      // Top-left: cw first; top-right: ccw first; bottom-left and
-      // bottom-right: cw first.
-      const bool cw_first = s / per != 1;
-      if (style == 6) {
-        const bool forward = cw_first ? k == 0 : k == 1;
-        base.start = forward ? fan.first : fan.first + n - 1;
-        base.sense = forward ? 1 : -1;
-        hands_.push_back(base);
-        t0_ = n;
-      } else {
-        base.sense = 1;
-        const int kind = k >= 2 ? k : (cw_first ? k : 1 - k);
-        SplitFan(hands_, base, fan.first, n, kind, smooth);
-        t0_ = smooth ? P / 4 : n;
-      }
-      break;
-    }
-    default: hand(U, 1); t0_ = P;
-  }
+  const int up = b / 2 + 2, right = up + P / 4, down = a + b + 3 + (b + 1) / 2, left = a + 2 * b + 4 + (a + 1) / 2;
+  const StyleRequest request{ring_, style, substyle, smooth, up, right, down, left};
+  const bool known = style >= 1 && style <= static_cast<int>(std::size(kStyleHandlers));
+  StyleHands made = (known ? kStyleHandlers[style - 1] : DefaultHand)(request);
+  hands_ = std::move(made.hands);
+  t0_ = made.frames;
   for (RadialHand& h : hands_) h.start = ring_.Wrap(h.start);
 }
 
@@ -276,25 +343,16 @@ void RadialShapes::Paint(SpanSink& sink, int last, int current) {
   }
 }
 
-}  // namespace diascope
-
-namespace diascope {
-
 std::string TRadialTransition::Description() const { return "Radial"; }
-
-std::unique_ptr<EffectShapes> TRadialTransition::MakeShapes(int width, int height, int style, int substyle,
-                                                            bool smooth) const {
-  (void)smooth;
-  return std::make_unique<RadialShapes>(width, height, style, substyle, smooth);
-}
-
-}  // namespace diascope
-
-namespace diascope {
 
 int TRadialTransition::SubStyleCount(int style) const {
   if (style < 1 || style > 7) return 0;
   return style == 5 || style == 7 ? 16 : 8;
+}
+
+std::unique_ptr<EffectShapes> TRadialTransition::MakeShapes(int width, int height, int style, int substyle,
+                                                            bool smooth) const {
+  return std::make_unique<RadialShapes>(width, height, style, substyle, smooth);
 }
 
 }  // namespace diascope
