@@ -30,7 +30,7 @@
 #include "platform/graphics/system_colors.h"
 #include "platform/system/screen.h"
 #include "platform/text/draw_text.h"
-#include "platform/text/text_font.h"
+#include "platform/text/font_face.h"
 #include "render/caption_draw.h"
 #include "render/compose_slide.h"
 #include "render/slide_files.h"
@@ -181,7 +181,7 @@ int RenderSheet(TSlideShow& show, platform::TZipMaster* zip, const Job& job) {
   label_font.Name = "DejaVu Sans";
   label_font.Height = -14;
   label_font.Color = clWhite;
-  const platform::Font label(label_font);
+  const platform::FontFace label(label_font);
   platform::TextOptions centred;
   centred.align = platform::TextAlign::Center;
   centred.single_line = true;

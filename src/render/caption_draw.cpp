@@ -6,13 +6,13 @@
 #include "common/numeric.h"
 #include "document/slide.h"
 #include "platform/text/draw_text.h"
-#include "platform/text/text_font.h"
+#include "platform/text/font_face.h"
 #include "render/format_date_time.h"
 
 namespace diascope {
 namespace {
 
-using platform::Font;
+using platform::FontFace;
 using platform::TextOptions;
 
 // One left-to-right pass replacing every non-overlapping occurrence.
@@ -107,7 +107,7 @@ int CaptionBoxWidth(const TCaption& caption, const TSlide* slide, int area_width
   const long double sx = design.Width == 0 ? 1.0L : static_cast<long double>(area_width) / design.Width;
   const int16_t width = slide ? slide->Caption->Width : caption.Width;
   const int64_t wrap = Trunc(width * sx);
-  const Font font(caption.Font);
+  const FontFace font(caption.Font);
   const int64_t tw = font.text_width(text);
   if (wrap > tw || lines == CaptionLines::SingleLine || font.char_width('W') > tw - wrap) return to_int(tw);
   return to_int(wrap);
@@ -119,7 +119,7 @@ std::optional<CaptionLayout> LayoutCaption(const TCaption& caption, int area_wid
   if (display.empty()) return std::nullopt;
   CaptionLayout l;
   l.text = ReplaceCaptionTokens(display, slide, slide_number, CaptionNow());
-  const Font font(caption.Font);
+  const FontFace font(caption.Font);
 
   int64_t b = CaptionBoxWidth(caption, slide, area_width, lines, l.text, design);
   // The box is never narrower than the widest word. The character after
@@ -195,7 +195,7 @@ void DrawCaption(const TCaption& caption, platform::Canvas& canvas, int area_wid
                : caption.Justification == 2 ? platform::TextAlign::Right
                                             : platform::TextAlign::Left;
   // The box is already filled, so the text itself never paints a ground.
-  platform::draw_text(canvas, Font(caption.Font), l->text, box, draw);
+  platform::draw_text(canvas, FontFace(caption.Font), l->text, box, draw);
 
   if (caption.BorderWidth > 0) {
     const int p = l->margin;

@@ -10,7 +10,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/system_colors.h"
 #include "platform/text/draw_text.h"
-#include "platform/text/text_font.h"
+#include "platform/text/font_face.h"
 #include "render/caption_draw.h"
 
 namespace diascope {
@@ -18,7 +18,7 @@ namespace {
 
 using platform::Bitmap;
 using platform::Canvas;
-using platform::Font;
+using platform::FontFace;
 using platform::TRect;
 
 const std::string kBreak(1, kCaptionLineBreak);
@@ -97,7 +97,7 @@ TEST(CaptionBoxWidth, ShrinksToTheTextOrKeepsTheWrapWidth) {
   TCaption c;
   arial(c);
   TSlide slide;
-  const Font f(c.Font);
+  const FontFace f(c.Font);
   const std::string text = "The quick brown fox jumps over the lazy dog";
   const int tw = static_cast<int>(f.text_width(text));
   const int w = f.char_width('W');
@@ -143,7 +143,7 @@ TEST(LayoutCaption, PositionsScaledPlacedAndKeptOnTheArea) {
   c.Width = 600;
   TSlide slide;
   slide.Caption->Width = 600;
-  const Font f(c.Font);
+  const FontFace f(c.Font);
   const int b = static_cast<int>(f.text_width("Hi there"));
   const int h = f.line_height(true);
   const TDesignSize design{640, 480};
@@ -183,7 +183,7 @@ TEST(LayoutCaption, WidestWordWidensTheBoxAndTheSecondBlankJoinsTheNextWord) {
   arial(c);
   TSlide slide;
   slide.Caption->Width = 10;
-  const Font f(c.Font);
+  const FontFace f(c.Font);
   c.Lines = {"a Incomprehensibilities b"};
   auto l = LayoutCaption(c, 1000, 1000, {1000, 1000}, &slide, 1, CaptionLines::Wrapped);
   ASSERT_TRUE(l);
@@ -200,7 +200,7 @@ TEST(LayoutCaption, SingleLineMeasuresOneLine) {
   TCaption c;
   arial(c);
   c.Lines = {"First" + kBreak + "Second"};
-  const Font f(c.Font);
+  const FontFace f(c.Font);
   auto one = LayoutCaption(c, 800, 600, {800, 600}, nullptr, 1, CaptionLines::SingleLine);
   auto two = LayoutCaption(c, 800, 600, {800, 600}, nullptr, 1, CaptionLines::Wrapped);
   ASSERT_TRUE(one && two);
@@ -310,7 +310,7 @@ TEST(DrawCaption, HeaderCaptionsShowOnlyTheirFirstLine) {
   Bitmap b = ground(300, 120);
   Canvas canvas(b);
   DrawCaption(c, canvas, 300, 120, {300, 120}, nullptr, 1, CaptionLines::SingleLine);
-  const Font f(c.Font);
+  const FontFace f(c.Font);
   const TRect r = changed(b);
   EXPECT_GE(r.Top, 2);
   EXPECT_LE(r.Bottom, 2 + f.line_height(true));

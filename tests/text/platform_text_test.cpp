@@ -9,7 +9,7 @@
 
 #include "platform/graphics/bitmap.h"
 #include "platform/text/draw_text.h"
-#include "platform/text/text_font.h"
+#include "platform/text/font_face.h"
 
 namespace diascope::platform {
 namespace {
@@ -74,25 +74,25 @@ TEST(FontLookup, FindsMetricCompatibleOrSansFacesForWindowsFamilies) {
       {"MS Sans Serif", "Liberation Sans"}, {"ms sans serif", "Liberation Sans"},    {"DejaVu Sans", "DejaVu Sans"},
   };
   for (const Case& c : cases) {
-    Font f(font_of(c.name, -13));
+    FontFace f(font_of(c.name, -13));
     EXPECT_EQ(f.face_family(), c.family) << c.name;
   }
   // A family nobody has still gives a usable face.
-  Font nobody(font_of("No Such Family Anywhere", -13));
+  FontFace nobody(font_of("No Such Family Anywhere", -13));
   EXPECT_FALSE(nobody.face_file().empty());
   EXPECT_GT(nobody.text_width("Hello"), 0);
 }
 
 TEST(FontLookup, SynthesisesBoldAndItalicOnlyWhenTheFamilyLacksThem) {
-  Font real_bold(font_of("Arial", -20, {TFontStyle::fsBold}));
+  FontFace real_bold(font_of("Arial", -20, {TFontStyle::fsBold}));
   EXPECT_FALSE(real_bold.synthetic_bold());
   EXPECT_NE(real_bold.face_file().find("Bold"), std::string::npos);
 
   // This family has a single regular face.
   const char* single = "DejaVu Math TeX Gyre";
-  Font regular(font_of(single, -60));
-  Font bold(font_of(single, -60, {TFontStyle::fsBold}));
-  Font italic(font_of(single, -60, {TFontStyle::fsItalic}));
+  FontFace regular(font_of(single, -60));
+  FontFace bold(font_of(single, -60, {TFontStyle::fsBold}));
+  FontFace italic(font_of(single, -60, {TFontStyle::fsItalic}));
   ASSERT_EQ(regular.face_family(), single);
   EXPECT_TRUE(bold.synthetic_bold());
   EXPECT_TRUE(italic.synthetic_italic());
@@ -100,7 +100,7 @@ TEST(FontLookup, SynthesisesBoldAndItalicOnlyWhenTheFamilyLacksThem) {
 
   // Emboldened strokes cover more pixels; the oblique slant moves the top
   // of an upright letter to the right.
-  auto draw = [](const Font& f) {
+  auto draw = [](const FontFace& f) {
     const int h = f.line_height(false);
     Bitmap b = filled(120, h, 0xFFFFFF);
     draw_text(b, f, "l", {20, 0, 120, h}, {});
@@ -145,27 +145,27 @@ TEST(FontLookup, FindsApplicationFontsByFamily) {
   const auto path = dir / "showfont.ttf";
   write_renamed_font(dir_fonts + "LiberationSerif-Regular.ttf", "Liberation Serif", family, path);
 
-  EXPECT_NE(Font(font_of(family, -13)).face_family(), family);
+  EXPECT_NE(FontFace(font_of(family, -13)).face_family(), family);
   FcConfig* config = FcConfigGetCurrent();
   ASSERT_TRUE(FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())));
-  Font show_font(font_of(family, -40));
+  FontFace show_font(font_of(family, -40));
   EXPECT_EQ(show_font.face_family(), family);
   EXPECT_EQ(show_font.face_file(), path.string());
-  EXPECT_EQ(show_font.text_width("Hello"), Font(font_of("Times New Roman", -40)).text_width("Hello"));
+  EXPECT_EQ(show_font.text_width("Hello"), FontFace(font_of("Times New Roman", -40)).text_width("Hello"));
 
   FcConfigAppFontClear(config);
   write_renamed_font(dir_fonts + "LiberationSerif-Bold.ttf", "Liberation Serif", family, path);
   ASSERT_TRUE(FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())));
-  Font next_show(font_of(family, -40));
+  FontFace next_show(font_of(family, -40));
   EXPECT_EQ(next_show.face_file(), path.string());
   EXPECT_EQ(next_show.text_width("Hello"),
-            Font(font_of("Times New Roman", -40, {TFontStyle::fsBold})).text_width("Hello"));
+            FontFace(font_of("Times New Roman", -40, {TFontStyle::fsBold})).text_width("Hello"));
   FcConfigAppFontClear(config);
   std::filesystem::remove_all(dir);
 }
 
 TEST(FontMetrics, NegativeHeightIsTheCharacterHeightPositiveTheCell) {
-  Font by_char(font_of("Arial", -20));
+  FontFace by_char(font_of("Arial", -20));
   const FontMetrics& m = by_char.metrics();
   EXPECT_EQ(m.height, m.ascent + m.descent);
   EXPECT_EQ(m.internal_leading, m.height - 20);
@@ -174,7 +174,7 @@ TEST(FontMetrics, NegativeHeightIsTheCharacterHeightPositiveTheCell) {
   EXPECT_EQ(by_char.line_height(true), m.height + m.external_leading);
 
   // A positive height asks for that cell height: the same font again.
-  Font by_cell(font_of("Arial", m.height));
+  FontFace by_cell(font_of("Arial", m.height));
   EXPECT_EQ(by_cell.metrics().height, m.height);
   EXPECT_EQ(by_cell.text_width("Hello"), by_char.text_width("Hello"));
 
@@ -182,18 +182,18 @@ TEST(FontMetrics, NegativeHeightIsTheCharacterHeightPositiveTheCell) {
   TFont ten = font_of("Arial", 0);
   ten.SetSize(10);
   EXPECT_EQ(ten.Height, -13);
-  EXPECT_EQ(Font(ten).metrics().height - Font(ten).metrics().internal_leading, 13);
+  EXPECT_EQ(FontFace(ten).metrics().height - FontFace(ten).metrics().internal_leading, 13);
 }
 
 TEST(FontMetrics, DegenerateAndHugeHeightsStayBounded) {
-  Font zero(font_of("Arial", 0));
+  FontFace zero(font_of("Arial", 0));
   EXPECT_EQ(zero.metrics().height - zero.metrics().internal_leading, kDefaultPixelHeight);
-  Font tiny(font_of("Arial", 1));
+  FontFace tiny(font_of("Arial", 1));
   EXPECT_GE(tiny.metrics().height, 1);
   // 30000 points: drawn at the largest rasterised size.
   TFont huge = font_of("Arial", 0);
   huge.SetSize(30000);
-  Font h(huge);
+  FontFace h(huge);
   EXPECT_EQ(h.metrics().height - h.metrics().internal_leading, kMaxPixelHeight);
   Bitmap b = filled(300, 200, 0xFFFFFF);
   const int top = 150 - h.metrics().ascent;
@@ -202,16 +202,16 @@ TEST(FontMetrics, DegenerateAndHugeHeightsStayBounded) {
 }
 
 TEST(TextWidth, SumsAdvancesAndGivesLineBreaksNoWidth) {
-  Font f(font_of("Arial", -20));
+  FontFace f(font_of("Arial", -20));
   EXPECT_EQ(f.text_width(""), 0);
   EXPECT_EQ(f.text_width("ab"), f.char_width('a') + f.char_width('b'));
   EXPECT_EQ(f.text_width("a\r\nb"), f.text_width("ab"));
   EXPECT_GT(f.char_width('W'), f.char_width('i'));
   // Windows-1252 bytes: the euro sign at 0x80 is a real glyph, not a box.
-  EXPECT_EQ(f.char_width(0x80), Font(font_of("Arial", -20)).char_width(0x80));
+  EXPECT_EQ(f.char_width(0x80), FontFace(font_of("Arial", -20)).char_width(0x80));
   EXPECT_GT(f.char_width(0x80), 0);
   // Fixed pitch faces measure every character alike.
-  Font mono(font_of("Courier New", -20));
+  FontFace mono(font_of("Courier New", -20));
   EXPECT_EQ(mono.text_width("iiii"), mono.text_width("WWWW"));
 }
 
@@ -224,7 +224,7 @@ struct LayoutCase {
 };
 
 TEST(MeasureText, LinesFromBreaksWrappingAndSingleLineMode) {
-  Font f(font_of("Arial", -16));
+  FontFace f(font_of("Arial", -16));
   const int hw = static_cast<int>(f.text_width("Hello world"));
   const LayoutCase cases[] = {
       {"one line", "Hello world", 1000, true, false, 1},
@@ -256,7 +256,7 @@ TEST(MeasureText, LinesFromBreaksWrappingAndSingleLineMode) {
 }
 
 TEST(MeasureText, AmpersandIsAnOrdinaryCharacterAndWidestLineSkipsBlanks) {
-  Font f(font_of("Arial", -16));
+  FontFace f(font_of("Arial", -16));
   TextOptions o;
   o.word_wrap = true;
   EXPECT_EQ(measure_text(f, "a&b", {0, 0, 1000, 0}, o).widest, f.text_width("a&b"));
@@ -272,7 +272,7 @@ TEST(MeasureText, AmpersandIsAnOrdinaryCharacterAndWidestLineSkipsBlanks) {
 TEST(DrawText, DrawsInTheFontColourOnlyInsideTheBox) {
   for (PixelFormat format : {PixelFormat::pf32bit, PixelFormat::pf24bit}) {
     Bitmap b = filled(200, 100, 0xFFFFFF, format);
-    Font f(font_of("Arial", -40, {}, RGB(0xFF, 0, 0)));
+    FontFace f(font_of("Arial", -40, {}, RGB(0xFF, 0, 0)));
     const TRect box{20, 10, 120, 60};
     draw_text(b, f, "IIIIIIIIIIIII", box, {});
     const TRect r = ink(b, 0xFFFFFF);
@@ -294,7 +294,7 @@ TEST(DrawText, DrawsInTheFontColourOnlyInsideTheBox) {
 }
 
 TEST(DrawText, AlignsEachLineWithinTheBox) {
-  Font f(font_of("Arial", -20));
+  FontFace f(font_of("Arial", -20));
   const TRect box{10, 0, 290, 40};
   auto ink_of = [&](TextAlign a) {
     Bitmap b = filled(300, 40, 0xFFFFFF);
@@ -313,7 +313,7 @@ TEST(DrawText, AlignsEachLineWithinTheBox) {
 }
 
 TEST(DrawText, TransparentLeavesTheBackgroundAndABackgroundFillsTheBox) {
-  Font f(font_of("Arial", -20));
+  FontFace f(font_of("Arial", -20));
   Bitmap b = filled(100, 50, 0x336699);
   TextOptions o;
   draw_text(b, f, "x", {0, 0, 100, 50}, o);
@@ -328,12 +328,12 @@ TEST(DrawText, TransparentLeavesTheBackgroundAndABackgroundFillsTheBox) {
 TEST(DrawText, UnderlineAndStrikeOutDrawLinesUnderAndThroughTheText) {
   auto draw = [](TFontStyles s) {
     Bitmap b = filled(200, 60, 0xFFFFFF);
-    Font f(font_of("Arial", -30, s));
+    FontFace f(font_of("Arial", -30, s));
     draw_text(b, f, "ooo", {10, 5, 200, 60}, {});
     return b;
   };
   const Bitmap plain = draw({}), under = draw({TFontStyle::fsUnderline}), strike = draw({TFontStyle::fsStrikeOut});
-  Font f(font_of("Arial", -30));
+  FontFace f(font_of("Arial", -30));
   const int baseline = 5 + f.metrics().ascent;
   auto row_ink = [](const Bitmap& b, int y) {
     int n = 0;
@@ -350,7 +350,7 @@ TEST(DrawText, UnderlineAndStrikeOutDrawLinesUnderAndThroughTheText) {
 }
 
 TEST(DrawText, HonoursAnExtraClipAndTheBitmapEdges) {
-  Font f(font_of("Arial", -30));
+  FontFace f(font_of("Arial", -30));
   Bitmap b = filled(100, 60, 0xFFFFFF);
   const TRect clip{0, 0, 30, 60};
   draw_text(b, f, "WWWWWWWWWW", {-20, -10, 500, 500}, {}, &clip);
@@ -360,7 +360,7 @@ TEST(DrawText, HonoursAnExtraClipAndTheBitmapEdges) {
 }
 
 TEST(DrawText, GrayAndOneBitBitmapsTakeTheColoursLevel) {
-  Font white(font_of("Arial", -30, {}, clWhite));
+  FontFace white(font_of("Arial", -30, {}, clWhite));
   Bitmap gray(60, 40, PixelFormat::pf8bit);
   EXPECT_EQ(draw_text(gray, white, "I", {0, 0, 60, 40}, {}), white.line_height(false));
   int full = 0, partial = 0;
@@ -377,7 +377,7 @@ TEST(DrawText, GrayAndOneBitBitmapsTakeTheColoursLevel) {
 }
 
 TEST(DrawText, VeryLongTextIsLaidOutAndDrawnClipped) {
-  Font f(font_of("Arial", -12));
+  FontFace f(font_of("Arial", -12));
   std::string text;
   for (int i = 0; i < 6000; ++i) text += "word ";
   TextOptions o;

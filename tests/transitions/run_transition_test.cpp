@@ -67,7 +67,8 @@ TEST(RunTransition, RandomEntriesComeFromTheListAboutEquallyOften) {
   constexpr int kRuns = 2000;
   for (int i = 0; i < kRuns; ++i) {
     uint8_t entry = 0;
-    auto effect = MakeTransitionEffect({.Transition = t, .RandomList = list, .DesignSize = {800, 600}, .Entry = &entry}, {800, 600});
+    auto effect = MakeTransitionEffect({.Transition = t, .RandomList = list, .DesignSize = {800, 600}, .Entry = &entry},
+                                       {800, 600});
     ASSERT_TRUE(entry == 3 || entry == 150) << int(entry);
     if (entry == 3) ++threes;
   }

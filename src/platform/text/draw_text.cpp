@@ -195,7 +195,8 @@ struct Painter {
 
 }  // namespace
 
-TextLayoutResult measure_text(const Font& font, std::string_view text, const TRect& box, const TextOptions& options) {
+TextLayoutResult measure_text(const FontFace& font, std::string_view text, const TRect& box,
+                              const TextOptions& options) {
   SizedFace& face = font.face();
   std::lock_guard lock(face.mutex());
   const std::vector<Line> lines = layout(face, text, box, options);
@@ -208,7 +209,7 @@ TextLayoutResult measure_text(const Font& font, std::string_view text, const TRe
   return res;
 }
 
-int draw_text(Bitmap& target, const Font& font, std::string_view text, const TRect& box, const TextOptions& options,
+int draw_text(Bitmap& target, const FontFace& font, std::string_view text, const TRect& box, const TextOptions& options,
               const TRect* clip) {
   SizedFace& face = font.face();
   std::lock_guard lock(face.mutex());
@@ -260,7 +261,8 @@ int draw_text(Bitmap& target, const Font& font, std::string_view text, const TRe
   return height;
 }
 
-int draw_text(Canvas& canvas, const Font& font, std::string_view text, const TRect& box, const TextOptions& options) {
+int draw_text(Canvas& canvas, const FontFace& font, std::string_view text, const TRect& box,
+              const TextOptions& options) {
   const TRect clip = canvas.ClipRect();
   return draw_text(canvas.bitmap(), font, text, box, options, &clip);
 }

@@ -13,7 +13,7 @@
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/rect.h"
-#include "platform/text/text_font.h"
+#include "platform/text/font_face.h"
 
 namespace diascope::platform {
 
@@ -41,16 +41,18 @@ struct TextLayoutResult {
 
 // Lays the text out in the box and reports its size; draws nothing (the
 // calculate-only mode).
-TextLayoutResult measure_text(const Font& font, std::string_view cp1252, const TRect& box, const TextOptions& options);
+TextLayoutResult measure_text(const FontFace& font, std::string_view cp1252, const TRect& box,
+                              const TextOptions& options);
 
 // Draws the text into the bitmap and returns the laid-out height. Glyph
 // edges blend on colour and gray bitmaps; on 1-bit bitmaps a pixel takes
 // the colour's bit where a glyph covers at least half of it. `clip`, when given, further
 // limits what is drawn (the canvas's clip rectangle).
-int draw_text(Bitmap& target, const Font& font, std::string_view cp1252, const TRect& box, const TextOptions& options,
-              const TRect* clip = nullptr);
+int draw_text(Bitmap& target, const FontFace& font, std::string_view cp1252, const TRect& box,
+              const TextOptions& options, const TRect* clip = nullptr);
 // The same on a canvas's bitmap, kept to the canvas's clip rectangle (its
 // exclusion rectangle is not consulted).
-int draw_text(Canvas& canvas, const Font& font, std::string_view cp1252, const TRect& box, const TextOptions& options);
+int draw_text(Canvas& canvas, const FontFace& font, std::string_view cp1252, const TRect& box,
+              const TextOptions& options);
 
 }  // namespace diascope::platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/text_font.h"
+#include "platform/text/font_face.h"
 
 namespace diascope::platform::text_detail {
 

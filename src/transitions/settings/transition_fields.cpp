@@ -45,9 +45,7 @@ int TransitionField::StoredSize() const {
   return 1;
 }
 
-int64_t TransitionField::Lowest() const {
-  return kind_ == FieldKind::I32 ? std::numeric_limits<int32_t>::min() : 0;
-}
+int64_t TransitionField::Lowest() const { return kind_ == FieldKind::I32 ? std::numeric_limits<int32_t>::min() : 0; }
 
 int64_t TransitionField::Highest() const {
   switch (kind_) {

@@ -30,9 +30,9 @@ enum class FieldVersion : uint8_t { v60 = 60, v70 = 70 };
 
 class TransitionField {
  public:
-  using Member = std::variant<bool TTransition::*, uint8_t TTransition::*, uint16_t TTransition::*,
-                              int32_t TTransition::*, TColor TTransition::*, TTEPassSettingType TTransition::*,
-                              TTEEffectDirection TTransition::*>;
+  using Member =
+      std::variant<bool TTransition::*, uint8_t TTransition::*, uint16_t TTransition::*, int32_t TTransition::*,
+                   TColor TTransition::*, TTEPassSettingType TTransition::*, TTEEffectDirection TTransition::*>;
 
   template <typename T>
   constexpr TransitionField(const char* name, T TTransition::*member, FieldVersion added)

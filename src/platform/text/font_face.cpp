@@ -1,4 +1,4 @@
-#include "platform/text/text_font.h"
+#include "platform/text/font_face.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -366,34 +366,34 @@ const Glyph& SizedFace::glyph(unsigned char c) {
 
 }  // namespace text_detail
 
-Font::Font(const TFont& font) : desc_(font), face_(text_detail::sized_face(font)) {}
-Font::~Font() = default;
-Font::Font(const Font&) = default;
-Font& Font::operator=(const Font&) = default;
+FontFace::FontFace(const TFont& font) : desc_(font), face_(text_detail::sized_face(font)) {}
+FontFace::~FontFace() = default;
+FontFace::FontFace(const FontFace&) = default;
+FontFace& FontFace::operator=(const FontFace&) = default;
 
-const FontMetrics& Font::metrics() const { return face_->metrics(); }
+const FontMetrics& FontFace::metrics() const { return face_->metrics(); }
 
-int Font::line_height(bool with_external_leading) const {
+int FontFace::line_height(bool with_external_leading) const {
   const FontMetrics& m = face_->metrics();
   return m.height + (with_external_leading ? m.external_leading : 0);
 }
 
-int64_t Font::text_width(std::string_view text) const {
+int64_t FontFace::text_width(std::string_view text) const {
   std::lock_guard lock(face_->mutex());
   int64_t w = 0;
   for (unsigned char c : text) w += face_->advance(c);
   return w;
 }
 
-int Font::char_width(unsigned char c) const {
+int FontFace::char_width(unsigned char c) const {
   std::lock_guard lock(face_->mutex());
   return face_->advance(c);
 }
 
-const std::string& Font::face_file() const { return face_->key().file; }
-const std::string& Font::face_family() const { return face_->family(); }
-bool Font::synthetic_bold() const { return face_->key().bold; }
-bool Font::synthetic_italic() const { return face_->key().italic; }
+const std::string& FontFace::face_file() const { return face_->key().file; }
+const std::string& FontFace::face_family() const { return face_->family(); }
+bool FontFace::synthetic_bold() const { return face_->key().bold; }
+bool FontFace::synthetic_italic() const { return face_->key().italic; }
 
 }  // namespace diascope::platform
 

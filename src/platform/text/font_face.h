@@ -40,12 +40,12 @@ inline constexpr int kMaxPixelHeight = 2048;
 // The character height used when a font asks for height 0 ("any size").
 inline constexpr int kDefaultPixelHeight = 16;
 
-class Font {
+class FontFace {
  public:
-  explicit Font(const TFont& font);
-  ~Font();
-  Font(const Font&);
-  Font& operator=(const Font&);
+  explicit FontFace(const TFont& font);
+  ~FontFace();
+  FontFace(const FontFace&);
+  FontFace& operator=(const FontFace&);
 
   const TFont& description() const { return desc_; }
   TColor color() const { return desc_.Color; }
