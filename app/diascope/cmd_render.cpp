@@ -174,7 +174,7 @@ int RenderSheet(TSlideShow& show, platform::TZipMaster* zip, const Job& job) {
   const int pitch_x = kCellWidth + kGap, pitch_y = kCellHeight + kLabelHeight + kGap;
   Bitmap sheet(kGap + columns * pitch_x, kGap + rows * pitch_y);
   platform::Canvas canvas(sheet);
-  canvas.Brush = {platform::BGRXToColor(kSheetGround), platform::TBrushStyle::bsSolid};
+  canvas.Brush = {platform::bgrx_to_color(kSheetGround), platform::TBrushStyle::bsSolid};
   canvas.FillRect({0, 0, sheet.width(), sheet.height()});
 
   platform::TFont label_font;

@@ -90,7 +90,7 @@ using BlendRow = void (*)(uint8_t*, const uint8_t*, const uint8_t*, size_t, uint
 // The widest routine the processor runs; without packed integers, the
 // plain one.
 BlendRow ChooseBlendRow(size_t picture_bytes) {
-  if (!platform::HasPackedIntegers()) return BlendRowScalar;
+  if (!platform::has_packed_integers()) return BlendRowScalar;
 #if defined(__x86_64__) || defined(__i386__)
   constexpr size_t kStreamingSize = size_t{16} << 20;
   if (__builtin_cpu_supports("avx2")) return picture_bytes >= kStreamingSize ? BlendRowAvx2<true> : BlendRowAvx2<false>;
@@ -168,22 +168,23 @@ void DissolveFrame(Bitmap& work, const Bitmap& dst, Bitmap& pattern, int k) {
 std::string TBlendTransition::Description() const { return "Alpha blend"; }
 
 platform::PixelFormat TBlendTransition::WorkPixelFormat() const {
-  if (platform::DisplayBitsPerPixel() == 32 && !platform::HasPackedIntegers()) return platform::PixelFormat::pf24bit;
+  if (platform::display_bits_per_pixel() == 32 && !platform::has_packed_integers())
+    return platform::PixelFormat::pf24bit;
   return TTimedTransitionEffect::WorkPixelFormat();
 }
 
-bool TBlendTransition::WorkIsSourcePicture() const { return platform::DisplayBitsPerPixel() <= 8; }
+bool TBlendTransition::WorkIsSourcePicture() const { return platform::display_bits_per_pixel() <= 8; }
 
 bool TBlendTransition::NeedsWorkPicture() const {
-  return platform::DisplayBitsPerPixel() <= 8 || WorkPixelFormat() != platform::PixelFormat::pf32bit;
+  return platform::display_bits_per_pixel() <= 8 || WorkPixelFormat() != platform::PixelFormat::pf32bit;
 }
 
 void TBlendTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
   TTimedTransitionEffect::Initialize(Data, TotalFrames);
-  display_bits_ = platform::DisplayBitsPerPixel();
+  display_bits_ = platform::display_bits_per_pixel();
   TotalFrames = BlendFrameCount(display_bits_);
   equal_percentage_ = -1;
-  if (display_bits_ == 15 || display_bits_ == 16 || !platform::HasPackedIntegers())
+  if (display_bits_ == 15 || display_bits_ == 16 || !platform::has_packed_integers())
     equal_percentage_ = EqualWordPercentage(*Data.Src, *Data.Dst);
   if (display_bits_ <= 8) pattern_ = std::make_unique<Bitmap>(NewDissolvePattern());
   if (Data.Bitmap && Data.Bitmap != Data.Src) CopyArea(*Data.Bitmap, *Data.Src, WholePicture(*Data.Src));

@@ -17,7 +17,7 @@ constexpr int kMergeGap = 32;           // runs closer than this become one rect
 constexpr size_t kMaxDirtyRuns = 4096;  // beyond this the bounding box is cheaper
 constexpr int kActiveGap = 32;          // finished pixels tolerated inside a fading run
 
-int BytesPerPixel(const Bitmap& b) { return platform::BitsPerPixel(b.format()) / 8; }
+int BytesPerPixel(const Bitmap& b) { return platform::bits_per_pixel(b.format()) / 8; }
 }  // namespace
 
 SmoothLevels SmoothingValues(int level) {

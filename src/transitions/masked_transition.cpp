@@ -29,8 +29,8 @@ int TMaskedTransition::SubStyleCount(int style) const { return style == 1 ? 1 : 
 int TMaskedTransition::FrameCount(TTETransitionData& Data) { return Shapes(Data.Width, Data.Height)->FrameCount(); }
 
 bool TMaskedTransition::IsSmooth() const {
-  if (smoothing_level_ == 0 || !platform::HasPackedIntegers()) return false;
-  switch (platform::DisplayBitsPerPixel()) {
+  if (smoothing_level_ == 0 || !platform::has_packed_integers()) return false;
+  switch (platform::display_bits_per_pixel()) {
     case 15:
     case 16:
     case 24:

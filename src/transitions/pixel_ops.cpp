@@ -27,7 +27,7 @@ int Subtract(const TRect& a, const TRect& b, TRect out[4]) {
   return n;
 }
 
-int BytesPerPixel(const Bitmap& picture) { return platform::BitsPerPixel(picture.format()) / 8; }
+int BytesPerPixel(const Bitmap& picture) { return platform::bits_per_pixel(picture.format()) / 8; }
 
 void CopyArea(Bitmap& to, int x, int y, const Bitmap& from, int sx, int sy, int w, int h) {
   // Clip against the source, then against the target, moving both origins.

@@ -104,8 +104,8 @@ void TRollTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
   TTimedTransitionEffect::Initialize(Data, TotalFrames);
   run_direction_ = EffectiveDirection();
   run_unroll_ = Unroll != EffectiveReversed();
-  const int bits = platform::DisplayBitsPerPixel();
-  run_shade_ = Use3D && bits >= 15 && platform::HasPackedIntegers();
+  const int bits = platform::display_bits_per_pixel();
+  run_shade_ = Use3D && bits >= 15 && platform::has_packed_integers();
   TotalFrames = RollFrameCount(run_direction_, Data.Width, Data.Height);
   const bool columns = run_direction_ == D::tedRight || run_direction_ == D::tedLeft;
   // The sheet's back side: the rolling picture mirrored across the roll.

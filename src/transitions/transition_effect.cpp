@@ -31,7 +31,7 @@ class MillisecondsRestorer {
 // A show may name a system colour (the high bit set); it fills with that
 // colour's value, as any brush of the colour would.
 void FillPicture(Bitmap& picture, TColor color) {
-  const uint32_t pixel = platform::ColorToBGRX(color);
+  const uint32_t pixel = platform::color_to_bgrx(color);
   const uint8_t b = static_cast<uint8_t>(pixel), g = static_cast<uint8_t>(pixel >> 8),
                 r = static_cast<uint8_t>(pixel >> 16);
   for (int y = 0; y < picture.height(); ++y) {
@@ -92,7 +92,7 @@ TTEEffectDirection TTransitionEffect::ReversedDirection() const {
 
 PixelFormat TTransitionEffect::WorkPixelFormat() const {
   // Pixel memory is 32-bit on every display depth except a true 24-bit one.
-  return platform::DisplayBitsPerPixel() == 24 ? PixelFormat::pf24bit : PixelFormat::pf32bit;
+  return platform::display_bits_per_pixel() == 24 ? PixelFormat::pf24bit : PixelFormat::pf32bit;
 }
 
 void TTransitionEffect::ListSettings(EffectSettings& out) const {
@@ -119,7 +119,7 @@ int TTransitionEffect::PassCount() const {
   switch (pass_setting_) {
     case TTEPassSettingType::teOnePass: return 1;
     case TTEPassSettingType::teTwoPasses: return 2;
-    case TTEPassSettingType::tePaletteDependent: return platform::DisplayBitsPerPixel() == 8 ? 2 : 1;
+    case TTEPassSettingType::tePaletteDependent: return platform::display_bits_per_pixel() == 8 ? 2 : 1;
   }
   return 1;
 }
@@ -176,7 +176,7 @@ bool TTransitionEffect::Prepare(EffectControl& control, const TRect& rect) {
     g_effect_prepared = true;
     if (NeedsSourcePicture()) {
       const bool from_screen = !CanCaptureFromControl();
-      if (from_screen && platform::DisplayBitsPerPixel() == 8 && PassCount() == 1) {
+      if (from_screen && platform::display_bits_per_pixel() == 8 && PassCount() == 1) {
         // On a 256-colour display the screen copy waits for Execute; the
         // surface, never painted, still shows the old pixels then.
         source_pending_ = true;
@@ -214,7 +214,7 @@ void TTransitionEffect::BuildPassData(EffectPass& pass, Bitmap* src, Bitmap* dst
   data.Surface = surface_.get();
   data.Src = src;
   data.Dst = dst;
-  data.HighColour = platform::DisplayBitsPerPixel() > 8;
+  data.HighColour = platform::display_bits_per_pixel() > 8;
   data.Bitmap = nullptr;
   data.WorkCanvas.reset();
   pass.Work.reset();

@@ -19,13 +19,13 @@ TEST(Bitmap, ResizeKeepsTheSharedTopLeftPartAndClearsTheRest) {
   for (const PixelFormat f : kFormats) {
     Bitmap bm = FromArt({"#..#.#.##.", ".#.#..#.#."}, f);
     bm.resize(13, 3);
-    EXPECT_EQ(Art(bm), (Rows{"#..#.#.##.###", ".#.#..#.#.###", "#############"})) << BitsPerPixel(f);
+    EXPECT_EQ(Art(bm), (Rows{"#..#.#.##.###", ".#.#..#.#.###", "#############"})) << bits_per_pixel(f);
     bm.resize(3, 1);
     EXPECT_EQ(Art(bm), (Rows{"#.."}));
     // Growing again shows zero (black), not what was cut off before.
     bm.resize(5, 2);
     EXPECT_EQ(Art(bm), (Rows{"#..##", "#####"}));
-    EXPECT_EQ(bm.stride(), RowStride(5, f));
+    EXPECT_EQ(bm.stride(), row_stride(5, f));
   }
 }
 
@@ -75,7 +75,7 @@ TEST(Bitmap, PixelAccessInEveryFormat) {
     Bitmap other(17, 3, f);
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 17; ++x) other.set_pixel(x, y, clWhite);
-    EXPECT_EQ(bm, other) << BitsPerPixel(f);
+    EXPECT_EQ(bm, other) << bits_per_pixel(f);
   }
 }
 
@@ -89,8 +89,8 @@ TEST(SystemColors, HighByteNamesTheClassicSchemeEntry) {
   EXPECT_EQ(ColorToRGB(clSystemBit | 200), clBlack);  // no such entry
   EXPECT_EQ(ColorToRGB(RGB(1, 2, 3)), RGB(1, 2, 3));
   EXPECT_EQ(ColorToRGB(0x1FFFFFFF), 0xFFFFFFu);  // other high bytes are dropped
-  EXPECT_EQ(ColorToBGRX(RGB(0x11, 0x22, 0x33)), 0x00112233u);
-  EXPECT_EQ(BGRXToColor(0xAA112233u), RGB(0x11, 0x22, 0x33));
+  EXPECT_EQ(color_to_bgrx(RGB(0x11, 0x22, 0x33)), 0x00112233u);
+  EXPECT_EQ(bgrx_to_color(0xAA112233u), RGB(0x11, 0x22, 0x33));
 }
 
 }  // namespace

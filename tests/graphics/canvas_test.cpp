@@ -156,9 +156,9 @@ TEST(CanvasInvert, InvertRectAndTheDottedFocusFrameUndoThemselves) {
     Bitmap bm = White(6, 5, f);
     Canvas c(bm);
     c.DrawFocusRect(Rect(0, 0, 6, 5));
-    EXPECT_EQ(Art(bm), (Rows{"#.#.#.", ".....#", "#.....", ".....#", "#.#.#."})) << BitsPerPixel(f);
+    EXPECT_EQ(Art(bm), (Rows{"#.#.#.", ".....#", "#.....", ".....#", "#.#.#."})) << bits_per_pixel(f);
     c.InvertRect(Rect(1, 1, 3, 9));
-    EXPECT_EQ(Art(bm), (Rows{"#.#.#.", ".##..#", "###...", ".##..#", "##..#."})) << BitsPerPixel(f);
+    EXPECT_EQ(Art(bm), (Rows{"#.#.#.", ".##..#", "###...", ".##..#", "##..#."})) << bits_per_pixel(f);
     c.InvertRect(Rect(1, 1, 3, 9));
     c.DrawFocusRect(Rect(0, 0, 6, 5));
     EXPECT_EQ(Art(bm), Art(White(6, 5, f)));
@@ -654,7 +654,7 @@ TEST(CanvasCopyRect, OverlappingCopyWithinTheSameBitmap) {
       Bitmap bm = FromArt(start, f);
       Canvas c(bm);
       c.CopyRect(Rect(sh.dx, sh.dy, 5 + sh.dx, 4 + sh.dy), c, Rect(0, 0, 5, 4));
-      EXPECT_EQ(Art(bm), Art(expected)) << BitsPerPixel(f) << " " << sh.dx << "," << sh.dy;
+      EXPECT_EQ(Art(bm), Art(expected)) << bits_per_pixel(f) << " " << sh.dx << "," << sh.dy;
     }
     // Stretched within itself.
     Bitmap bm = FromArt({"rgb#"}, f);

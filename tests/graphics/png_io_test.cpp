@@ -34,7 +34,7 @@ TEST(Png, RoundTripInEveryFormat) {
     const std::vector<uint8_t> png = EncodePng(bm);
     const auto back = DecodePng(png.data(), png.size());
     ASSERT_TRUE(back);
-    EXPECT_EQ(*back, bm) << BitsPerPixel(f);
+    EXPECT_EQ(*back, bm) << bits_per_pixel(f);
   }
 }
 

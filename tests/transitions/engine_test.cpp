@@ -444,7 +444,7 @@ TEST(TwoPasses, IntermediatePictureTakesTheControlColourOrASnapshot) {
     Stage stage;
     ASSERT_TRUE(stage.Prepare(e));
     e.Execute();
-    EXPECT_EQ(e.dst_in_pass[0], platform::ColorToBGRX(platform::clBtnFace));
+    EXPECT_EQ(e.dst_in_pass[0], platform::color_to_bgrx(platform::clBtnFace));
   }
 }
 

@@ -7,7 +7,7 @@
 
 namespace diascope::platform {
 
-int BitsPerPixel(PixelFormat format) {
+int bits_per_pixel(PixelFormat format) {
   switch (format) {
     case PixelFormat::pf1bit: return 1;
     case PixelFormat::pf8bit: return 8;
@@ -17,9 +17,9 @@ int BitsPerPixel(PixelFormat format) {
   return 32;
 }
 
-size_t RowStride(int width, PixelFormat format) {
+size_t row_stride(int width, PixelFormat format) {
   if (width <= 0) return 0;
-  const size_t bits = static_cast<size_t>(width) * static_cast<size_t>(BitsPerPixel(format));
+  const size_t bits = static_cast<size_t>(width) * static_cast<size_t>(bits_per_pixel(format));
   return ((bits + 31) / 32) * 4;
 }
 
@@ -28,7 +28,7 @@ Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) { se
 void Bitmap::set_size(int width, int height) {
   width_ = width > 0 ? width : 0;
   height_ = height > 0 ? height : 0;
-  stride_ = RowStride(width_, format_);
+  stride_ = row_stride(width_, format_);
   pixels_.assign(stride_ * static_cast<size_t>(height_), 0);
 }
 
@@ -51,7 +51,7 @@ void Bitmap::resize(int width, int height) {
   if (w > 0) {
     // Whole bytes are copied; in 1-bit rows the bits past the shared width
     // of the last byte are cleared again.
-    const size_t bytes = (static_cast<size_t>(w) * static_cast<size_t>(BitsPerPixel(format_)) + 7) / 8;
+    const size_t bytes = (static_cast<size_t>(w) * static_cast<size_t>(bits_per_pixel(format_)) + 7) / 8;
     for (int y = 0; y < h; ++y) {
       std::memcpy(next.row(y), row(y), bytes);
       if (format_ == PixelFormat::pf1bit && (w % 8) != 0) {
@@ -89,7 +89,7 @@ Bitmap Bitmap::converted(PixelFormat format) const {
 
 void Bitmap::fill(TColor color) {
   if (empty()) return;
-  const uint32_t v = ColorToBGRX(color);
+  const uint32_t v = color_to_bgrx(color);
   switch (format_) {
     case PixelFormat::pf32bit: std::fill_n(row32(0), width_, v); break;
     case PixelFormat::pf24bit: {
@@ -101,11 +101,11 @@ void Bitmap::fill(TColor color) {
       }
       break;
     }
-    case PixelFormat::pf8bit: std::memset(row(0), BGRXToGray(v), static_cast<size_t>(width_)); break;
+    case PixelFormat::pf8bit: std::memset(row(0), bgrx_to_gray(v), static_cast<size_t>(width_)); break;
     case PixelFormat::pf1bit:
       // Bits past the width stay clear, padding bytes included.
       std::memset(row(0), 0, stride_);
-      std::memset(row(0), BGRXToBit(v) ? 0xFF : 0x00, static_cast<size_t>(width_ + 7) / 8);
+      std::memset(row(0), bgrx_to_bit(v) ? 0xFF : 0x00, static_cast<size_t>(width_ + 7) / 8);
       if (width_ % 8) row(0)[width_ / 8] &= static_cast<uint8_t>(0xFF00u >> (width_ % 8));
       break;
   }
@@ -113,9 +113,9 @@ void Bitmap::fill(TColor color) {
   for (int y = 1; y < height_; ++y) std::memcpy(row(y), row(0), stride_);
 }
 
-TColor Bitmap::pixel(int x, int y) const { return BGRXToColor(pixel_bgrx(x, y)); }
+TColor Bitmap::pixel(int x, int y) const { return bgrx_to_color(pixel_bgrx(x, y)); }
 
-void Bitmap::set_pixel(int x, int y, TColor color) { set_pixel_bgrx(x, y, ColorToBGRX(color)); }
+void Bitmap::set_pixel(int x, int y, TColor color) { set_pixel_bgrx(x, y, color_to_bgrx(color)); }
 
 uint32_t Bitmap::pixel_bgrx(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
@@ -147,7 +147,7 @@ void Bitmap::read_row_bgrx(int y, int x, int count, uint32_t* out) const {
     }
     case PixelFormat::pf8bit: {
       const uint8_t* s = r + x;
-      for (int i = 0; i < count; ++i) out[i] = GrayToBGRX(s[i]);
+      for (int i = 0; i < count; ++i) out[i] = gray_to_bgrx(s[i]);
       break;
     }
     case PixelFormat::pf1bit:
@@ -178,14 +178,14 @@ void Bitmap::write_row_bgrx(int y, int x, int count, const uint32_t* in) {
     }
     case PixelFormat::pf8bit: {
       uint8_t* d = r + x;
-      for (int i = 0; i < count; ++i) d[i] = BGRXToGray(in[i]);
+      for (int i = 0; i < count; ++i) d[i] = bgrx_to_gray(in[i]);
       break;
     }
     case PixelFormat::pf1bit:
       for (int i = 0; i < count; ++i) {
         const int c = x + i;
         const uint8_t bit = static_cast<uint8_t>(0x80u >> (c & 7));
-        if (BGRXToBit(in[i])) {
+        if (bgrx_to_bit(in[i])) {
           r[c >> 3] |= bit;
         } else {
           r[c >> 3] &= static_cast<uint8_t>(~bit);

@@ -16,9 +16,9 @@ namespace diascope::platform {
 
 enum class PixelFormat : uint8_t { pf1bit, pf8bit, pf24bit, pf32bit };
 
-int BitsPerPixel(PixelFormat format);
+int bits_per_pixel(PixelFormat format);
 // Bytes of one padded row of `width` pixels.
-size_t RowStride(int width, PixelFormat format);
+size_t row_stride(int width, PixelFormat format);
 
 class Bitmap {
  public:

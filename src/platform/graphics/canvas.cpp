@@ -25,10 +25,10 @@ constexpr uint8_t kNoHatch[8] = {};
 // The value a colour has once stored in a bitmap of this format, as a
 // 32-bit pixel: what reading the pixel back gives.
 uint32_t stored_bgrx(TColor color, PixelFormat format) {
-  const uint32_t v = ColorToBGRX(color);
+  const uint32_t v = color_to_bgrx(color);
   switch (format) {
-    case PixelFormat::pf8bit: return GrayToBGRX(BGRXToGray(v));
-    case PixelFormat::pf1bit: return BGRXToBit(v) ? 0x00FFFFFFu : 0u;
+    case PixelFormat::pf8bit: return gray_to_bgrx(bgrx_to_gray(v));
+    case PixelFormat::pf1bit: return bgrx_to_bit(v) ? 0x00FFFFFFu : 0u;
     default: return v;
   }
 }
@@ -53,9 +53,9 @@ void put_run(Bitmap& bm, int y, int a, int b, uint32_t v) {
       std::memcpy(d, block, left);
       break;
     }
-    case PixelFormat::pf8bit: std::memset(r + a, BGRXToGray(v), static_cast<size_t>(b - a)); break;
+    case PixelFormat::pf8bit: std::memset(r + a, bgrx_to_gray(v), static_cast<size_t>(b - a)); break;
     case PixelFormat::pf1bit: {
-      const bool set = BGRXToBit(v) != 0;
+      const bool set = bgrx_to_bit(v) != 0;
       int x = a;
       // Leading bits up to a byte boundary, whole bytes, trailing bits.
       while (x < b && (x & 7)) {
@@ -104,7 +104,7 @@ void put_pattern_run(Bitmap& bm, int y, int a, int b, uint32_t v, uint8_t patter
       }
       break;
     case PixelFormat::pf8bit: {
-      const uint8_t g = BGRXToGray(v);
+      const uint8_t g = bgrx_to_gray(v);
       for (int x = a; x < b; ++x)
         if (hit(x)) r[x] = g;
       break;
@@ -167,7 +167,7 @@ bool ellipse_row(int32_t l, int32_t t, int32_t r, int32_t b, int32_t y, int32_t&
 
 }  // namespace
 
-const uint8_t* HatchPattern(TBrushStyle style) {
+const uint8_t* hatch_pattern(TBrushStyle style) {
   const int i = static_cast<int>(style) - static_cast<int>(TBrushStyle::bsHorizontal);
   if (i < 0 || i >= 6) return kNoHatch;
   return kHatches[i];
@@ -228,7 +228,7 @@ void Canvas::solid_span(int32_t y, int32_t x0, int32_t x1, TColor color) {
   int32_t parts[4];
   const int n = visible_parts(y, x0, x1, parts);
   if (n == 0) return;
-  const uint32_t v = ColorToBGRX(color);
+  const uint32_t v = color_to_bgrx(color);
   for (int i = 0; i < n; ++i) put_run(*bitmap_, y, parts[2 * i], parts[2 * i + 1], v);
 }
 
@@ -241,8 +241,8 @@ void Canvas::brush_span(int32_t y, int32_t x0, int32_t x1) {
   int32_t parts[4];
   const int n = visible_parts(y, x0, x1, parts);
   if (n == 0) return;
-  const uint32_t v = ColorToBGRX(Brush.Color);
-  const uint8_t pattern = HatchPattern(Brush.Style)[y & 7];
+  const uint32_t v = color_to_bgrx(Brush.Color);
+  const uint8_t pattern = hatch_pattern(Brush.Style)[y & 7];
   for (int i = 0; i < n; ++i) put_pattern_run(*bitmap_, y, parts[2 * i], parts[2 * i + 1], v, pattern);
 }
 
@@ -294,7 +294,7 @@ void Canvas::invert_span(int32_t y, int32_t x0, int32_t x1, int parity) {
         if (parity < 0 || ((x + y) & 1) == parity) r[x >> 3] ^= static_cast<uint8_t>(0x80u >> (x & 7));
       continue;
     }
-    const int bytes = BitsPerPixel(bm.format()) / 8;
+    const int bytes = bits_per_pixel(bm.format()) / 8;
     uint8_t* r = bm.row(y);
     for (int32_t x = a; x < b; ++x) {
       if (parity >= 0 && ((x + y) & 1) != parity) continue;
@@ -616,7 +616,7 @@ void Canvas::copy_within(const TRect& dest, const TRect& srect) {
   const int64_t y0 = std::max({static_cast<int64_t>(dest.Top), static_cast<int64_t>(clip.Top), -oy});
   const int64_t y1 = std::min({static_cast<int64_t>(dest.Bottom), static_cast<int64_t>(clip.Bottom), bm.height() - oy});
   if (x0 >= x1 || y0 >= y1) return;
-  const int bpp = BitsPerPixel(bm.format()) / 8;
+  const int bpp = bits_per_pixel(bm.format()) / 8;
   std::vector<uint32_t> line;
   auto one_row = [&](int32_t y) {
     int32_t parts[4];
@@ -683,7 +683,7 @@ void Canvas::copy_stretched(const TRect& dest, const Bitmap& src, const TRect& s
   const PixelFormat df = dst.format(), sf = src.format();
   const bool same = df == sf && df != PixelFormat::pf1bit;
   const bool straight = !mirror_x && adw == asw;  // columns map one to one
-  const int bpp = BitsPerPixel(df) / 8;           // 0 for 1-bit
+  const int bpp = bits_per_pixel(df) / 8;         // 0 for 1-bit
   const int32_t smin = std::min(col[0], col[x1 - x0 - 1]), smax = std::max(col[0], col[x1 - x0 - 1]);
   std::vector<uint32_t> line, out;
   if (!same) {

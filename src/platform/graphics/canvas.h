@@ -43,7 +43,7 @@ struct TBrush {
 
 // The 8 x 8 pattern of a hatch style: row y (0 at the top), bit 7 - x set
 // where the pattern paints column x. All zero for bsSolid and bsClear.
-const uint8_t* HatchPattern(TBrushStyle style);
+const uint8_t* hatch_pattern(TBrushStyle style);
 
 class Canvas {
  public:

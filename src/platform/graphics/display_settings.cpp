@@ -6,10 +6,10 @@ int g_bits_per_pixel = 32;
 bool g_packed_integers = true;
 }  // namespace
 
-int DisplayBitsPerPixel() { return g_bits_per_pixel; }
-void SetDisplayBitsPerPixel(int bits) { g_bits_per_pixel = bits; }
-bool HasPackedIntegers() { return g_packed_integers; }
-void SetHasPackedIntegers(bool value) { g_packed_integers = value; }
+int display_bits_per_pixel() { return g_bits_per_pixel; }
+void set_display_bits_per_pixel(int bits) { g_bits_per_pixel = bits; }
+bool has_packed_integers() { return g_packed_integers; }
+void set_has_packed_integers(bool value) { g_packed_integers = value; }
 
 ScopedDisplaySettings::ScopedDisplaySettings(int bits_per_pixel, bool packed_integers)
     : old_bits_(g_bits_per_pixel), old_packed_(g_packed_integers) {

@@ -9,13 +9,13 @@
 namespace diascope::platform {
 
 // Bits per pixel of the display: 8, 15, 16, 24 or 32. 32 by default.
-int DisplayBitsPerPixel();
-void SetDisplayBitsPerPixel(int bits);
+int display_bits_per_pixel();
+void set_display_bits_per_pixel(int bits);
 
 // Whether the processor offers packed-integer (MMX-class) instructions.
 // True by default: every x86-64 and ARMv8 processor has them.
-bool HasPackedIntegers();
-void SetHasPackedIntegers(bool value);
+bool has_packed_integers();
+void set_has_packed_integers(bool value);
 
 // Sets both settings for the lifetime of the object and restores the
 // previous values afterwards (tests and the toolkit's --depth).

@@ -27,14 +27,15 @@ using TFontStyles = BitSet<TFontStyle>;
 // Screen resolution the framework relates points and pixels by.
 inline constexpr int kPixelsPerInch = 96;
 
-// a * b / c rounded to nearest (halves away from zero), -1 when c is 0, as
-// the system's MulDiv does.
-int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+// nNumber * nNumerator / nDenominator rounded to nearest (halves away from
+// zero), -1 when nDenominator is 0 or the result does not fit, as the
+// system's MulDiv does.
+int32_t MulDiv(int32_t nNumber, int32_t nNumerator, int32_t nDenominator);
 
 // -v in 32 bits. A size read from a file can scale to -2^31, which has no
 // positive counterpart: it stays -2^31, as the system's 32-bit arithmetic
 // leaves it, rather than overflowing.
-inline int32_t Negated(int32_t v) { return static_cast<int32_t>(-static_cast<int64_t>(v)); }
+inline int32_t negated(int32_t v) { return static_cast<int32_t>(-static_cast<int64_t>(v)); }
 
 // A font as the framework keeps it: the height in pixels is what is stored
 // (negative: the character height without internal leading), the size in
@@ -45,8 +46,8 @@ struct TFont {
   TFontStyles Style;
   int32_t Height = -13;  // 10 points
 
-  int32_t Size() const { return Negated(MulDiv(Height, 72, kPixelsPerInch)); }
-  void SetSize(int32_t points) { Height = Negated(MulDiv(points, kPixelsPerInch, 72)); }
+  int32_t Size() const { return negated(MulDiv(Height, 72, kPixelsPerInch)); }
+  void SetSize(int32_t points) { Height = negated(MulDiv(points, kPixelsPerInch, 72)); }
   bool operator==(const TFont&) const = default;
 };
 

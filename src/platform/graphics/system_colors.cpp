@@ -44,25 +44,25 @@ constexpr std::array<TColor, 31> kClassicScheme = {
 
 }  // namespace
 
-TColor GetSysColor(int index) {
-  if (index < 0 || index >= static_cast<int>(kClassicScheme.size())) return clBlack;
-  return kClassicScheme[static_cast<size_t>(index)];
+TColor GetSysColor(int nIndex) {
+  if (nIndex < 0 || nIndex >= static_cast<int>(kClassicScheme.size())) return clBlack;
+  return kClassicScheme[static_cast<size_t>(nIndex)];
 }
 
-TColor ColorToRGB(TColor color) {
-  if (color & 0xFF000000u) {
-    if (color & clSystemBit) return GetSysColor(static_cast<int>(color & 0xFF));
+TColor ColorToRGB(TColor Color) {
+  if (Color & 0xFF000000u) {
+    if (Color & clSystemBit) return GetSysColor(static_cast<int>(Color & 0xFF));
   }
-  return color & 0x00FFFFFFu;
+  return Color & 0x00FFFFFFu;
 }
 
-uint32_t ColorToBGRX(TColor color) {
+uint32_t color_to_bgrx(TColor color) {
   const TColor c = ColorToRGB(color);
   return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
 }
 
-uint8_t ColorToGray(TColor color) { return BGRXToGray(ColorToBGRX(color)); }
+uint8_t color_to_gray(TColor color) { return bgrx_to_gray(color_to_bgrx(color)); }
 
-uint8_t ColorToBit(TColor color) { return BGRXToBit(ColorToBGRX(color)); }
+uint8_t color_to_bit(TColor color) { return bgrx_to_bit(color_to_bgrx(color)); }
 
 }  // namespace diascope::platform

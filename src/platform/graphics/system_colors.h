@@ -43,45 +43,45 @@ inline constexpr int COLOR_MENUBAR = 30;
 
 // The framework's names for the system colours: the index with the high
 // bit set.
-inline constexpr TColor clSystemColor(int index) { return clSystemBit | static_cast<TColor>(index); }
-inline constexpr TColor clBtnFace = clSystemColor(COLOR_BTNFACE);
-inline constexpr TColor clBtnShadow = clSystemColor(COLOR_BTNSHADOW);
-inline constexpr TColor clBtnHighlight = clSystemColor(COLOR_BTNHIGHLIGHT);
-inline constexpr TColor cl3DLight = clSystemColor(COLOR_3DLIGHT);
-inline constexpr TColor cl3DDkShadow = clSystemColor(COLOR_3DDKSHADOW);
-inline constexpr TColor clWindow = clSystemColor(COLOR_WINDOW);
-inline constexpr TColor clWindowText = clSystemColor(COLOR_WINDOWTEXT);
-inline constexpr TColor clHighlight = clSystemColor(COLOR_HIGHLIGHT);
-inline constexpr TColor clHighlightText = clSystemColor(COLOR_HIGHLIGHTTEXT);
-inline constexpr TColor clBtnText = clSystemColor(COLOR_BTNTEXT);
+inline constexpr TColor system_color(int index) { return clSystemBit | static_cast<TColor>(index); }
+inline constexpr TColor clBtnFace = system_color(COLOR_BTNFACE);
+inline constexpr TColor clBtnShadow = system_color(COLOR_BTNSHADOW);
+inline constexpr TColor clBtnHighlight = system_color(COLOR_BTNHIGHLIGHT);
+inline constexpr TColor cl3DLight = system_color(COLOR_3DLIGHT);
+inline constexpr TColor cl3DDkShadow = system_color(COLOR_3DDKSHADOW);
+inline constexpr TColor clWindow = system_color(COLOR_WINDOW);
+inline constexpr TColor clWindowText = system_color(COLOR_WINDOWTEXT);
+inline constexpr TColor clHighlight = system_color(COLOR_HIGHLIGHT);
+inline constexpr TColor clHighlightText = system_color(COLOR_HIGHLIGHTTEXT);
+inline constexpr TColor clBtnText = system_color(COLOR_BTNTEXT);
 
 // The colour value (0x00BBGGRR) of a system colour index; black for an
 // index that names none.
-TColor GetSysColor(int index);
+TColor GetSysColor(int nIndex);
 
 // A plain 0x00BBGGRR value for any TColor: system colours are looked up,
 // other values keep their low three bytes.
-TColor ColorToRGB(TColor color);
+TColor ColorToRGB(TColor Color);
 
 // Pixel values of a colour in each pixel format.
 // 32-bit: 0x00RRGGBB as a little-endian word (bytes B, G, R, 0).
-uint32_t ColorToBGRX(TColor color);
+uint32_t color_to_bgrx(TColor color);
 // 8-bit: the nearest gray level, the mean of the three channels rounded.
-uint8_t ColorToGray(TColor color);
+uint8_t color_to_gray(TColor color);
 // 1-bit: 1 (white) when the colour is nearer to white than to black.
-uint8_t ColorToBit(TColor color);
+uint8_t color_to_bit(TColor color);
 // Back from a 32-bit pixel (the fourth byte is ignored).
-inline constexpr TColor BGRXToColor(uint32_t pixel) {
+inline constexpr TColor bgrx_to_color(uint32_t pixel) {
   return ((pixel >> 16) & 0xFF) | (pixel & 0xFF00) | ((pixel & 0xFF) << 16);
 }
 
 // The same rules on a 32-bit pixel value, used when pixels change format.
-inline constexpr uint8_t BGRXToGray(uint32_t p) {
+inline constexpr uint8_t bgrx_to_gray(uint32_t p) {
   return static_cast<uint8_t>(((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) + 1) / 3);
 }
-inline constexpr uint8_t BGRXToBit(uint32_t p) {
+inline constexpr uint8_t bgrx_to_bit(uint32_t p) {
   return ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)) >= 383 ? 1 : 0;
 }
-inline constexpr uint32_t GrayToBGRX(uint8_t v) { return static_cast<uint32_t>(v) * 0x010101u; }
+inline constexpr uint32_t gray_to_bgrx(uint8_t v) { return static_cast<uint32_t>(v) * 0x010101u; }
 
 }  // namespace diascope::platform

@@ -128,8 +128,8 @@ struct Painter {
         b(GetBValue(color)),
         g(GetGValue(color)),
         r(GetRValue(color)),
-        gray(ColorToGray(color)),
-        bit(ColorToBit(color)) {}
+        gray(color_to_gray(color)),
+        bit(color_to_bit(color)) {}
 
   static uint8_t mix(uint8_t d, uint8_t s, unsigned a) {
     return static_cast<uint8_t>((d * (255u - a) + s * a + 127u) / 255u);
