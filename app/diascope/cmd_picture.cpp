@@ -88,7 +88,7 @@ int Run(const std::vector<std::string>& args) {
       return 0;
     }
     std::string error;
-    if (!platform::WritePng(out, bitmap, &error)) {
+    if (!platform::write_png(out, bitmap, &error)) {
       std::fprintf(stderr, "diascope picture: %s\n", error.c_str());
       return 1;
     }

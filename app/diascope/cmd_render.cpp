@@ -138,7 +138,7 @@ bool Compose(TSlideShow& show, int index, platform::TZipMaster* zip, Bitmap& tar
 
 bool Write(const std::string& path, const Bitmap& bitmap) {
   std::string error;
-  if (platform::WritePng(path, bitmap, &error)) return true;
+  if (platform::write_png(path, bitmap, &error)) return true;
   std::fprintf(stderr, "diascope render: %s: %s\n", path.c_str(), error.c_str());
   return false;
 }
@@ -152,7 +152,7 @@ int RenderSlide(TSlideShow& show, platform::TZipMaster* zip, const Job& job) {
   Bitmap target(job.size.Width, job.size.Height);
   if (!job.under.empty()) {
     std::string error;
-    std::optional<Bitmap> under = platform::ReadPng(job.under, &error);
+    std::optional<Bitmap> under = platform::read_png(job.under, &error);
     if (!under) {
       std::fprintf(stderr, "diascope render: %s: %s\n", job.under.c_str(), error.c_str());
       return 1;

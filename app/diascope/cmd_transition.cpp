@@ -112,7 +112,7 @@ Bitmap TestPicture(TSize size, bool incoming) {
 }
 
 std::optional<Bitmap> LoadPicture(const std::string& path, TSize size, std::string& error) {
-  std::optional<Bitmap> png = platform::ReadPng(path, &error);
+  std::optional<Bitmap> png = platform::read_png(path, &error);
   if (!png) return std::nullopt;
   // Pictures of another size are stretched to the image, nearest pixel.
   Bitmap b(size.Width, size.Height, PixelFormat::pf32bit);
@@ -333,7 +333,7 @@ int RunFrame(const Options& o, TTransition t, BitmapControl& image, const Bitmap
     return Fail("the first pass has " + std::to_string(frames) + " frames; frame " + std::to_string(wanted) +
                 " does not exist");
   std::string error;
-  if (!platform::WritePng(o.out, *shot, &error)) return Fail(error);
+  if (!platform::write_png(o.out, *shot, &error)) return Fail(error);
   return 0;
 }
 
@@ -350,7 +350,7 @@ int RunTimed(const Options& o, const TTransition& t, BitmapControl& image, const
     if (o.out.empty() || !error.empty()) return;
     char name[32];
     std::snprintf(name, sizeof name, "frame_%05d.png", frames);
-    platform::WritePng((std::filesystem::path(o.out) / name).string(), surface.Pixels(), &error);
+    platform::write_png((std::filesystem::path(o.out) / name).string(), surface.Pixels(), &error);
   };
   const auto start = std::chrono::steady_clock::now();
   try {

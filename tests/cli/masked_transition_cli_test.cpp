@@ -54,7 +54,7 @@ TEST(MaskedTransitionCommand, FrameWritesTheMask) {
   const std::string out = (dir / "m.png").string();
   // The opening iris after 250 frames: the disc of radius 250 is revealed.
   ASSERT_EQ(Diascope("transition --entry 23 --size 800x600 --frame 250 --mask -o " + out).status, 0);
-  auto png = diascope::platform::ReadPng(out);
+  auto png = diascope::platform::read_png(out);
   ASSERT_TRUE(png);
   auto gray = [&](int x, int y) { return png->pixel(x, y) & 0xFF; };
   EXPECT_EQ(gray(400, 300), 0u);

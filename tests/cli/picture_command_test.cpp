@@ -66,7 +66,7 @@ TEST_F(PictureCommand, SizeChoosesTheJpegScaleAndOutWritesPng) {
   // The picture's own size is reported; the PNG holds the decoded quarter.
   EXPECT_NE(o.out.find("\"Graphic\": \"jpeg\", \"Format\": null, \"Width\": 800, \"Height\": 600"), std::string::npos)
       << o.out;
-  const auto bitmap = diascope::platform::ReadPng(png);
+  const auto bitmap = diascope::platform::read_png(png);
   ASSERT_TRUE(bitmap);
   EXPECT_EQ(bitmap->width(), 200);
   EXPECT_EQ(bitmap->height(), 150);

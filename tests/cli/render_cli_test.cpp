@@ -45,7 +45,7 @@ class RenderCli : public ::testing::Test {
   }
 
   Bitmap png(const std::string& name) {
-    std::optional<Bitmap> b = platform::ReadPng(path(name));
+    std::optional<Bitmap> b = platform::read_png(path(name));
     EXPECT_TRUE(b.has_value()) << name;
     return b ? *b : Bitmap();
   }
@@ -133,7 +133,7 @@ TEST_F(RenderCli, OverlaySlidesGoOverTheUnderPicture) {
   Bitmap under(100, 75);
   for (int y = 0; y < 75; ++y)
     for (int x = 0; x < 100; ++x) under.row32(y)[x] = 0x808080;
-  ASSERT_TRUE(platform::WritePng(path("under.png"), under));
+  ASSERT_TRUE(platform::write_png(path("under.png"), under));
   ASSERT_EQ(run("render '" + show + "' --slide 2 --size 200x150 --under '" + path("under.png") + "' -o '" +
                 path("overlay.png") + "'"),
             0)

@@ -20,9 +20,9 @@ TEST(Png, RoundTripInEveryFormat) {
   const Rows art{"#.r.g.b.#", ".#b#.#.r.", "rrggbb##."};
   for (const PixelFormat f : {PixelFormat::pf24bit, PixelFormat::pf32bit}) {
     const Bitmap bm = FromArt(art, f);
-    const std::vector<uint8_t> png = EncodePng(bm);
+    const std::vector<uint8_t> png = encode_png(bm);
     ASSERT_FALSE(png.empty());
-    const auto back = DecodePng(png.data(), png.size());
+    const auto back = decode_png(png.data(), png.size());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->format(), PixelFormat::pf24bit);
     EXPECT_EQ(*back, bm.converted(PixelFormat::pf24bit));
@@ -31,8 +31,8 @@ TEST(Png, RoundTripInEveryFormat) {
     Bitmap bm(9, 3, f);
     for (int x = 0; x < 9; ++x) bm.set_pixel(x, x % 3, clWhite);
     if (f == PixelFormat::pf8bit) bm.row(1)[4] = 77;
-    const std::vector<uint8_t> png = EncodePng(bm);
-    const auto back = DecodePng(png.data(), png.size());
+    const std::vector<uint8_t> png = encode_png(bm);
+    const auto back = decode_png(png.data(), png.size());
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, bm) << bits_per_pixel(f);
   }
@@ -41,35 +41,35 @@ TEST(Png, RoundTripInEveryFormat) {
 TEST(Png, WritesAndReadsFiles) {
   const std::string path = ::testing::TempDir() + "/diascope_png_test.png";
   const Bitmap bm = FromArt({"rg", "b#"});
-  ASSERT_TRUE(WritePng(path, bm));
-  const auto back = ReadPng(path);
+  ASSERT_TRUE(write_png(path, bm));
+  const auto back = read_png(path);
   ASSERT_TRUE(back);
   EXPECT_EQ(Art(*back), Art(bm));
   std::filesystem::remove(path);
   std::string error;
-  EXPECT_FALSE(ReadPng(path, &error));
+  EXPECT_FALSE(read_png(path, &error));
   EXPECT_NE(error.find("cannot open"), std::string::npos);
-  EXPECT_FALSE(WritePng("/nonexistent-dir/x.png", bm, &error));
-  EXPECT_FALSE(WritePng(path, Bitmap(), &error));
+  EXPECT_FALSE(write_png("/nonexistent-dir/x.png", bm, &error));
+  EXPECT_FALSE(write_png(path, Bitmap(), &error));
 }
 
 TEST(Png, ReadsFilesOfOtherWriters) {
   // Made with ImageMagick: 4- and 8-bit palettes, RGBA, interlaced RGB.
   for (const char* name : {"rgb.png", "palette.png", "rgba.png", "interlaced.png"}) {
     std::string error;
-    const auto bm = ReadPng(Fixture(name), &error);
+    const auto bm = read_png(Fixture(name), &error);
     ASSERT_TRUE(bm) << name << ": " << error;
     EXPECT_EQ(bm->format(), PixelFormat::pf24bit);
     EXPECT_EQ(Art(*bm), (Rows{"rgb", "#?."})) << name;
     EXPECT_EQ(bm->pixel(1, 1), RGB(10, 20, 30)) << name;
   }
-  const auto gray = ReadPng(Fixture("gray16.png"));
+  const auto gray = read_png(Fixture("gray16.png"));
   ASSERT_TRUE(gray);
   EXPECT_EQ(gray->format(), PixelFormat::pf8bit);
   EXPECT_EQ(gray->width(), 5);
   EXPECT_EQ(gray->pixel(0, 0), clBlack);
   EXPECT_EQ(gray->pixel(4, 2), clWhite);
-  const auto mono = ReadPng(Fixture("mono.png"));
+  const auto mono = read_png(Fixture("mono.png"));
   ASSERT_TRUE(mono);
   EXPECT_EQ(mono->format(), PixelFormat::pf1bit);
   EXPECT_EQ(Art(*mono), (Rows{"#........", "........#"}));
@@ -98,7 +98,7 @@ TEST(Png, RefusesAbsurdSizesBeforeTakingMemory) {
   png.insert(png.end(), {8, 2, 0, 0, 0});
   Put32(png, Crc(png.data() + type_at, png.size() - type_at));
   std::string error;
-  EXPECT_FALSE(DecodePng(png.data(), png.size(), &error));
+  EXPECT_FALSE(decode_png(png.data(), png.size(), &error));
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
@@ -126,7 +126,7 @@ TEST(Png, RefusesLengthsBeyondTheFileAndAbsurdRows) {
   std::vector<uint8_t> text = header(7, 5);
   chunk(text, "tEXt", {'a', 0, 'b'}, 0x73000025);
   std::string error;
-  EXPECT_FALSE(DecodePng(text.data(), text.size(), &error));
+  EXPECT_FALSE(decode_png(text.data(), text.size(), &error));
   EXPECT_EQ(error, "PNG chunk is longer than the file");
 
   // 20 million pixels in one row: within the pixel limit, past the row one.
@@ -134,22 +134,22 @@ TEST(Png, RefusesLengthsBeyondTheFileAndAbsurdRows) {
   chunk(row, "IDAT", {0x78, 0x9C, 0x03, 0x00}, 4);
   chunk(row, "IEND", {}, 0);
   error.clear();
-  EXPECT_FALSE(DecodePng(row.data(), row.size(), &error));
+  EXPECT_FALSE(decode_png(row.data(), row.size(), &error));
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
 TEST(Png, DamagedDataIsRefusedWithAMessage) {
-  const std::vector<uint8_t> good = EncodePng(FromArt({"rgb#rgb#", "#bgr#bgr", "........"}));
+  const std::vector<uint8_t> good = encode_png(FromArt({"rgb#rgb#", "#bgr#bgr", "........"}));
   std::string error;
-  EXPECT_FALSE(DecodePng(good.data(), 0, &error));
+  EXPECT_FALSE(decode_png(good.data(), 0, &error));
   const uint8_t text[] = "hello, this is not a picture";
-  EXPECT_FALSE(DecodePng(text, sizeof text, &error));
+  EXPECT_FALSE(decode_png(text, sizeof text, &error));
   EXPECT_EQ(error, "not a PNG file");
   // Cut anywhere: refused, never read past the end.
   for (size_t n = 8; n < good.size(); ++n) {
     const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<ptrdiff_t>(n));
     error.clear();
-    EXPECT_FALSE(DecodePng(cut.data(), cut.size(), &error)) << n;
+    EXPECT_FALSE(decode_png(cut.data(), cut.size(), &error)) << n;
     EXPECT_FALSE(error.empty());
   }
   // A changed byte anywhere after the signature: refused by the checksums,
@@ -157,7 +157,7 @@ TEST(Png, DamagedDataIsRefusedWithAMessage) {
   for (size_t i = 8; i < good.size(); ++i) {
     std::vector<uint8_t> bad = good;
     bad[i] ^= 0x5A;
-    const auto bm = DecodePng(bad.data(), bad.size());
+    const auto bm = decode_png(bad.data(), bad.size());
     if (bm) {
       EXPECT_LE(static_cast<uint64_t>(bm->width()) * bm->height(), 24u);
     }

@@ -144,7 +144,7 @@ void set_error(std::string* error, const char* text) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodePng(const Bitmap& bitmap) {
+std::vector<uint8_t> encode_png(const Bitmap& bitmap) {
   if (bitmap.empty()) return {};
   WriteContext ctx;
   ctx.line.resize(static_cast<size_t>(bitmap.width()) * 3);
@@ -161,8 +161,8 @@ std::vector<uint8_t> EncodePng(const Bitmap& bitmap) {
   return std::move(ctx.out);
 }
 
-bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error) {
-  const std::vector<uint8_t> bytes = EncodePng(bitmap);
+bool write_png(const std::string& path, const Bitmap& bitmap, std::string* error) {
+  const std::vector<uint8_t> bytes = encode_png(bitmap);
   if (bytes.empty()) {
     set_error(error, "cannot encode the picture as PNG");
     return false;
@@ -180,7 +180,7 @@ bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error)
   return true;
 }
 
-std::optional<Bitmap> DecodePng(const uint8_t* data, size_t size, std::string* error) {
+std::optional<Bitmap> decode_png(const uint8_t* data, size_t size, std::string* error) {
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
     set_error(error, "not a PNG file");
     return std::nullopt;
@@ -238,14 +238,14 @@ std::optional<Bitmap> DecodePng(const uint8_t* data, size_t size, std::string* e
   return out;
 }
 
-std::optional<Bitmap> ReadPng(const std::string& path, std::string* error) {
+std::optional<Bitmap> read_png(const std::string& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     set_error(error, ("cannot open " + path).c_str());
     return std::nullopt;
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return DecodePng(bytes.data(), bytes.size(), error);
+  return decode_png(bytes.data(), bytes.size(), error);
 }
 
 }  // namespace diascope::platform

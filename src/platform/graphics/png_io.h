@@ -19,15 +19,15 @@ inline constexpr uint64_t kMaxPngPixels = uint64_t{1} << 28;
 inline constexpr uint64_t kMaxPngRowBytes = uint64_t{3} << 24;
 
 // Encodes the bitmap; empty on failure (an empty bitmap cannot be written).
-std::vector<uint8_t> EncodePng(const Bitmap& bitmap);
+std::vector<uint8_t> encode_png(const Bitmap& bitmap);
 // Writes the bitmap to a file; false (and a message in `error`) on failure.
-bool WritePng(const std::string& path, const Bitmap& bitmap, std::string* error = nullptr);
+bool write_png(const std::string& path, const Bitmap& bitmap, std::string* error = nullptr);
 
 // Decodes a PNG: 1-bit gray pictures become 1-bit bitmaps, other gray
 // pictures 8-bit ones, everything else 24-bit (palettes expanded, 16-bit
 // channels cut to 8, alpha dropped). Nothing (and a message in `error`)
 // for data that is not a readable PNG.
-std::optional<Bitmap> DecodePng(const uint8_t* data, size_t size, std::string* error = nullptr);
-std::optional<Bitmap> ReadPng(const std::string& path, std::string* error = nullptr);
+std::optional<Bitmap> decode_png(const uint8_t* data, size_t size, std::string* error = nullptr);
+std::optional<Bitmap> read_png(const std::string& path, std::string* error = nullptr);
 
 }  // namespace diascope::platform
