@@ -182,93 +182,69 @@ void SplitFan(std::vector<RadialHand>& hands, const RadialHand& base, int first,
   hands.push_back(b);
 }
 
-// Styles 4 and 5: fans from a pivot in the middle of a side; style 4 has one
-// hand, style 5 two sharing the fan.
-StyleHands EdgeFans(const StyleRequest& r) {
-  const int a = r.ring.a(), b = r.ring.b(), P = r.ring.P();
-  // The fan's first position and length, and the corners of the pivot's own
-  // side, which no wedge passes.
-  struct Fan {
-    MaskPoint pivot;
-    int first, n;
-    unsigned corners;
-  };
-  const Fan fans[] = {
-      {{-1, a / 2}, 1, P - a, kTR | kBR},             // left side
-      {{b, a / 2}, a + b + 3, P - a, kTL | kBL},      // right side
-      {{b / 2, -1}, b + 2, P - b, kBR | kBL},         // top side
-      {{b / 2, a}, a + 2 * b + 4, P - b, kTL | kTR},  // bottom side
-  };
-  const bool one_hand = r.style == 4;
+// A fan of `n` ring positions from `first`, seen from a pivot off the
+// centre: the ring corners a wedge may pass, and which way round the first
+// substyle of the fan's group goes.
+struct Fan {
+  MaskPoint pivot;
+  int first, n;
+  unsigned corners;
+  bool clockwise_first;
+};
+
+// One hand over the fan, or two sharing it; the four fans take two (one
+// hand) or four (two hands) substyles each, in a row.
+StyleHands FanHands(const StyleRequest& r, const Fan (&fans)[4], bool one_hand) {
   const int per = one_hand ? 2 : 4;
   const int s = std::clamp(r.substyle, 1, 4 * per) - 1;
   const Fan& fan = fans[s / per];
+  // Within the fan's group, which way round the hands go.
+  const int k = s % per;
   RadialHand base;
   base.pivot = fan.pivot;
   base.corners = fan.corners;
   base.sense = 1;
-  // Within each pivot's group, which way round the hands go.
-  const int k = s % per;
   StyleHands out;
   if (one_hand) {
-    // Left: cw, ccw; right: ccw, cw; top: ccw, cw; bottom: cw, ccw.
-    static constexpr bool kForward[4][2] = {{true, false}, {false, true}, {false, true}, {true, false}};
-    base.start = kForward[s / 2][k] ? fan.first : fan.first + fan.n - 1;
-    base.sense = kForward[s / 2][k] ? 1 : -1;
+    const bool forward = fan.clockwise_first ? k == 0 : k == 1;
+    base.start = forward ? fan.first : fan.first + fan.n - 1;
+    base.sense = forward ? 1 : -1;
     out.hands.push_back(base);
     out.frames = fan.n;
   } else {
-    // Left and bottom start with "both clockwise", right and top with
-    // "both counter-clockwise"; then converging, diverging.
-    const bool cw_first = s / 4 == 0 || s / 4 == 3;
-    const int kind = k >= 2 ? k : (cw_first ? k : 1 - k);
+    // "Both clockwise" or "both counter-clockwise" first, as the group
+    // starts; then converging, diverging.
+    const int kind = k >= 2 ? k : (fan.clockwise_first ? k : 1 - k);
     SplitFan(out.hands, base, fan.first, fan.n, kind, r.smooth);
     out.frames = r.smooth ? fan.n / 2 : fan.n;
   }
   return out;
 }
 
-// Styles 6 and 7: fans from a corner pivot over half the ring; style 6 has
-// one hand, style 7 two sharing the fan.
-StyleHands CornerFans(const StyleRequest& r) {
+// Styles 4 and 5: fans from a pivot in the middle of a side, one hand or
+// two. No wedge passes the corners of the pivot's own side.
+StyleHands EdgeFans(const StyleRequest& r) {
   const int a = r.ring.a(), b = r.ring.b(), P = r.ring.P();
-  struct Fan {
-    MaskPoint pivot;
-    int first;
-    unsigned corners;
-  };
   const Fan fans[] = {
-      {{-1, -1}, b + 2, kBR},        // top-left pivot
-      {{b, -1}, a + b + 3, kBL},     // top-right pivot
-      {{-1, a}, 1, kTR},             // bottom-left pivot
-      {{b, a}, a + 2 * b + 4, kTL},  // bottom-right pivot
+      {{-1, a / 2}, 1, P - a, kTR | kBR, true},             // left side
+      {{b, a / 2}, a + b + 3, P - a, kTL | kBL, false},     // right side
+      {{b / 2, -1}, b + 2, P - b, kBR | kBL, false},        // top side
+      {{b / 2, a}, a + 2 * b + 4, P - b, kTL | kTR, true},  // bottom side
   };
-  const int n = P / 2;
-  const bool one_hand = r.style == 6;
-  const int per = one_hand ? 2 : 4;
-  const int s = std::clamp(r.substyle, 1, 4 * per) - 1;
-  const Fan& fan = fans[s / per];
-  RadialHand base;
-  base.pivot = fan.pivot;
-  base.corners = fan.corners;
-  const int k = s % per;
-  // Top-left: cw first; top-right: ccw first; bottom-left and
-  // bottom-right: cw first.
-  const bool cw_first = s / per != 1;
-  StyleHands out;
-  if (one_hand) {
-    const bool forward = cw_first ? k == 0 : k == 1;
-    base.start = forward ? fan.first : fan.first + n - 1;
-    base.sense = forward ? 1 : -1;
-    out.hands.push_back(base);
-    out.frames = n;
-  } else {
-    base.sense = 1;
-    const int kind = k >= 2 ? k : (cw_first ? k : 1 - k);
-    SplitFan(out.hands, base, fan.first, n, kind, r.smooth);
-    out.frames = r.smooth ? P / 4 : n;
-  }
-  return out;
+  return FanHands(r, fans, r.style == 4);
+}
+
+// Styles 6 and 7: fans from a corner pivot over half the ring, one hand or
+// two. A wedge can pass only the opposite corner.
+StyleHands CornerFans(const StyleRequest& r) {
+  const int a = r.ring.a(), b = r.ring.b(), n = r.ring.P() / 2;
+  const Fan fans[] = {
+      {{-1, -1}, b + 2, n, kBR, true},        // top-left pivot
+      {{b, -1}, a + b + 3, n, kBL, false},    // top-right pivot
+      {{-1, a}, 1, n, kTR, true},             // bottom-left pivot
+      {{b, a}, a + 2 * b + 4, n, kTL, true},  // bottom-right pivot
+  };
+  return FanHands(r, fans, r.style == 6);
 }
 
 // A style outside 1..7: one hand clockwise from up, as style 1's first.
