@@ -2,11 +2,11 @@
 // read the same way by all of them, and each answers bad ones with its own
 // status.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "../support/load_fixture.h"
 #include "../support/run_tool.h"
 
 namespace {
@@ -17,29 +17,22 @@ using diascope::fixtures::RunDiascope;
 const std::string kDemo = std::string(DIASCOPE_BUILD_DIR) + "/demo/demo.bld";
 const std::string kPicture = std::string(DIASCOPE_TEST_DATA) + "/graphics/gray16.png";
 
-class Arguments : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("diascope-arguments-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string out() const { return (dir_ / "out.png").string(); }
-
-  fs::path dir_;
+// A fresh folder for a test's output, removed when the test ends.
+struct OutputFolder {
+  const std::string path = diascope::fixtures::TempFolder();
+  ~OutputFolder() { fs::remove_all(path); }
+  std::string png() const { return path + "out.png"; }
 };
 
 // `{}` in a case stands for the size.
 std::string With(std::string args, const std::string& size) { return args.replace(args.find("{}"), 2, size); }
 
-TEST_F(Arguments, EverySizeOptionTakesWidthByHeightWithEitherX) {
+TEST(Arguments, EverySizeOptionTakesWidthByHeightWithEitherX) {
+  const OutputFolder folder;
   const std::string cases[] = {
       "info '" + kDemo + "' --screen {}",
       "picture '" + kPicture + "' --size {}",
-      "render '" + kDemo + "' --slide 1 --size {} -o '" + out() + "'",
+      "render '" + kDemo + "' --slide 1 --size {} -o '" + folder.png() + "'",
       "transition --entry 55 --size {} --info",
       "transition --entry 55 --design {} --info",
   };
@@ -50,7 +43,8 @@ TEST_F(Arguments, EverySizeOptionTakesWidthByHeightWithEitherX) {
 
 // A number too large for 32 bits is refused, never taken modulo 2^32 (which
 // would make 4294967302 a width of 6).
-TEST_F(Arguments, NumbersPastThirtyTwoBitsAreRefusedNotWrapped) {
+TEST(Arguments, NumbersPastThirtyTwoBitsAreRefusedNotWrapped) {
+  const OutputFolder folder;
   const struct {
     std::string args;
     int status;
@@ -58,13 +52,13 @@ TEST_F(Arguments, NumbersPastThirtyTwoBitsAreRefusedNotWrapped) {
       {"info '" + kDemo + "' --screen 4294967302x6", 64},
       {"info '" + kDemo + "' --screen 6x99999999999", 64},
       {"picture '" + kPicture + "' --size 4294967302x5", 2},
-      {"render '" + kDemo + "' --slide 4294967297 -o '" + out() + "'", 64},
-      {"render '" + kDemo + "' --slide 1 --size 4294967302x6 -o '" + out() + "'", 64},
+      {"render '" + kDemo + "' --slide 4294967297 -o '" + folder.png() + "'", 64},
+      {"render '" + kDemo + "' --slide 1 --size 4294967302x6 -o '" + folder.png() + "'", 64},
       {"transition --entry 55 --size 4294967302x6 --info", 2},
       {"transition --entry 4294967297 --info", 2},
   };
   for (const auto& c : cases) EXPECT_EQ(RunDiascope(c.args).status, c.status) << c.args;
-  EXPECT_FALSE(fs::exists(out()));
+  EXPECT_FALSE(fs::exists(folder.png()));
 }
 
 }  // namespace
