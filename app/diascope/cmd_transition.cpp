@@ -243,9 +243,9 @@ int RunInfo(const Options& o, const TTransition& t, BitmapControl& image, const 
   if (auto* timed = dynamic_cast<TTimedTransitionEffect*>(effect.get())) {
     // The first pass set up and initialized as a run would start it: its
     // frame count, and what the pass runs with.
-    EffectFrameDriver pass(*timed, image, incoming);
-    if (!pass.Prepared()) return Fail("the effect could not be prepared");
-    total_frames = pass.TotalFrames();
+    EffectFrameDriver first_pass(*timed, image, incoming);
+    if (!first_pass.Prepared()) return Fail("the effect could not be prepared");
+    total_frames = first_pass.TotalFrames();
     timed->ListSettings(during);
   }
 

@@ -10,9 +10,7 @@
 //
 // The names are in value order, starting at 0.
 #include <cstddef>
-#include <optional>
 #include <span>
-#include <string_view>
 
 namespace diascope {
 
@@ -31,15 +29,6 @@ constexpr const char* name_of(E value) {
   const std::span<const char* const> names = member_names<E>();
   const auto i = static_cast<size_t>(value);
   return i < names.size() ? names[i] : names[0];
-}
-
-// The member of that name, letter case included.
-template <typename E>
-std::optional<E> member_named(std::string_view name) {
-  const std::span<const char* const> names = member_names<E>();
-  for (size_t i = 0; i < names.size(); ++i)
-    if (name == names[i]) return static_cast<E>(i);
-  return std::nullopt;
 }
 
 }  // namespace diascope

@@ -262,14 +262,18 @@ void TTransitionEffect::BeginPass(EffectPass& pass) {
 
 void TTransitionEffect::EndPass(EffectPass& pass) {
   abort_chrono_.Reset();
-  if (LastPass()) return;
+  const bool first_of_two = !LastPass();
   // Between the passes the frame's canvas receives the whole intermediate
   // picture.
-  if (pass.Data.Bitmap) {
+  if (first_of_two && pass.Data.Bitmap) {
     CopyPixels(*pass2_, TRect{0, 0, pass2_->width(), pass2_->height()}, *pass.Data.Bitmap, 0, 0);
-  } else {
+  } else if (first_of_two) {
     surface_->PaintRect(*pass2_, surface_->ClientRect());
   }
+  // The pass's canvas and work picture go before the pictures they draw on.
+  pass.Data.WorkCanvas.reset();
+  pass.Work.reset();
+  if (!first_of_two) return;
   source_.reset();
   second_pass_ = true;
 }
@@ -483,8 +487,6 @@ TTimedTransitionEffect::FrameDriver::~FrameDriver() {
     effect_.Finalize(pass_.Data);
     effect_.EndPass(pass_);
   }
-  pass_.Data.WorkCanvas.reset();
-  pass_.Work.reset();
   effect_.UnPrepare();
 }
 

@@ -257,10 +257,10 @@ class TTransitionEffect {
   // frame. BeginPass takes the screen copy that waited for Execute, makes
   // the picture the pass ends on (the intermediate picture for the first of
   // two passes, else the destination captured from the control), builds the
-  // frame context and starts the abort stopwatch. EndPass stops it; after
-  // the first of two passes the frame's canvas receives the whole
-  // intermediate picture, the source picture is freed and the second pass
-  // is next.
+  // frame context and starts the abort stopwatch. EndPass stops it and
+  // frees the pass's canvas and work picture; after the first of two passes
+  // the frame's canvas first receives the whole intermediate picture, then
+  // the source picture is freed and the second pass is next.
   void BeginPass(EffectPass& pass);
   void EndPass(EffectPass& pass);
 
