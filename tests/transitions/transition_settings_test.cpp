@@ -4,6 +4,7 @@
 
 #include "transitions/settings/transition.h"
 #include "transitions/settings/transition_catalogue.h"
+#include "transitions/settings/transition_fields.h"
 
 namespace diascope {
 namespace {
@@ -135,6 +136,31 @@ TEST(TransitionSettings, RecordCutShortKeepsTheMissingBytes) {
   EXPECT_EQ(t.Milliseconds, 0x7F002710);
   EXPECT_TRUE(t.Pass2DistributedTime);
   EXPECT_TRUE(t.ThreeD);
+}
+
+// Every field of the table holds its lowest and its highest value, and
+// setting one field changes no other.
+TEST(TransitionFields, EachFieldHoldsItsWholeRangeAndOnlyItself) {
+  const auto fields = TransitionFields();
+  for (const TransitionField& field : fields) {
+    SCOPED_TRACE(field.Name());
+    for (const int64_t value : {field.Lowest(), field.Highest()}) {
+      TTransition t;
+      field.Set(t, value);
+      EXPECT_EQ(field.Get(t), value);
+      const TTransition untouched;
+      for (const TransitionField& other : fields) {
+        if (&other != &field) {
+          EXPECT_EQ(other.Get(t), other.Get(untouched)) << other.Name();
+        }
+      }
+    }
+    EXPECT_EQ(FindTransitionField(field.Name()), &field);
+    if (field.Kind() == FieldKind::Enum) {
+      EXPECT_EQ(field.Highest() + 1, static_cast<int64_t>(field.Names().size()));
+    }
+  }
+  EXPECT_EQ(FindTransitionField("transitionnumber"), nullptr) << "names are matched with their letter case";
 }
 
 TEST(TransitionCatalogue, RunsOfTheTable) {
