@@ -17,6 +17,12 @@ class TTEClock {
  public:
   virtual ~TTEClock() = default;
   virtual double NowMilliseconds() = 0;
+  // Returns once the clock reads `milliseconds` or later. The default
+  // waits by reading the clock; a virtual clock jumps.
+  virtual void SleepUntil(double milliseconds) {
+    while (NowMilliseconds() < milliseconds) {
+    }
+  }
 };
 
 // The monotonic high-resolution counter of the machine.
@@ -42,6 +48,15 @@ class ManualClock : public TTEClock {
     if (milliseconds > now_) now_ = milliseconds;
   }
   double Peek() const { return now_; }
+  // With a read cost, reading moves the clock, as a busy wait on a real
+  // counter does; without one the clock jumps.
+  void SleepUntil(double milliseconds) override {
+    if (read_cost_ > 0) {
+      TTEClock::SleepUntil(milliseconds);
+    } else {
+      AdvanceTo(milliseconds);
+    }
+  }
   void set_read_cost(double cost) { read_cost_ = cost; }
 
  private:
