@@ -214,9 +214,9 @@ std::unique_ptr<TTransitionEffect> MakeTransitionEffect(const TTransition& trans
 
 void RunTransition(const TTransition& transition, const platform::Bitmap& incoming, EffectControl& image,
                    const TTEAbortQueryEvent& abort, std::span<const uint8_t> random_list, int32_t design_width,
-                   int32_t design_height) {
-  std::unique_ptr<TTransitionEffect> effect =
-      MakeTransitionEffect(transition, image.Width(), image.Height(), abort, random_list, design_width, design_height);
+                   int32_t design_height, uint8_t* entry) {
+  std::unique_ptr<TTransitionEffect> effect = MakeTransitionEffect(transition, image.Width(), image.Height(), abort,
+                                                                   random_list, design_width, design_height, entry);
   try {
     const bool prepared = effect->Prepare(image, image.ClientRect());
     image.Canvas().Draw(0, 0, incoming);

@@ -43,9 +43,10 @@ std::unique_ptr<TTransitionEffect> MakeTransitionEffect(const TTransition& trans
 // Brings `incoming` (composed at the image's size) onto `image` through the
 // transition. On return the image shows `incoming`, whether the effect ran
 // to its end, was aborted or could not be prepared. Exceptions from drawing
-// or executing propagate after the surface is removed.
+// or executing propagate after the surface is removed. `entry` receives
+// the catalogue number that ran.
 void RunTransition(const TTransition& transition, const platform::Bitmap& incoming, EffectControl& image,
                    const TTEAbortQueryEvent& abort, std::span<const uint8_t> random_list, int32_t design_width,
-                   int32_t design_height);
+                   int32_t design_height, uint8_t* entry = nullptr);
 
 }  // namespace diascope
