@@ -75,14 +75,34 @@ double Loop::NextTimerDue() const {
   return due;
 }
 
+Window* Loop::FocusWindow() const {
+  if (!modal_.empty()) return modal_.back();
+  Window* first = nullptr;
+  for (const auto& [id, w] : windows_) {
+    const WindowKind k = w->Spec().kind;
+    if (k != WindowKind::FullScreen && k != WindowKind::Embedded) continue;
+    if (!first || id < first->Id()) first = w;
+  }
+  return first;
+}
+
 void Loop::DispatchEvent(const Event& event) {
-  const WindowId id = std::visit(
-      [](const auto& e) -> WindowId {
-        return e.window;
-      },
-      event);
-  auto it = windows_.find(id);
-  if (it != windows_.end()) it->second->Dispatch(event);
+  const WindowId id = std::visit([](const auto& e) -> WindowId { return e.window; }, event);
+  Window* target = nullptr;
+  if (id == 0) {
+    target = FocusWindow();
+  } else if (auto it = windows_.find(id); it != windows_.end()) {
+    target = it->second;
+  }
+  if (!target) return;
+  const bool input = std::holds_alternative<KeyEvent>(event) || std::holds_alternative<MouseMoveEvent>(event) ||
+                     std::holds_alternative<MouseButtonEvent>(event) || std::holds_alternative<CloseRequestEvent>(event);
+  if (input && !modal_.empty() && target != modal_.back()) {
+    const auto* button = std::get_if<MouseButtonEvent>(&event);
+    if (button && button->down && modal_.back()->Spec().kind == WindowKind::Popup) modal_.back()->OnOutsideClick();
+    return;
+  }
+  target->Dispatch(event);
 }
 
 bool Loop::DispatchPending() {
@@ -151,6 +171,12 @@ bool Loop::RunUntil(const std::function<bool()>& done) {
 }
 
 void Loop::RunModal(Window& window) {
+  modal_.push_back(&window);
+  struct Pop {
+    std::vector<Window*>& stack;
+    Window* w;
+    ~Pop() { std::erase(stack, w); }
+  } pop{modal_, &window};
   window.Show();
   RunUntil([&] { return window.Closed(); });
 }

@@ -22,7 +22,12 @@
 // - run_modal(window) shows the window and runs the loop until the window
 //   has closed. Modal loops nest: one started inside a handler keeps
 //   dispatching every message, event and timer of the program in the same
-//   order, so the outer window's timers and messages go on meanwhile.
+//   order, so the outer window's timers and messages go on meanwhile. While
+//   a modal window is open, input meant for any other window is not
+//   delivered (a mouse click outside an open popup closes the popup
+//   instead).
+// - An event for window 0 goes to the window that has the focus: the
+//   innermost modal window, else the first full-screen or embedded window.
 // - The loop never spins while nothing is due: it waits in the back end.
 #include <cstdint>
 #include <deque>
@@ -151,6 +156,7 @@ class Loop {
   // One round of dispatch over what is pending now; true when anything ran.
   bool DispatchPending();
   void DispatchEvent(const Event& event);
+  Window* FocusWindow() const;
   double NextTimerDue() const;
   void UpdateCursor();
 
@@ -162,6 +168,7 @@ class Loop {
   std::unordered_map<TargetHandle, MessageTarget*> targets_;
   TargetHandle next_handle_ = 1;
   std::unordered_map<WindowId, Window*> windows_;
+  std::vector<Window*> modal_;  // innermost last
   std::vector<Timer*> timers_;
   uint64_t timer_order_ = 0;
 

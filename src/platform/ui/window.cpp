@@ -59,6 +59,7 @@ void Window::ForceClose() {
 }
 
 void Window::OnHostGone() { ForceClose(); }
+void Window::OnOutsideClick() { ForceClose(); }
 
 void Window::HandleMessage(const Message& message) {
   if (message.Msg == WM_CLOSE) {

@@ -32,6 +32,8 @@ class Window : public MessageTarget {
   ~Window() override;
 
   bool Created() const { return driver_ != nullptr; }
+  // The driver's window id (0 when not created).
+  WindowId Id() const { return driver_ ? driver_->id() : 0; }
   const Error& CreateError() const { return create_error_; }
   const WindowSpec& Spec() const { return spec_; }
 
@@ -70,6 +72,9 @@ class Window : public MessageTarget {
   // The foreign window we draw into is gone: the default closes us without
   // asking OnCloseQuery.
   virtual void OnHostGone();
+  // A popup's modal loop saw a click on another window: the default closes
+  // the popup without asking.
+  virtual void OnOutsideClick();
 
   // Closes without asking OnCloseQuery.
   void ForceClose();
