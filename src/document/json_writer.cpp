@@ -35,6 +35,7 @@ std::string JsonEscape(std::string_view s) {
 }
 
 void JsonWriter::Newline() {
+  if (compact_) return;
   out_ += '\n';
   out_.append(2 * levels_.size(), ' ');
 }
@@ -57,7 +58,7 @@ JsonWriter& JsonWriter::Key(std::string_view name) {
   l.empty = false;
   Newline();
   out_ += JsonEscape(name);
-  out_ += ": ";
+  out_ += compact_ ? ":" : ": ";
   after_key_ = true;
   return *this;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A small writer of JSON text: objects, arrays, strings (escaped), numbers
 // (doubles in their shortest exact form) and Booleans, indented two spaces
-// a level. The caller gives the structure; the writer places commas.
+// a level (or all on one line). The caller gives the structure; the writer places commas.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +11,10 @@ namespace diascope {
 
 class JsonWriter {
  public:
+  JsonWriter() = default;
+  // A compact writer puts everything on one line with no blanks.
+  explicit JsonWriter(bool compact) : compact_(compact) {}
+
   void BeginObject();
   void EndObject();
   void BeginArray();
@@ -41,6 +45,7 @@ class JsonWriter {
   };
   std::vector<Level> levels_;
   bool after_key_ = false;
+  bool compact_ = false;
 };
 
 std::string JsonEscape(std::string_view utf8);

@@ -54,6 +54,8 @@ inline constexpr TColor clWindowText = clSystemColor(COLOR_WINDOWTEXT);
 inline constexpr TColor clHighlight = clSystemColor(COLOR_HIGHLIGHT);
 inline constexpr TColor clHighlightText = clSystemColor(COLOR_HIGHLIGHTTEXT);
 inline constexpr TColor clBtnText = clSystemColor(COLOR_BTNTEXT);
+inline constexpr TColor clMenu = clSystemColor(COLOR_MENU);
+inline constexpr TColor clMenuText = clSystemColor(COLOR_MENUTEXT);
 
 // The colour value (0x00BBGGRR) of a system colour index; black for an
 // index that names none.
