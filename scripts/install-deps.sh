@@ -14,6 +14,8 @@ PACKAGES=(
   libmagickwand-6.q16-dev libfluidsynth-dev
   # fonts that caption drawing falls back on
   fonts-liberation fonts-dejavu-core
+  # photographs of the demo show
+  mate-backgrounds
   # real tools that make and check test fixtures
   zip unzip imagemagick ffmpeg sox libjpeg-turbo-progs
   # locale sources, compiled by a test into a scratch folder

@@ -7,6 +7,7 @@
 
 #include "command.h"
 #include "shell/saver_main.h"
+#include "shell/saver_session.h"
 
 namespace diascope::cli {
 namespace {
@@ -16,7 +17,8 @@ int RunPlay(const std::vector<std::string>& args) {
     std::fprintf(stderr, "usage: diascope play FILE [/s | /p HANDLE | /c | /a]\n");
     return 64;
   }
-  return SaverMain(std::vector<std::string>(args.begin() + 1, args.end()), args[0], {});
+  SaverSession session;
+  return SaverMain(std::vector<std::string>(args.begin() + 1, args.end()), args[0], session.Parts());
 }
 
 Registration reg({"play", "play FILE [/s | /p HANDLE | /c | /a] : run the screen saver with FILE as its program file",

@@ -49,6 +49,11 @@ int SaverMain(const std::vector<std::string>& args, const std::string& program_f
     const bool preview = cl.Mode == RunMode::Preview;
     if (preview ? !parts.runners.RunPreview : !parts.runners.RunShow)
       return NotBuilt(preview ? "the preview" : "the presentation");
+    if (!preview && parts.PrepareRun && !parts.PrepareRun()) {
+      lock.Release();
+      cl.Mode = RunMode::Finished;
+      return kExitNotShown;
+    }
     TPlayFreeStandingForm launcher(parts.runners);
     launcher.Preview = preview;
     const LaunchOutcome outcome = launcher.PrepareAndRun(program_file);
