@@ -129,5 +129,36 @@ TEST_F(SdlEmbeddedTest, AWindowThatDoesNotExistIsAnError) {
   EXPECT_TRUE(made.ok());
 }
 
+TEST(SdlEmbedded16Bit, PixelsGoIntoAndComeBackFromAScreenOfAnotherPixelLayout) {
+  // 16-bit colour: pixels are converted channel by channel both ways. Full
+  // and empty channels survive the trip exactly.
+  fixtures::Xvfb display("320x240x16");
+  ASSERT_TRUE(display.ok()) << display.error();
+  display.Use();
+  ::Display* x = XOpenDisplay(display.display().c_str());
+  ASSERT_NE(x, nullptr);
+  const ::Window host = XCreateSimpleWindow(x, DefaultRootWindow(x), 10, 10, 80, 40, 0, 0, 0);
+  XMapRaised(x, host);
+  XSync(x, False);
+  Bitmap picture(80, 40);
+  for (int y = 0; y < 40; ++y) {
+    for (int i = 0; i < 80; ++i) {
+      picture.set_pixel_bgrx(i, y, (i / 10 & 1 ? 0xFF0000 : 0) | (i / 20 & 1 ? 0xFF00 : 0) | (y / 20 ? 0xFF : 0));
+    }
+  }
+  {
+    auto made = MakeSdlBackend();
+    ASSERT_TRUE(made.ok()) << made.error().text;
+    auto w = (*made)->create_window({WindowKind::Embedded, "", {}, host});
+    ASSERT_TRUE(w.ok()) << w.error().text;
+    (*w)->show();
+    (*w)->upload(picture, Bounds(0, 0, 80, 40));
+    (*w)->present();
+    EXPECT_TRUE((*made)->capture_desktop(Bounds(10, 10, 80, 40)) == picture);
+  }
+  XCloseDisplay(x);
+  TestDisplay().Use();
+}
+
 }  // namespace
 }  // namespace diascope::ui::testing

@@ -142,6 +142,33 @@ TEST_F(SdlInputTest, AWarpOfThePointerBringsNoMoveOfItsOwn) {
   EXPECT_EQ((TPoint{moves[0].x, moves[0].y}), (TPoint{310, 205}));
 }
 
+TEST_F(SdlInputTest, ABlankWindowTakesNoInputAndAMenuTakesThePointer) {
+  auto blank = backend->create_window({WindowKind::Blank, "", Bounds(0, 0, 200, 200)});
+  ASSERT_TRUE(blank.ok()) << blank.error().text;
+  (*blank)->show();
+  ASSERT_TRUE(Xdo("mousemove 50 50 click 1"));
+  // The next click, on the full-screen window, is the first input to come.
+  std::vector<MouseButtonEvent> clicks = Send<MouseButtonEvent>("mousemove 500 400 click 1", 2);
+  ASSERT_FALSE(clicks.empty());
+  EXPECT_EQ(clicks[0].window, window->id());
+  EXPECT_EQ((TPoint{clicks[0].x, clicks[0].y}), (TPoint{500, 400}));
+
+  // A menu up at (300, 300): a click outside it is the menu's, in its
+  // coordinates, so that it can close.
+  auto menu = backend->create_window({WindowKind::Popup, "", Bounds(300, 300, 120, 90)});
+  ASSERT_TRUE(menu.ok()) << menu.error().text;
+  (*menu)->show();
+  ASSERT_TRUE(Xdo("mousemove 350 340"));
+  PollUntil([&](const std::vector<Event>& e) {
+    const std::vector<MouseMoveEvent> m = Only<MouseMoveEvent>(e);
+    return !m.empty() && m.back().window == (*menu)->id();
+  });
+  clicks = Send<MouseButtonEvent>("mousemove 250 280 click 1", 2);
+  ASSERT_FALSE(clicks.empty());
+  EXPECT_EQ(clicks[0].window, (*menu)->id());
+  EXPECT_EQ((TPoint{clicks[0].x, clicks[0].y}), (TPoint{-50, -20}));
+}
+
 TEST_F(SdlInputTest, TheWindowManagersCloseAndTheSessionsQuitAreCloseRequests) {
   const ::Window xw = FindWindow("input");
   ASSERT_NE(xw, 0u);

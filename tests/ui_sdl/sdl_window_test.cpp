@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/system/screen.h"
 #include "sdl_fixture.h"
 
 #include <X11/Xlib.h>
@@ -149,6 +150,8 @@ TEST(SdlDisplays, TwoMonitorsAreTwoDisplaysThePrimaryFirst) {
     auto made = MakeSdlBackend();
     ASSERT_TRUE(made.ok()) << made.error().text;
     EXPECT_EQ((*made)->displays(), (std::vector<TRect>{Bounds(800, 0, 640, 480), Bounds(0, 0, 800, 600)}));
+    // The screen size the show's defaults come from is the primary's.
+    EXPECT_EQ(platform::screen_size(), (platform::ScreenSize{640, 480}));
   }
   TestDisplay().Use();
 }

@@ -231,10 +231,13 @@ class SdlBackend : public Backend {
           buttons_ = e.motion.state;
           SdlWindow* w = TakingInput(e.motion.windowID);
           if (!w) break;
-          const std::optional<TPoint> warp = warp_target_;
-          warp_target_.reset();
+          // The warp's own move is the first one at its target; moves
+          // before it are real ones made before the warp.
           const TPoint at = w->position();
-          if (warp && at.X + e.motion.x == warp->X && at.Y + e.motion.y == warp->Y) break;  // the warp's own
+          if (warp_target_ && at.X + e.motion.x == warp_target_->X && at.Y + e.motion.y == warp_target_->Y) {
+            warp_target_.reset();
+            break;
+          }
           out.push_back(MouseMoveEvent{w->id(), e.motion.x, e.motion.y, ShiftState(SDL_GetModState(), buttons_)});
           break;
         }
@@ -377,6 +380,10 @@ class SdlBackend : public Backend {
   void set_cursor_visible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
   void warp_pointer(TPoint p) override {
+    // A pointer already there does not move, and brings no move to drop.
+    TPoint now;
+    SDL_GetGlobalMouseState(&now.X, &now.Y);
+    if (now == p) return;
     SDL_WarpMouseGlobal(p.X, p.Y);
     warp_target_ = p;
   }
@@ -437,7 +444,7 @@ class SdlBackend : public Backend {
   std::unique_ptr<x11::Display> x_;
   std::vector<WindowDriver*> drivers_;
   WindowId next_id_ = 1;
-  std::optional<TPoint> warp_target_;
+  std::optional<TPoint> warp_target_;  // where a warp sent the pointer, until its move has come
   Uint32 buttons_ = 0;  // the mouse buttons held, as the events so far say
 };
 
@@ -449,6 +456,9 @@ Result<std::unique_ptr<Backend>> MakeSdlBackend() {
   // must go on as they would without us.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // A click that gives a window the focus is a click all the same: SDL
+  // would drop it, and a click on the show must always count.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     g_running = false;
     return SdlError(kSdlNoDisplay, "The display could not be opened");

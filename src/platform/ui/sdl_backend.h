@@ -8,8 +8,9 @@
 //   allows from any thread. SDL's own signal handlers are switched off
 //   (the termination signals belong to the program's clean-up).
 // - displays(): SDL's display bounds, the primary first.
-//   When the X server has more monitors than SDL sees (several X screens
-//   joined by Xinerama), Xinerama's list.
+//   When the X server lists more monitors than SDL sees (RandR monitors
+//   that share one output, X screens joined by Xinerama), the server's
+//   Xinerama list, which also has the primary first.
 // - capture_desktop(): the X11 root window's pixels through Xlib, read
 //   before our windows are mapped; black without an X server.
 // - create_window(): FullScreen is a borderless window at the display's
