@@ -223,8 +223,10 @@ class SdlBackend : public Backend {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
           if (SdlWindow* w = TakingInput(e.key.windowID)) {
-            out.push_back(KeyEvent{w->id(), VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod, buttons_),
-                                   e.type == SDL_KEYDOWN});
+            // A key's shift state names the modifier keys only, as the
+            // framework's key events do; the mouse buttons are for mouse events.
+            out.push_back(
+                KeyEvent{w->id(), VirtualKey(e.key.keysym.sym), ShiftState(e.key.keysym.mod, 0), e.type == SDL_KEYDOWN});
           }
           break;
         case SDL_MOUSEMOTION: {
@@ -305,8 +307,9 @@ class SdlBackend : public Backend {
       SDL_Rect r;
       if (SDL_GetDisplayBounds(i, &r) == 0) sdl.push_back(Bounds(r.x, r.y, r.w, r.h));
     }
-    // SDL sees one display for X screens joined by Xinerama; SDL's own list
-    // (RandR, the primary first) is used whenever it sees them all.
+    // SDL sees one display for RandR monitors that share an output and for
+    // X screens joined by Xinerama; its own list (the primary first) is
+    // used whenever it sees them all.
     if (x_) {
       std::vector<TRect> monitors = x_->Monitors();
       if (monitors.size() > sdl.size()) return monitors;
