@@ -8,21 +8,35 @@
 //   allows from any thread. SDL's own signal handlers are switched off
 //   (the termination signals belong to the program's clean-up).
 // - displays(): SDL's display bounds, the primary first.
+//   When the X server lists more monitors than SDL sees (RandR monitors
+//   that share one output, X screens joined by Xinerama), the server's
+//   Xinerama list, which also has the primary first.
 // - capture_desktop(): the X11 root window's pixels through Xlib, read
 //   before our windows are mapped; black without an X server.
 // - create_window(): FullScreen is a borderless window at the display's
 //   native size, raised above the others and given keyboard focus; Blank a
-//   black borderless window with no input; Dialog and Popup ordinary SDL
-//   windows; Embedded draws into a foreign X11 window (SDL_CreateWindowFrom)
-//   and follows its size. Each window has an SDL renderer and one streaming
-//   texture of its size: upload() copies the rectangle into the texture,
-//   present() copies the texture to the screen and presents, once per
-//   frame.
+//   black borderless window whose input is ignored; Dialog and Popup
+//   ordinary SDL windows (a Popup captures the pointer once it has the
+//   focus). Each of these has an SDL renderer (accelerated when the system
+//   has one, SDL's software renderer otherwise; no vsync: the caller paces
+//   its frames) and one streaming texture of its size: upload() copies the
+//   rectangle into the texture, present() copies the texture to the screen
+//   and presents, once per frame. After an expose the texture is presented
+//   again before the ExposeEvent is reported.
+//   Embedded draws into a foreign X11 window through a connection of our
+//   own (x11_display.h): it follows the window's size (ResizeEvent),
+//   reports its destruction (HostGoneEvent) and selects none of its input.
 // - set_cursor_visible(), warp_pointer(): SDL_ShowCursor and
 //   SDL_WarpMouseGlobal; the motion event the warp causes is dropped.
+// - Keys: SDL key codes become virtual-key codes (keys.h); held keys repeat
+//   as further key-down events.
 //
 // Optional parts: foreign windows need X11 (capabilities().foreign_windows
 // says whether they work); desktop capture needs an X server.
+//
+// Error codes of create_window: kSdlWindowFailed (SDL could not make the
+// window, its renderer or its texture), kSdlNoHostWindow (the foreign
+// window does not exist, cannot be drawn into, or there is no X server).
 #include <memory>
 
 #include "common/result.h"
@@ -30,8 +44,12 @@
 
 namespace diascope::ui {
 
-// Starts SDL's video (and events); fails with SDL's text when there is no
-// display to open.
+inline constexpr int kSdlNoDisplay = 1;
+inline constexpr int kSdlWindowFailed = 2;
+inline constexpr int kSdlNoHostWindow = 3;
+
+// Starts SDL's video (and events); fails (kSdlNoDisplay) with SDL's text
+// when there is no display to open. One at a time per process.
 Result<std::unique_ptr<Backend>> MakeSdlBackend();
 
 // Whether a display is there to be opened (DISPLAY or WAYLAND_DISPLAY set).
