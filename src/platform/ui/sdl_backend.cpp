@@ -452,6 +452,12 @@ class SdlBackend : public Backend {
 };
 
 Result<std::unique_ptr<Backend>> MakeSdlBackend() {
+  // Without a display SDL would fall back on a video driver that shows
+  // nothing (and a show would run unseen until it is killed). A driver
+  // asked for by name is tried all the same.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!DisplayAvailable() && !(driver && *driver))
+    return Error{kSdlNoDisplay, "DISPLAY and WAYLAND_DISPLAY are not set"};
   if (g_running.exchange(true)) return Error{kSdlNoDisplay, "The display is already open."};
   // The termination signals belong to the program's clean-up.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
