@@ -94,20 +94,18 @@ class ListedDriver : public WindowDriver {
   std::vector<WindowDriver*>& list_;
 };
 
-// A window of our own: an SDL window with a renderer and one streaming
-// texture of its size.
+// A window of our own: an SDL window whose picture is SDL's window
+// surface. Uploads copy rectangles into the surface; a present sends just
+// the rectangles uploaded since the last one to the screen (on X11 through
+// shared memory), so a frame that changes a small part costs little.
 class SdlWindow : public ListedDriver {
  public:
-  SdlWindow(std::vector<WindowDriver*>& list, WindowId id, WindowKind kind, SDL_Window* window, SDL_Renderer* renderer,
-            SDL_Texture* texture, TSize size)
-      : ListedDriver(list),
-        id_(id), kind_(kind), window_(window), renderer_(renderer), texture_(texture), size_(size) {
+  SdlWindow(std::vector<WindowDriver*>& list, WindowId id, WindowKind kind, SDL_Window* window, TSize size)
+      : ListedDriver(list), id_(id), kind_(kind), window_(window), size_(size) {
     SDL_SetWindowData(window_, kDriverKey, this);
   }
   ~SdlWindow() override {
     if (kind_ == WindowKind::Popup && visible_) SDL_CaptureMouse(SDL_FALSE);
-    SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
   }
 
@@ -122,7 +120,7 @@ class SdlWindow : public ListedDriver {
       SDL_RaiseWindow(window_);
       SDL_SetWindowInputFocus(window_);
     }
-    present();
+    represent();
   }
   void hide() override {
     if (kind_ == WindowKind::Popup && visible_) SDL_CaptureMouse(SDL_FALSE);
@@ -132,24 +130,41 @@ class SdlWindow : public ListedDriver {
   TSize size() const override { return size_; }
 
   void upload(const platform::Bitmap& pixels, const TRect& rect) override {
-    const TRect r = IntersectRect(IntersectRect(rect, Bounds(0, 0, size_.Width, size_.Height)), pixels.bounds());
+    SDL_Surface* surface = Surface();
+    if (!surface) return;
+    const TRect r = IntersectRect(IntersectRect(rect, Bounds(0, 0, surface->w, surface->h)), pixels.bounds());
     if (r.IsEmpty()) return;
-    const SDL_Rect area{r.Left, r.Top, r.Width(), r.Height()};
-    if (pixels.format() == platform::PixelFormat::pf32bit) {
-      // Our pixels are SDL's RGB888 as they are: straight from the bitmap.
-      SDL_UpdateTexture(texture_, &area, pixels.row32(r.Top) + r.Left, static_cast<int>(pixels.stride()));
-      return;
-    }
-    scratch_.resize(static_cast<size_t>(r.Width()) * r.Height());
+    const bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
+    uint8_t* base = static_cast<uint8_t*>(surface->pixels);
+    const size_t pitch = static_cast<size_t>(surface->pitch);
+    const bool same = pixels.format() == platform::PixelFormat::pf32bit && surface->format->format == SDL_PIXELFORMAT_RGB888;
     for (int y = r.Top; y < r.Bottom; ++y) {
-      pixels.read_row_bgrx(y, r.Left, r.Width(), scratch_.data() + static_cast<size_t>(y - r.Top) * r.Width());
+      uint8_t* to = base + static_cast<size_t>(y) * pitch;
+      if (same) {
+        // Our pixels are the window's as they are.
+        std::memcpy(to + static_cast<size_t>(r.Left) * 4, pixels.row32(y) + r.Left, static_cast<size_t>(r.Width()) * 4);
+        continue;
+      }
+      row_.resize(static_cast<size_t>(r.Width()));
+      pixels.read_row_bgrx(y, r.Left, r.Width(), row_.data());
+      SDL_ConvertPixels(r.Width(), 1, SDL_PIXELFORMAT_RGB888, row_.data(), r.Width() * 4, surface->format->format,
+                        to + static_cast<size_t>(r.Left) * surface->format->BytesPerPixel, static_cast<int>(pitch));
     }
-    SDL_UpdateTexture(texture_, &area, scratch_.data(), r.Width() * 4);
+    if (locked) SDL_UnlockSurface(surface);
+    dirty_.push_back(SDL_Rect{r.Left, r.Top, r.Width(), r.Height()});
   }
 
   void present() override {
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    if (dirty_.empty() || !Surface()) return;
+    SDL_UpdateWindowSurfaceRects(window_, dirty_.data(), static_cast<int>(dirty_.size()));
+    dirty_.clear();
+  }
+
+  // Everything the window shows, again (after an expose).
+  void represent() {
+    if (!Surface()) return;
+    SDL_UpdateWindowSurface(window_);
+    dirty_.clear();
   }
 
   void set_caption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
@@ -161,14 +176,25 @@ class SdlWindow : public ListedDriver {
   }
 
  private:
+  // The window's surface; SDL makes it anew after a size change.
+  SDL_Surface* Surface() {
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (s && s != surface_) {
+      // A new surface holds anything: the window starts black.
+      SDL_FillRect(s, nullptr, 0);
+      surface_ = s;
+    }
+    return s;
+  }
+
   WindowId id_;
   WindowKind kind_;
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  SDL_Texture* texture_;
+  SDL_Surface* surface_ = nullptr;
   TSize size_;
   bool visible_ = false;
-  std::vector<uint32_t> scratch_;  // rows of a bitmap of another pixel format
+  std::vector<SDL_Rect> dirty_;   // uploaded since the last present
+  std::vector<uint32_t> row_;     // a row of a bitmap of another pixel format
 };
 
 // A foreign window we draw into. Shown or hidden is ours only: the host's
@@ -351,33 +377,12 @@ class SdlBackend : public Backend {
     }
     SDL_Window* window = SDL_CreateWindow(spec.caption.c_str(), x, y, size.Width, size.Height, flags);
     if (!window) return SdlError(kSdlWindowFailed, "The window could not be made");
-    // The system's renderer when it has one; SDL's own software renderer
-    // otherwise (a virtual display, a machine without graphics drivers).
-    // Never vsync: the transition engine paces its own frames.
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-      Error error = SdlError(kSdlWindowFailed, "The window's renderer could not be made");
-      SDL_DestroyWindow(window);
-      return error;
-    }
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, size.Width, size.Height);
-    if (!texture) {
+    if (!SDL_GetWindowSurface(window)) {
       Error error = SdlError(kSdlWindowFailed, "The window's picture could not be made");
-      SDL_DestroyRenderer(renderer);
       SDL_DestroyWindow(window);
       return error;
     }
-    // A new texture holds anything; the window starts black.
-    void* memory = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &memory, &pitch) == 0) {
-      std::memset(memory, 0, static_cast<size_t>(pitch) * size.Height);
-      SDL_UnlockTexture(texture);
-    }
-    return std::unique_ptr<WindowDriver>(
-        std::make_unique<SdlWindow>(drivers_, id, spec.kind, window, renderer, texture, size));
+    return std::unique_ptr<WindowDriver>(std::make_unique<SdlWindow>(drivers_, id, spec.kind, window, size));
   }
 
   void set_cursor_visible(bool visible) override { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
@@ -425,8 +430,8 @@ class SdlBackend : public Backend {
         break;
       case SDL_WINDOWEVENT_EXPOSED:
       case SDL_WINDOWEVENT_RESTORED:
-        // What was presented last is still in the texture.
-        w->present();
+        // What was presented last is still in the window's surface.
+        w->represent();
         out.push_back(ExposeEvent{w->id()});
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -464,7 +469,6 @@ Result<std::unique_ptr<Backend>> MakeSdlBackend() {
   // We are the screen saver: the system's own blanking and power saving
   // must go on as they would without us.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   // A click that gives a window the focus is a click all the same: SDL
   // would drop it, and a click on the show must always count.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");

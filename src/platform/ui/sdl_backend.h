@@ -17,12 +17,16 @@
 //   native size, raised above the others and given keyboard focus; Blank a
 //   black borderless window whose input is ignored; Dialog and Popup
 //   ordinary SDL windows (a Popup captures the pointer once it has the
-//   focus). Each of these has an SDL renderer (accelerated when the system
-//   has one, SDL's software renderer otherwise; no vsync: the caller paces
-//   its frames) and one streaming texture of its size: upload() copies the
-//   rectangle into the texture, present() copies the texture to the screen
-//   and presents, once per frame. After an expose the texture is presented
-//   again before the ExposeEvent is reported.
+//   focus). Each of these draws into SDL's window surface: upload() copies
+//   the rectangle into it, present() sends the rectangles uploaded since
+//   the last present to the screen in one call (on X11, shared-memory
+//   images of just those rectangles), once per frame, without vsync (the
+//   caller paces its frames). The surface needs no graphics driver and
+//   costs about one copy a frame more than the upload itself, where a
+//   renderer and a streaming texture cost a whole-window copy and
+//   composition per frame on a machine without graphics acceleration.
+//   After an expose the whole surface is presented again before the
+//   ExposeEvent is reported.
 //   Embedded draws into a foreign X11 window through a connection of our
 //   own (x11_display.h): it follows the window's size (ResizeEvent),
 //   reports its destruction (HostGoneEvent) and selects none of its input.
@@ -35,7 +39,7 @@
 // says whether they work); desktop capture needs an X server.
 //
 // Error codes of create_window: kSdlWindowFailed (SDL could not make the
-// window, its renderer or its texture), kSdlNoHostWindow (the foreign
+// window or its surface), kSdlNoHostWindow (the foreign
 // window does not exist, cannot be drawn into, or there is no X server).
 #include <memory>
 
