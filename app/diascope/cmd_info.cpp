@@ -19,7 +19,7 @@
 namespace diascope::cli {
 namespace {
 
-bool ParseScreen(const std::string& s, platform::ScreenSize& out) {
+bool ParseScreen(const std::string& s, TSize& out) {
   int w = 0, h = 0;
   char x = 0, extra = 0;
   if (std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 1 || h < 1)
@@ -68,7 +68,7 @@ int InfoOfPackage(const std::string& file) {
 
 int RunInfo(const std::vector<std::string>& args) {
   std::string file;
-  platform::ScreenSize screen;
+  TSize screen = platform::kDefaultScreenSize;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--screen") {
       if (i + 1 >= args.size() || !ParseScreen(args[i + 1], screen)) return Usage();

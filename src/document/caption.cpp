@@ -7,7 +7,7 @@ namespace diascope {
 
 using namespace show_stream;
 
-TCaption::TCaption() : Width(static_cast<int16_t>(platform::screen_size().width / 4)) {}
+TCaption::TCaption() : Width(static_cast<int16_t>(platform::screen_size().Width / 4)) {}
 
 void TCaption::CopyFrom(const TCaption& s) {
   Lines = s.Lines;

@@ -36,8 +36,7 @@ TSlideShow::TSlideShow(TSlideList* slides, platform::ImageList* thumbnails)
     own_slides_ = std::make_unique<TSlideList>();
     Slides = own_slides_.get();
   }
-  const platform::ScreenSize screen = platform::screen_size();
-  DesignSize = {screen.width, screen.height};
+  DesignSize = platform::screen_size();
   if (Thumbnails) {
     Thumbnails->SetSize(kThumbnailSize, kThumbnailSize);
     Thumbnails->AllocBy = kThumbnailGrowth;
@@ -174,8 +173,7 @@ bool TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t>
 
   --NewShowCounter;
   if (DesignSize.Width < 1 || DesignSize.Height < 1) {
-    const platform::ScreenSize screen = platform::screen_size();
-    DesignSize = {screen.width, screen.height};
+    DesignSize = platform::screen_size();
   }
   return true;
 }

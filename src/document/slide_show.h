@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/geometry.h"
 #include "document/slide.h"
 #include "document/style_sheet.h"
 #include "platform/graphics/bitmap.h"
@@ -45,12 +46,6 @@ class TSlideList {
   std::vector<TSlideEntry> Items;
 };
 
-struct TDesignSize {
-  int32_t Width = 0;
-  int32_t Height = 0;
-  bool operator==(const TDesignSize&) const = default;
-};
-
 // A slide show: its slides in order, its style sheet and the show-wide
 // settings, as a show file holds them.
 class TSlideShow {
@@ -66,7 +61,7 @@ class TSlideShow {
   bool LoopShow = false;
   std::string FileName;
   TSlideList* Slides;
-  TDesignSize DesignSize;  // the screen size at creation
+  TSize DesignSize;  // the screen size at creation
   std::unique_ptr<TStyleSheet> StyleSheet;
   platform::ImageList* Thumbnails;  // not owned
   bool KeepMouseCursor = false;

@@ -26,7 +26,7 @@ struct Scale {
 };
 
 // Target size over design size per axis; a design dimension of 0 makes both 1.
-Scale scale_of(TDesignSize design, int width, int height) {
+Scale scale_of(TSize design, int width, int height) {
   if (design.Width == 0 || design.Height == 0) return {};
   return {static_cast<long double>(width) / design.Width, static_cast<long double>(height) / design.Height};
 }
@@ -162,13 +162,13 @@ std::unique_ptr<Bitmap> RotatedCopy(const TSlide& slide, const TPicture& picture
   }
 }
 
-TRect PictureRect(const TSlide& slide, TDesignSize design, int target_width, int target_height) {
+TRect PictureRect(const TSlide& slide, TSize design, int target_width, int target_height) {
   Scale s = scale_of(design, target_width, target_height);
   if (IsMovieSlide(slide)) s = {};
   return picture_rect(slide, s, target_width, target_height);
 }
 
-void ComposeSlide(const TSlide& slide, TDesignSize design, Bitmap& target) {
+void ComposeSlide(const TSlide& slide, TSize design, Bitmap& target) {
   const int width = target.width(), height = target.height();
   Scale s = scale_of(design, width, height);
   TPicture holder;
@@ -181,7 +181,7 @@ void ComposeSlide(const TSlide& slide, TDesignSize design, Bitmap& target) {
   if (!slide.FileName.empty()) {
     // The loader is told the size the picture is drawn at (turned for a
     // quarter rotation), so that a JPEG decodes no larger than needed.
-    platform::DrawSize drawn{dest.Width(), dest.Height()};
+    TSize drawn{dest.Width(), dest.Height()};
     if (!movie && (slide.Rotation == TRotation::r90 || slide.Rotation == TRotation::r270))
       drawn = {dest.Height(), dest.Width()};
     status = LoadPicture(platform::ResolveShowPath(slide.FileName), holder, drawn).Status;

@@ -23,7 +23,7 @@ void ApplyStyleSheet(TSlide& target, const TSlide& source, const TStyleSheet& sh
 // overlay slide keeps every pixel its picture and captions do not cover.
 // A texture that exists but is no readable Windows bitmap raises
 // platform::ImageError before anything is drawn.
-void ComposeSlide(const TSlide& slide, TDesignSize design, platform::Bitmap& target);
+void ComposeSlide(const TSlide& slide, TSize design, platform::Bitmap& target);
 
 // Paints (0, 0)-(width, height) of the canvas with the background's colour,
 // its black hatch and its texture. The canvas's pen and brush stay as they
@@ -36,6 +36,6 @@ std::unique_ptr<platform::Bitmap> RotatedCopy(const TSlide& slide, const TPictur
 
 // Where the picture goes: the destination rectangle for a picture of the
 // slide on a target of the given size (scale factors 1 for movies).
-platform::TRect PictureRect(const TSlide& slide, TDesignSize design, int target_width, int target_height);
+platform::TRect PictureRect(const TSlide& slide, TSize design, int target_width, int target_height);
 
 }  // namespace diascope

@@ -47,7 +47,7 @@ void CheckBitmapSize(const std::vector<uint8_t>& b) {
 
 // A still-image kind: the content test first, then the built-in reader of
 // the kind. Raises on any failure; the caller turns it into status 7.
-void LoadStill(const std::string& name, uint8_t kind, TPicture& picture, platform::DrawSize drawn,
+void LoadStill(const std::string& name, uint8_t kind, TPicture& picture, TSize drawn,
                PictureLoadResult& result) {
   const std::vector<uint8_t> bytes = platform::ReadFileBytes(name);
   if (const auto format = platform::RecognisePackFormat(bytes)) {
@@ -82,7 +82,7 @@ void LoadStill(const std::string& name, uint8_t kind, TPicture& picture, platfor
 
 }  // namespace
 
-PictureLoadResult LoadPicture(const std::string& FileName, TPicture& Picture, platform::DrawSize drawn) {
+PictureLoadResult LoadPicture(const std::string& FileName, TPicture& Picture, TSize drawn) {
   PictureLoadResult result;
   if (!FileExists(FileName)) {
     result.Message = std::string(kFileNotAvailablePrefix) + FileName + kFileNotAvailableSuffix;

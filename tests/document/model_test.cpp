@@ -43,13 +43,13 @@ TEST(Document, NewSlideDefaults) {
 }
 
 TEST(Document, CaptionWidthAndDesignSizeFollowTheScreen) {
-  const platform::ScreenSize before = platform::screen_size();
+  const TSize before = platform::screen_size();
   platform::set_screen_size({1366, 700});
   TCaption c;
   TSlideShow show;
   platform::set_screen_size(before);
   EXPECT_EQ(c.Width, 341);
-  EXPECT_EQ(show.DesignSize, (TDesignSize{1366, 700}));
+  EXPECT_EQ(show.DesignSize, (TSize{1366, 700}));
 }
 
 TEST(Document, NewStyleSheetDefaults) {

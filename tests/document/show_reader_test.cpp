@@ -223,8 +223,7 @@ TEST(ShowReader, EveryVersionReadsWhatWasWritten) {
     EXPECT_TRUE(show.LoopShow);
     const uint8_t f = VersionFlags(v);
     EXPECT_EQ(show.KeepMouseCursor, (f & 1) != 0);
-    const platform::ScreenSize screen = platform::screen_size();
-    const TDesignSize want_size = (f & 8) ? TDesignSize{1280, 1024} : TDesignSize{screen.width, screen.height};
+    const TSize want_size = (f & 8) ? TSize{1280, 1024} : platform::screen_size();
     EXPECT_EQ(show.DesignSize, want_size);
     ASSERT_EQ(l.count(), 2);
     EXPECT_EQ(l.thumbnails->Count(), 1);
@@ -355,8 +354,7 @@ TEST(ShowReader, BareVersionHeaders) {
     const Loaded l = LoadBytes(bytes);
     EXPECT_TRUE(l.result);
     EXPECT_EQ(l.count(), 0);
-    const platform::ScreenSize screen = platform::screen_size();
-    EXPECT_EQ(l.show->DesignSize, (TDesignSize{screen.width, screen.height}));
+    EXPECT_EQ(l.show->DesignSize, platform::screen_size());
   }
   ShowWriter w(Version::v70);
   TStyleSheet ss;
@@ -381,11 +379,11 @@ TEST(ShowReader, MissingFile) {
 }
 
 TEST(ShowReader, CounterAndDesignSizeAfterALoad) {
-  const platform::ScreenSize before = platform::screen_size();
+  const TSize before = platform::screen_size();
   platform::set_screen_size({1600, 900});
   struct Case {
     int32_t w, h;
-    TDesignSize want;
+    TSize want;
   } cases[] = {
       {0, 600, {1600, 900}}, {800, 0, {1600, 900}}, {-3, -3, {1600, 900}}, {1, 1, {1, 1}}, {640, 480, {640, 480}}};
   for (const Case& c : cases) {

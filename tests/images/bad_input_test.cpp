@@ -342,7 +342,7 @@ TEST(BadInput, ProgressiveJpegWorkMemoryIsLimited) {
   ASSERT_EQ(jpg[sof + 9], 4);                                               // components
   for (size_t at : {sof + 5, sof + 7}) jpg[at] = 0x40, jpg[at + 1] = 0x00;  // 16384 high and wide
   const auto path = Write("huge-progressive.jpg", jpg).string();
-  for (const platform::DrawSize drawn : {platform::DrawSize{}, platform::DrawSize{64, 48}}) {
+  for (const TSize drawn : {TSize{}, TSize{64, 48}}) {
     TPicture p;
     const PictureLoadResult r = LoadPicture(path, p, drawn);
     EXPECT_EQ(r.Status, kPictureFailed);

@@ -81,7 +81,7 @@ int count_of(const Bitmap& b, uint32_t bgrx) {
 TEST(PictureRect, ScalesTruncatesAndCentres) {
   struct Case {
     const char* name;
-    TDesignSize design;
+    TSize design;
     int tw, th;
     bool center;
     int16_t top, left, width, height;

@@ -33,7 +33,7 @@ const char* MagickCoderFor(PackFormat format) {
 Bitmap ReadPackPicture(PackFormat format, std::span<const uint8_t> bytes) {
   // ImageMagick's own limits would refuse some absurd sizes with texts of
   // their own; where the header says the size plainly, ours speaks first.
-  if (const auto size = DeclaredPictureSize(format, bytes)) CheckPictureSize(size->width, size->height);
+  if (const auto size = DeclaredPictureSize(format, bytes)) CheckPictureSize(size->Width, size->Height);
   switch (format) {
     case PackFormat::RLA: return ReadRlaPicture(bytes);
     case PackFormat::Autodesk: return ReadAutodeskPicture(bytes);
