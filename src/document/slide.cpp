@@ -28,15 +28,6 @@ TSlide::TSlide(TSlideShow* show)
   Additional_Time = Transition->Milliseconds + 2500;
 }
 
-TSlide::~TSlide() {
-  Caption.reset();
-  Background.reset();
-  Transition.reset();
-  ForeSound.reset();
-  BackSound.reset();
-  Schedule.reset();
-}
-
 std::string TSlide::FilePathPart() const { return diascope::FilePathPart(FileName); }
 std::string TSlide::FileNamePart() const { return diascope::FileNamePart(FileName); }
 void TSlide::SetFilePathPart(std::string_view path) { FileName = WithFilePathPart(FileName, path); }
@@ -333,8 +324,6 @@ void TSlide::LoadOldRecord(ByteReader& r, uint8_t flags) {
 TClipBoardSlide::TClipBoardSlide(TSlideShow* show)
     : TSlide(show),
       Thumbnail(std::make_unique<platform::Bitmap>(kThumbnailSize, kThumbnailSize, platform::PixelFormat::pf32bit)) {}
-
-TClipBoardSlide::~TClipBoardSlide() { Thumbnail.reset(); }
 
 void TClipBoardSlide::Assign(const TSlide& source, bool with_thumbnail) {
   CopyFrom(source, with_thumbnail);

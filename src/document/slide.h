@@ -22,7 +22,7 @@ class TSlide {
  public:
   // `show` is the show the slide belongs to, or none for a working copy.
   explicit TSlide(TSlideShow* show = nullptr);
-  virtual ~TSlide();
+  virtual ~TSlide() = default;
   TSlide(const TSlide&) = delete;
   TSlide& operator=(const TSlide&) = delete;
 
@@ -71,7 +71,6 @@ class TSlide {
 class TClipBoardSlide : public TSlide {
  public:
   explicit TClipBoardSlide(TSlideShow* show = nullptr);
-  ~TClipBoardSlide() override;
 
   std::unique_ptr<platform::Bitmap> Thumbnail;  // 60 x 60
 

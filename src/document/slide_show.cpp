@@ -45,18 +45,12 @@ TSlideShow::TSlideShow(TSlideList* slides, platform::ImageList* thumbnails)
 }
 
 TSlideShow::~TSlideShow() {
-  // The show owns its slides even when the list is its creator's. They go
-  // first to last, and the list is emptied once afterwards: taking the
-  // entries off the front one at a time would cost time quadratic in their
-  // number, minutes for a file of a few megabytes of small slides.
-  for (TSlideEntry& e : Slides->Items) {
-    delete e.Slide;
-    e.Slide = nullptr;
-  }
+  // The show's slides go even when the list is its creator's, which gets
+  // it back empty. The list is emptied at once: taking the entries off the
+  // front one at a time would cost time quadratic in their number, minutes
+  // for a file of a few megabytes of small slides.
   Slides->Items.clear();
-  own_slides_.reset();
   if (Thumbnails) Thumbnails->Clear();
-  StyleSheet.reset();
 }
 
 std::string TSlideShow::FilePathPart() const { return diascope::FilePathPart(FileName); }
@@ -64,10 +58,13 @@ std::string TSlideShow::FileNamePart() const { return diascope::FileNamePart(Fil
 void TSlideShow::SetFilePathPart(std::string_view path) { FileName = WithFilePathPart(FileName, path); }
 void TSlideShow::SetFileNamePart(std::string_view name) { FileName = WithFileNamePart(FileName, name); }
 
-void TSlideShow::AddSlide(TSlide* slide, int index) {
+TSlide& TSlideShow::AddSlide(std::unique_ptr<TSlide> slide, int index) {
   if (index < 0) index = 0;
   if (index > Slides->Count()) index = Slides->Count();
-  Slides->Items.insert(Slides->Items.begin() + index, TSlideEntry{slide->FileNamePart(), slide});
+  TSlide& added = *slide;
+  std::string text = added.FileNamePart();
+  Slides->Items.insert(Slides->Items.begin() + index, TSlideEntry{std::move(text), std::move(slide)});
+  return added;
 }
 
 int TSlideShow::AddThumbnail(const platform::Bitmap* bitmap) {
@@ -165,7 +162,7 @@ bool TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t>
         TBackground& b = *slide->Background;
         if (b.Use_Texture && !b.Texture.empty()) b.Texture = FilePathPart() + b.Texture.substr(SplitPoint(b.Texture));
       }
-      AddSlide(slide.release(), Slides->Count());
+      AddSlide(std::move(slide), Slides->Count());
     }
   } catch (const ReadError& e) {
     throw LoadError(e.what());

@@ -31,16 +31,18 @@ inline constexpr const char* kProductName = "Vorantellisquade";
 extern int32_t NewShowCounter;
 
 // An entry of the slide list: the slide's file name part when it was added,
-// and the slide. The list does not own the slides; the show does.
+// and the slide.
 struct TSlideEntry {
   std::string Text;
-  TSlide* Slide = nullptr;
+  std::unique_ptr<TSlide> Slide;
 };
 
+// The slides of a show. The list may be its creator's, but its slides
+// always belong to the show that added them (see ~TSlideShow).
 class TSlideList {
  public:
   int Count() const { return static_cast<int>(Items.size()); }
-  TSlide* Slide(int index) const { return Items[static_cast<size_t>(index)].Slide; }
+  TSlide* Slide(int index) const { return Items[static_cast<size_t>(index)].Slide.get(); }
   const std::string& Text(int index) const { return Items[static_cast<size_t>(index)].Text; }
 
   std::vector<TSlideEntry> Items;
@@ -80,9 +82,8 @@ class TSlideShow {
   // the file has been found and read.
   bool LoadFromBytes(const std::string& file_name, std::span<const uint8_t> bytes);
 
-  // Inserts the slide at `index` (0 first, Count() appends); the show takes
-  // ownership.
-  void AddSlide(TSlide* slide, int index);
+  // Inserts the slide at `index` (0 first, Count() appends) and returns it.
+  TSlide& AddSlide(std::unique_ptr<TSlide> slide, int index);
 
   // Adds a thumbnail picture to the list: its index, or -1 (no list, no
   // picture, or no room even after rebuilding the list).

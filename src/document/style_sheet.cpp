@@ -21,13 +21,6 @@ TStyleSheet::TStyleSheet()
   for (int n = 0; n < kTransitionCount; ++n) RandomTransitions[n] = static_cast<uint8_t>(n);
 }
 
-TStyleSheet::~TStyleSheet() {
-  Caption.reset();
-  Background.reset();
-  Transition.reset();
-  for (auto& c : HeaderCaptions) c.reset();
-}
-
 TSlideDurationType StyleSheetDurationOf60(uint8_t stored) {
   switch (stored) {
     case 0: return TSlideDurationType::sdEnterPressed;

@@ -18,7 +18,6 @@ namespace diascope {
 class TStyleSheet {
  public:
   TStyleSheet();
-  ~TStyleSheet();
   TStyleSheet(const TStyleSheet&) = delete;
   TStyleSheet& operator=(const TStyleSheet&) = delete;
 

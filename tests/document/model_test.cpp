@@ -171,9 +171,8 @@ TEST(Document, ThumbnailsGetTheNextIndexAndComeBack) {
     EXPECT_EQ(show.AddThumbnail(&b), i);
   }
   EXPECT_EQ(show.AddThumbnail(nullptr), -1);
-  TSlide* s = new TSlide(&show);
+  TSlide* s = &show.AddSlide(std::make_unique<TSlide>(&show), 0);
   s->ThumbnailIndex = 3;
-  show.AddSlide(s, 0);
   Bitmap out(5, 5, platform::PixelFormat::pf24bit);
   TSlideShow::GetThumbnail(*s, out);
   EXPECT_EQ(out.width(), 60);
@@ -197,14 +196,11 @@ TEST(Document, FullThumbnailListIsRebuiltFromTheSlidesThatUseIt) {
     const Bitmap b = Solid(0x10 + i);
     show.AddThumbnail(&b);
   }
-  TSlide* a = new TSlide(&show);
-  TSlide* b = new TSlide(&show);
-  TSlide* none = new TSlide(&show);
+  TSlide* a = &show.AddSlide(std::make_unique<TSlide>(&show), 0);
+  TSlide* none = &show.AddSlide(std::make_unique<TSlide>(&show), 1);
+  TSlide* b = &show.AddSlide(std::make_unique<TSlide>(&show), 2);
   a->ThumbnailIndex = 3;
   b->ThumbnailIndex = 1;
-  show.AddSlide(a, 0);
-  show.AddSlide(none, 1);
-  show.AddSlide(b, 2);
   platform::ScopedMessageBoxRecorder boxes;
   const Bitmap extra = Solid(0x99);
   EXPECT_EQ(show.AddThumbnail(&extra), 2);
@@ -222,8 +218,7 @@ TEST(Document, ThumbnailListThatStaysFullSaysSo) {
   ImageList list;
   TSlideShow show(nullptr, &list);
   list.SetCapacityLimit(1);
-  TSlide* a = new TSlide(&show);
-  show.AddSlide(a, 0);
+  TSlide* a = &show.AddSlide(std::make_unique<TSlide>(&show), 0);
   const Bitmap first = Solid(1);
   a->ThumbnailIndex = static_cast<int16_t>(show.AddThumbnail(&first));
   platform::ScopedMessageBoxRecorder boxes;
@@ -240,8 +235,7 @@ TEST(Document, ThumbnailListThatStaysFullSaysSo) {
 TEST(Document, ClipBoardSlideCarriesItsOwnThumbnail) {
   ImageList list;
   TSlideShow show(nullptr, &list);
-  TSlide* s = new TSlide(&show);
-  show.AddSlide(s, 0);
+  TSlide* s = &show.AddSlide(std::make_unique<TSlide>(&show), 0);
   const Bitmap pic = Solid(0x777777);
   s->ThumbnailIndex = static_cast<int16_t>(show.AddThumbnail(&pic));
 
@@ -275,12 +269,12 @@ TEST(Document, ShowDestroysItsSlidesButNotAGivenList) {
   {
     TSlideShow show(&list, &thumbs);
     EXPECT_FALSE(show.OwnsSlideList);
-    auto* first = new TSlide(&show);
+    auto first = std::make_unique<TSlide>(&show);
     first->FileName = "C:\\x\\First.JPG";
-    show.AddSlide(first, 0);
-    auto* zeroth = new TSlide(&show);
+    show.AddSlide(std::move(first), 0);
+    auto zeroth = std::make_unique<TSlide>(&show);
     zeroth->FileName = "Zero.bmp";
-    show.AddSlide(zeroth, 0);
+    show.AddSlide(std::move(zeroth), 0);
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.Text(0), "zero.bmp");
     EXPECT_EQ(list.Text(1), "first.jpg");

@@ -427,8 +427,7 @@ TEST(ComposeSlide, ScalesTheCaptionFontAndDrawsHeaderCaptionsWhateverShowCaption
   header.Lines = {"Header"};
   header.Font.Name = "Arial";
   header.BackColor = RGB(0, 0, 0xFF);  // a blue box, centred at the top edge
-  TSlide* s = new TSlide(&show);
-  show.AddSlide(s, 0);
+  TSlide* s = &show.AddSlide(std::make_unique<TSlide>(&show), 0);
   s->Caption->Lines = {"Scaled caption"};
   s->Caption->Font.Name = "Arial";
   s->Caption->Font.Height = -20;
@@ -454,8 +453,6 @@ TEST(ComposeSlide, ScalesTheCaptionFontAndDrawsHeaderCaptionsWhateverShowCaption
   EXPECT_EQ(green.Left, 100);
   EXPECT_EQ(green.Top, 200);
   EXPECT_EQ(green.Bottom, 200 + l->height);
-  show.Slides->Items.clear();
-  delete s;
 }
 
 TEST(ComposeSlide, MovieFramesAreDrawnAtTheirDesignSize) {
