@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/byte_reader.h"
+#include "document/load_context.h"
 #include "common/color.h"
 #include "platform/graphics/font.h"
 
@@ -32,7 +33,7 @@ class TCaption {
   uint8_t FontFlag = 0;
 
   void CopyFrom(const TCaption& source);
-  void LoadFromStream(ByteReader& reader, uint8_t flags);
+  void LoadFromStream(ByteReader& reader, const LoadContext& load);
 };
 
 }  // namespace diascope

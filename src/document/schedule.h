@@ -1,5 +1,6 @@
 #pragma once
 #include "common/byte_reader.h"
+#include "document/load_context.h"
 #include "common/datetime.h"
 #include "document/document_types.h"
 
@@ -37,7 +38,7 @@ class TSchedule {
 
   void CopyFrom(const TSchedule& source);
   // The 7.0 schedule record.
-  void LoadFromStream(ByteReader& reader, uint8_t flags);
+  void LoadFromStream(ByteReader& reader, const LoadContext& load);
 };
 
 }  // namespace diascope

@@ -65,11 +65,11 @@ void TSlide::CopyFrom(const TSlide& s, bool with_thumbnail) {
   SlideNumber = s.SlideNumber;
 }
 
-void TSlide::LoadFromStream(ByteReader& r, uint8_t flags) {
-  if (flags & kFlagStyleSheet)
-    LoadVariableRecord(r, flags);
+void TSlide::LoadFromStream(ByteReader& r, const LoadContext& load) {
+  if (load.Flags & kFlagStyleSheet)
+    LoadVariableRecord(r, load);
   else
-    LoadOldRecord(r, flags);
+    LoadOldRecord(r, load);
 }
 
 namespace {
@@ -117,9 +117,9 @@ void ConvertDuration60(TSlide& s, uint8_t stored) {
 
 }  // namespace
 
-void TSlide::LoadVariableRecord(ByteReader& r, uint8_t flags) {
-  const bool is70 = flags & kFlag70;
-  Background->LoadFromStream(r, flags);
+void TSlide::LoadVariableRecord(ByteReader& r, const LoadContext& load) {
+  const bool is70 = load.Is70();
+  Background->LoadFromStream(r, load);
   ReadBool(r, Center);
   Transition->LoadFromStream(r, is70);
   uint8_t duration = static_cast<uint8_t>(Duration);
@@ -132,18 +132,18 @@ void TSlide::LoadVariableRecord(ByteReader& r, uint8_t flags) {
   ReadPlain(r, PictureTop);
   ReadPlain(r, PictureLeft);
   ReadBool(r, Show_Caption);
-  Caption->LoadFromStream(r, flags);
+  Caption->LoadFromStream(r, load);
   if (is70) {
-    ForeSound->LoadFromStream(r, flags);
-    BackSound->LoadFromStream(r, flags);
-    Schedule->LoadFromStream(r, flags);
+    ForeSound->LoadFromStream(r, load);
+    BackSound->LoadFromStream(r, load);
+    Schedule->LoadFromStream(r, load);
     Duration = static_cast<TSlideDurationType>(duration);
   } else {
     ReadBool(r, ForeSound->Play_Sound);
     std::string sound_folder = ReadWrappedString(r);
     const std::string sound_name = ReadWrappedString(r);
     ReadBool(r, ForeSound->Loop);
-    if (RelocateMedia) sound_folder = LoadFolder;
+    if (load.RelocateMedia) sound_folder = load.LoadFolder;
     ForeSound->FileName = TrimBlanks(sound_folder) + TrimBlanks(sound_name);
     ConvertDuration60(*this, duration);
   }
@@ -270,7 +270,7 @@ struct OldRecord {
 
 }  // namespace
 
-void TSlide::LoadOldRecord(ByteReader& r, uint8_t flags) {
+void TSlide::LoadOldRecord(ByteReader& r, const LoadContext& load) {
   OldRecord rec;
   // A record cut short by the end of the file keeps zeros where bytes are
   // missing; the caption lines after it then end the load.
@@ -301,7 +301,7 @@ void TSlide::LoadOldRecord(ByteReader& r, uint8_t flags) {
   Additional_Time = 3000 + 1000 * rec.i16(1108);
   const bool has_thumbnail = rec.u32(1112) != 0;
 
-  if (flags & kFlagSpareByte) r.skip_some(1);
+  if (load.Flags & kFlagSpareByte) r.skip_some(1);
   if (has_thumbnail) {
     int32_t length = 0;
     ReadPlain(r, length);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/byte_reader.h"
+#include "document/load_context.h"
 #include "document/background.h"
 #include "document/caption.h"
 #include "document/document_types.h"
@@ -59,11 +60,11 @@ class TSlide {
   // A slide record of a show file: the variable layout when the flags have
   // the style-sheet bit, else the old fixed one. A thumbnail is added to
   // the show's list while the record is read.
-  void LoadFromStream(ByteReader& reader, uint8_t flags);
+  void LoadFromStream(ByteReader& reader, const LoadContext& load);
 
  private:
-  void LoadVariableRecord(ByteReader& reader, uint8_t flags);
-  void LoadOldRecord(ByteReader& reader, uint8_t flags);
+  void LoadVariableRecord(ByteReader& reader, const LoadContext& load);
+  void LoadOldRecord(ByteReader& reader, const LoadContext& load);
 };
 
 // A slide that carries its own thumbnail picture instead of an entry in a

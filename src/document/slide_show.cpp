@@ -118,19 +118,20 @@ bool TSlideShow::LoadFromFile(const std::string& name) {
                           platform::MessageIcon::Error);
     return false;
   }
-  LoadFolder = name.substr(0, SplitPoint(name));
   // Only a plain file is read: a device or pipe could stream for ever.
   if (!fs::is_regular_file(status)) throw LoadError(kCannotOpenFile + name);
   return LoadFromBytes(name, ReadWholeFile(name));
 }
 
 bool TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t> bytes) {
-  LoadFolder = name.substr(0, SplitPoint(name));
+  LoadContext load;
+  load.LoadFolder = name.substr(0, SplitPoint(name));
   ByteReader r(bytes);
 
   std::array<uint8_t, kShowHeaderSize> header{};
   r.some(header.data(), header.size());
-  const uint8_t flags = VersionFlags(header);
+  load.Flags = VersionFlags(header);
+  const uint8_t flags = load.Flags;
   if (flags == 0) {
     platform::message_beep(platform::MessageIcon::Warning);
     platform::message_box(
@@ -140,7 +141,7 @@ bool TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t>
   }
   FileName = name;
   LoopShow = header[41] != 0;
-  RelocateMedia = header[42] != 0;
+  load.RelocateMedia = header[42] != 0;
 
   try {
     if (flags & kFlagUnusedBlock) r.skip_some(5);
@@ -149,15 +150,15 @@ bool TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t>
       ReadPlain(r, DesignSize.Height);
     }
     if (flags & kFlag70) ReadBool(r, KeepMouseCursor);
-    if (flags & kFlagStyleSheet) StyleSheet->LoadFromStream(r, flags);
+    if (flags & kFlagStyleSheet) StyleSheet->LoadFromStream(r, load);
     TBackground& sheet_background = *StyleSheet->Background;
-    if (RelocateMedia && sheet_background.Use_Texture)
+    if (load.RelocateMedia && sheet_background.Use_Texture)
       sheet_background.Texture = FilePathPart() + sheet_background.Texture.substr(SplitPoint(sheet_background.Texture));
 
     while (!r.at_end()) {
       auto slide = std::make_unique<TSlide>(this);
-      slide->LoadFromStream(r, flags);
-      if (RelocateMedia) {
+      slide->LoadFromStream(r, load);
+      if (load.RelocateMedia) {
         if (!slide->FileNamePart().empty()) slide->SetFilePathPart(FilePathPart());
         TBackground& b = *slide->Background;
         if (b.Use_Texture && !b.Texture.empty()) b.Texture = FilePathPart() + b.Texture.substr(SplitPoint(b.Texture));

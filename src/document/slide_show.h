@@ -28,6 +28,7 @@ inline constexpr const char* kOfProduct = " of ";
 inline constexpr const char* kProductName = "Vorantellisquade";
 
 // Counts shows made and never loaded; new shows are named after it.
+// Process-wide (common/process_values.h); UI thread only.
 extern int32_t NewShowCounter;
 
 // An entry of the slide list: the slide's file name part when it was added,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/byte_reader.h"
+#include "document/load_context.h"
 #include "document/background.h"
 #include "document/caption.h"
 #include "document/document_types.h"
@@ -30,7 +31,7 @@ class TStyleSheet {
   std::vector<uint8_t> RandomTransitions;  // 0, 1, ..., 165
 
   // The style sheet record. Its background may also be a bare colour.
-  void LoadFromStream(ByteReader& reader, uint8_t flags);
+  void LoadFromStream(ByteReader& reader, const LoadContext& load);
 };
 
 // Before 7.0 the duration byte had other meanings; these map it.

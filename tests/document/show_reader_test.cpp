@@ -340,7 +340,6 @@ TEST(ShowReader, HeadersThatAreNotShowFiles) {
     EXPECT_EQ(l.count(), 0);
     EXPECT_NE(l.show->FileName, l.path);     // the show is left as it was
     EXPECT_EQ(NewShowCounter, counter + 1);  // made, never loaded
-    EXPECT_EQ(LoadFolder, l.path.substr(0, l.path.size() - std::string("Not A Show.bld").size()));
   }
 }
 
