@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::ImageList thumbnails;
   TSlideShow show(nullptr, &thumbnails);
   try {
-    show.LoadFromBytes("/nonexistent/fuzz/Show.sho", std::span<const uint8_t>(data, size));
+    (void)show.LoadFromBytes("/nonexistent/fuzz/Show.sho", std::span<const uint8_t>(data, size));
   } catch (const LoadError&) {
   }
   platform::Bitmap target(160, 120, platform::PixelFormat::pf32bit);

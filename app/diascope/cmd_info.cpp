@@ -13,6 +13,7 @@
 #include "document/slide_show.h"
 #include "package/package_layout.h"
 #include "package/play_free_standing_form.h"
+#include "package/show_messages.h"
 #include "platform/graphics/image_list.h"
 #include "platform/system/screen.h"
 
@@ -88,7 +89,7 @@ int RunInfo(const std::vector<std::string>& args) {
   int status = 0;
   try {
     // Message boxes of the load go to stderr, prefixed by their caption.
-    if (!show.LoadFromFile(file)) return 1;
+    if (!LoadShowReporting(show, file)) return 1;
   } catch (const LoadError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     status = 2;

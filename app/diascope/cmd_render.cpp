@@ -22,6 +22,7 @@
 #include "document/slide_show.h"
 #include "package/package_layout.h"
 #include "package/play_free_standing_form.h"
+#include "package/show_messages.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/image_list.h"
 #include "platform/graphics/png_io.h"
@@ -232,7 +233,7 @@ int RunRender(const std::vector<std::string>& args) {
   int load_status = 0;
   try {
     // A file that is no show has had its message on stderr.
-    if (!show.LoadFromFile(job->file)) return 1;
+    if (!LoadShowReporting(show, job->file)) return 1;
   } catch (const LoadError& e) {
     // What was read before the damage is still rendered.
     std::fprintf(stderr, "%s\n", e.what());

@@ -1,7 +1,6 @@
 #include "document/slide_show.h"
 
 #include <array>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -9,7 +8,7 @@
 #include "document/load_error.h"
 #include "document/show_stream.h"
 #include "document/show_version.h"
-#include "platform/system/message_box.h"
+#include "platform/system/files.h"
 #include "platform/system/program_folder.h"
 #include "platform/system/screen.h"
 
@@ -83,7 +82,7 @@ int TSlideShow::AddThumbnail(const platform::Bitmap* bitmap) {
   Thumbnails->ReplaceImages(rebuilt);
   index = Thumbnails->Add(*bitmap);
   if (index >= 0) return index;
-  platform::message_box(kThumbnailCapacityText, kThumbnailCapacityCaption, platform::MessageIcon::Error);
+  Notices.push_back(Error{kThumbnailCapacityCode, kThumbnailCapacityText});
   return -1;
 }
 
@@ -109,21 +108,17 @@ std::vector<uint8_t> ReadWholeFile(const std::string& name) {
 
 }  // namespace
 
-bool TSlideShow::LoadFromFile(const std::string& name) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status status = fs::status(name, ec);
-  if (ec || !fs::exists(status) || fs::is_directory(status)) {
-    platform::message_box(std::string(kMissingFileBefore) + name + kMissingFileAfter, kMissingFileCaption,
-                          platform::MessageIcon::Error);
-    return false;
+Status TSlideShow::LoadFromFile(const std::string& name) {
+  const platform::FileKind kind = platform::file_kind(name);
+  if (!platform::opens_as_file(kind)) {
+    return Error{kShowFileMissingCode, std::string(kMissingFileBefore) + name + kMissingFileAfter};
   }
   // Only a plain file is read: a device or pipe could stream for ever.
-  if (!fs::is_regular_file(status)) throw LoadError(kCannotOpenFile + name);
+  if (kind != platform::FileKind::Regular) throw LoadError(kCannotOpenFile + name);
   return LoadFromBytes(name, ReadWholeFile(name));
 }
 
-bool TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t> bytes) {
+Status TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t> bytes) {
   LoadContext load;
   load.LoadFolder = name.substr(0, SplitPoint(name));
   ByteReader r(bytes);
@@ -133,11 +128,8 @@ bool TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t>
   load.Flags = VersionFlags(header);
   const uint8_t flags = load.Flags;
   if (flags == 0) {
-    platform::message_beep(platform::MessageIcon::Warning);
-    platform::message_box(
-        std::string(kNotAShowFileBefore) + name + kNotAShowFile + kLaterVersion + kOfProduct + kProductName,
-        platform::application_title(), platform::MessageIcon::None);
-    return false;
+    return Error{kNotAShowFileCode,
+                 std::string(kNotAShowFileBefore) + name + kNotAShowFile + kLaterVersion + kOfProduct + kProductName};
   }
   FileName = name;
   LoopShow = header[41] != 0;
@@ -173,7 +165,7 @@ bool TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t>
   if (DesignSize.Width < 1 || DesignSize.Height < 1) {
     DesignSize = platform::screen_size();
   }
-  return true;
+  return {};
 }
 
 }  // namespace diascope

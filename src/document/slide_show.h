@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/geometry.h"
+#include "common/result.h"
 #include "document/slide.h"
 #include "document/style_sheet.h"
 #include "platform/graphics/bitmap.h"
@@ -14,7 +15,12 @@
 
 namespace diascope {
 
-// The texts of the show's messages.
+// What the show has to tell the user: the code of each Error it returns,
+// and the texts. The show itself shows nothing; the program's top layer
+// puts these into message boxes (package/show_messages.h).
+inline constexpr int kShowFileMissingCode = 1;
+inline constexpr int kNotAShowFileCode = 2;
+inline constexpr int kThumbnailCapacityCode = 3;
 inline constexpr const char* kThumbnailCapacityText =
     "The thumbnail image capacity has been exceeded. Remaining thumbnails will be blank.";
 inline constexpr const char* kThumbnailCapacityCaption = "Thumbnail Capacity Exceeded";
@@ -75,20 +81,27 @@ class TSlideShow {
   void SetFilePathPart(std::string_view path);
   void SetFileNamePart(std::string_view name);
 
-  // Reads a show file into this (new) show. False, after a message box,
-  // when the file does not exist or is not a show file; a damaged record
-  // raises LoadError, leaving what was read before it in the show.
-  bool LoadFromFile(const std::string& file_name);
+  // Reads a show file into this (new) show. An Error (kShowFileMissingCode,
+  // kNotAShowFileCode, with the message's text) when the file does not exist or
+  // is not a show file; a damaged record raises LoadError, leaving what was
+  // read before it in the show.
+  Status LoadFromFile(const std::string& file_name);
   // The same for a file whose bytes are already in memory: everything after
   // the file has been found and read.
-  bool LoadFromBytes(const std::string& file_name, std::span<const uint8_t> bytes);
+  Status LoadFromBytes(const std::string& file_name, std::span<const uint8_t> bytes);
 
   // Inserts the slide at `index` (0 first, Count() appends) and returns it.
   TSlide& AddSlide(std::unique_ptr<TSlide> slide, int index);
 
   // Adds a thumbnail picture to the list: its index, or -1 (no list, no
-  // picture, or no room even after rebuilding the list).
+  // picture, or no room even after rebuilding the list; the last also adds
+  // a kThumbnailCapacityCode notice).
   int AddThumbnail(const platform::Bitmap* bitmap);
+
+  // What the user is to be told of since the caller last looked, oldest
+  // first: things that went wrong without ending the load. The caller
+  // shows them and clears the list.
+  std::vector<Error> Notices;
 
   // Makes `bitmap` a 60 x 60 copy of the slide's thumbnail; left black when
   // the slide has none.

@@ -6,10 +6,12 @@
 // bar are kept only as values.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/image_list.h"
+#include "platform/system/files.h"
 #include "platform/zip/zip_master.h"
 
 namespace diascope {
@@ -83,7 +85,19 @@ class TPlayFreeStandingForm {
   const std::string& LoadErrorText() const { return load_error_; }
 
  private:
+  struct RunFiles;
+  class CleanupGuard;
+
+  // The phases of a run, in order. The first four fail silently (false or
+  // nothing), leaving what they wrote; from the extraction on, the clean-up
+  // guard removes everything however the run ends.
   LaunchOutcome UnpackAndRun(const std::string& program_file);
+  bool OpenRunFolder(const std::string& program_file, RunFiles& run);
+  bool WriteArchive(const platform::FileDescriptor& program, RunFiles& run);
+  bool OpenArchive(RunFiles& run);
+  // The error code of the extraction, or nothing when there is no show file.
+  std::optional<int> ExtractAtStart(RunFiles& run);
+  LaunchOutcome LoadAndRun(const std::string& show_file);
   void OnProgress(const platform::ZipProgress& progress);
 
   ShowRunners runners_;

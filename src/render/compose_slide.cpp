@@ -1,7 +1,5 @@
 #include "render/compose_slide.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <new>
@@ -9,6 +7,7 @@
 #include "common/numeric.h"
 #include "platform/graphics/bmp_reader.h"
 #include "platform/images/image_error.h"
+#include "platform/system/files.h"
 #include "platform/system/path_resolver.h"
 #include "render/caption_draw.h"
 #include "render/picture_loader.h"
@@ -45,11 +44,6 @@ TRect picture_rect(const TSlide& slide, Scale s, int target_width, int target_he
     l = Trunc((static_cast<long double>(target_width) - w) / 2);
   }
   return {clamp32(l), clamp32(t), clamp32(l + w), clamp32(t + h)};
-}
-
-bool file_exists(const std::string& name) {
-  struct stat st;
-  return !name.empty() && ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -108,7 +102,7 @@ void DrawBackground(const TBackground& background, Canvas& canvas, int width, in
   // Show paths name files without regard to case.
   const std::string texture_path =
       background.Use_Texture && !overlay ? platform::ResolveShowPath(background.Texture) : std::string();
-  if (!texture_path.empty() && file_exists(texture_path)) {
+  if (!texture_path.empty() && platform::opens_as_file(platform::file_kind(texture_path))) {
     // Textures are Windows bitmap files and nothing else.
     const std::vector<uint8_t> bytes = platform::ReadFileBytes(texture_path);
     const std::optional<platform::BmpHeader> header = platform::read_bmp_header(bytes);

@@ -1,7 +1,5 @@
 #include "render/picture_loader.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <exception>
 
@@ -12,16 +10,12 @@
 #include "platform/images/metafile.h"
 #include "platform/images/movie_frame.h"
 #include "platform/images/pack_reader.h"
+#include "platform/system/files.h"
 #include "platform/system/message_box.h"
 #include "render/picture_extension.h"
 
 namespace diascope {
 namespace {
-
-bool FileExists(const std::string& name) {
-  struct stat st;
-  return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
 
 // The bitmap reader refuses absurd sizes as damage; a file whose header
 // asks for more than the picture size limit is told so in plain words.
@@ -84,7 +78,7 @@ void LoadStill(const std::string& name, uint8_t kind, TPicture& picture, TSize d
 
 PictureLoadResult LoadPicture(const std::string& FileName, TPicture& Picture, TSize drawn) {
   PictureLoadResult result;
-  if (!FileExists(FileName)) {
+  if (!platform::opens_as_file(platform::file_kind(FileName))) {
     result.Message = std::string(kFileNotAvailablePrefix) + FileName + kFileNotAvailableSuffix;
     result.Status = kPictureFailed;
     return result;

@@ -201,10 +201,9 @@ TEST(Document, FullThumbnailListIsRebuiltFromTheSlidesThatUseIt) {
   TSlide* b = &show.AddSlide(std::make_unique<TSlide>(&show), 2);
   a->ThumbnailIndex = 3;
   b->ThumbnailIndex = 1;
-  platform::ScopedMessageBoxRecorder boxes;
   const Bitmap extra = Solid(0x99);
   EXPECT_EQ(show.AddThumbnail(&extra), 2);
-  EXPECT_TRUE(boxes.calls.empty());
+  EXPECT_TRUE(show.Notices.empty());
   EXPECT_EQ(a->ThumbnailIndex, 0);
   EXPECT_EQ(b->ThumbnailIndex, 1);
   EXPECT_EQ(none->ThumbnailIndex, -1);
@@ -221,13 +220,11 @@ TEST(Document, ThumbnailListThatStaysFullSaysSo) {
   TSlide* a = &show.AddSlide(std::make_unique<TSlide>(&show), 0);
   const Bitmap first = Solid(1);
   a->ThumbnailIndex = static_cast<int16_t>(show.AddThumbnail(&first));
-  platform::ScopedMessageBoxRecorder boxes;
   const Bitmap second = Solid(2);
   EXPECT_EQ(show.AddThumbnail(&second), -1);
-  ASSERT_EQ(boxes.calls.size(), 1u);
-  EXPECT_EQ(boxes.calls[0].caption, "Thumbnail Capacity Exceeded");
-  EXPECT_EQ(boxes.calls[0].text, "The thumbnail image capacity has been exceeded. Remaining thumbnails will be blank.");
-  EXPECT_EQ(boxes.calls[0].icon, platform::MessageIcon::Error);
+  ASSERT_EQ(show.Notices.size(), 1u);
+  EXPECT_EQ(show.Notices[0].code, kThumbnailCapacityCode);
+  EXPECT_EQ(show.Notices[0].text, "The thumbnail image capacity has been exceeded. Remaining thumbnails will be blank.");
   EXPECT_EQ(a->ThumbnailIndex, 0);  // still its picture after the rebuild
   EXPECT_EQ(list.Image(0)->row32(0)[0], 1u);
 }

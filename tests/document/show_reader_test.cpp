@@ -217,7 +217,8 @@ TEST(ShowReader, EveryVersionReadsWhatWasWritten) {
     }
     const Loaded l = LoadBytes(w.bytes());
     ASSERT_TRUE(l.result) << l.error.value_or("");
-    EXPECT_TRUE(l.boxes.empty());
+    EXPECT_FALSE(l.refused);
+    EXPECT_TRUE(l.show->Notices.empty());
     const TSlideShow& show = *l.show;
     EXPECT_EQ(show.FileName, l.path);
     EXPECT_TRUE(show.LoopShow);
@@ -332,11 +333,10 @@ TEST(ShowReader, HeadersThatAreNotShowFiles) {
     const Loaded l = LoadBytes(c.bytes, "Not A Show.bld");
     EXPECT_FALSE(l.result);
     EXPECT_FALSE(l.error);
-    ASSERT_EQ(l.boxes.size(), 1u);
-    EXPECT_EQ(l.boxes[0].text,
+    ASSERT_TRUE(l.refused);
+    EXPECT_EQ(l.refused->code, kNotAShowFileCode);
+    EXPECT_EQ(l.refused->text,
               "File " + l.path + " is not a slide show file or is from a later version of Vorantellisquade");
-    EXPECT_EQ(l.boxes[0].caption, platform::application_title());
-    EXPECT_EQ(l.beeps, std::vector<platform::MessageIcon>{platform::MessageIcon::Warning});
     EXPECT_EQ(l.count(), 0);
     EXPECT_NE(l.show->FileName, l.path);     // the show is left as it was
     EXPECT_EQ(NewShowCounter, counter + 1);  // made, never loaded
@@ -368,11 +368,9 @@ TEST(ShowReader, MissingFile) {
   for (const std::string& path : {folder + "Nothing.bld", folder}) {
     const Loaded l = LoadPath(path);
     EXPECT_FALSE(l.result);
-    ASSERT_EQ(l.boxes.size(), 1u);
-    EXPECT_EQ(l.boxes[0].caption, "Missing File");
-    EXPECT_EQ(l.boxes[0].text, "Slide Show file " + path + " cannot be found.");
-    EXPECT_EQ(l.boxes[0].icon, platform::MessageIcon::Error);
-    EXPECT_TRUE(l.beeps.empty());
+    ASSERT_TRUE(l.refused);
+    EXPECT_EQ(l.refused->code, kShowFileMissingCode);
+    EXPECT_EQ(l.refused->text, "Slide Show file " + path + " cannot be found.");
   }
   std::filesystem::remove_all(folder);
 }
@@ -906,7 +904,7 @@ TEST(ShowReader, ErrorsLeaveWhatWasReadBefore) {
     const Loaded l = LoadBytes(w->bytes());
     ASSERT_TRUE(l.error);
     EXPECT_EQ(*l.error, c.error);
-    EXPECT_TRUE(l.boxes.empty());
+    EXPECT_FALSE(l.refused);
     EXPECT_EQ(l.show->FileName, l.path);
     EXPECT_TRUE(l.show->LoopShow);
     EXPECT_EQ(l.show->DesignSize.Width, 0);
@@ -953,7 +951,7 @@ TEST(ShowReader, OnlyPlainFilesAreRead) {
   const Loaded l = LoadPath(path);
   ASSERT_TRUE(l.error);
   EXPECT_EQ(*l.error, "Cannot open file " + path);
-  EXPECT_TRUE(l.boxes.empty());
+  EXPECT_FALSE(l.refused);
   std::filesystem::remove_all(folder);
 }
 
