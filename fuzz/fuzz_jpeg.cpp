@@ -20,11 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool large = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > (uint64_t{1} << 22);
   for (const TSize drawn : {TSize{13, 9}, TSize{}}) {
     if (large && drawn.IsEmpty()) continue;
-    try {
-      const platform::JpegPicture p = platform::ReadJpeg(bytes, drawn);
-      sink = sink + fuzz::Checksum(p.pixels);
-    } catch (const platform::ImageError&) {
-    }
+    if (const Result<platform::JpegPicture> p = platform::ReadJpeg(bytes, drawn))
+      sink = sink + fuzz::Checksum(p->pixels);
   }
   (void)sink;
   return 0;

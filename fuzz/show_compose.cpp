@@ -105,11 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TSlide& slide = *show.Slides->Slide(i);
     TSlide working;
     ApplyStyleSheet(working, slide, *show.StyleSheet);
-    try {
-      ComposeSlide(working, show.DesignSize, target);
-    } catch (const platform::ImageError&) {
-      // A texture that is no readable bitmap: the system's own error.
-    }
+    // A texture that is no readable bitmap gives the system's own error.
+    (void)ComposeSlide(working, show.DesignSize, target);
   }
   return 0;
 }

@@ -113,22 +113,23 @@ std::optional<Job> ParseArgs(const std::vector<std::string>& args) {
 
 // Composes slide `index` (0-based) into `target`, extracting its files from
 // the package first when there is one. False, with a message, when the
-// composition raised; the target then keeps what it had.
+// composition failed; the target then keeps what it had.
 bool Compose(TSlideShow& show, int index, platform::TZipMaster* zip, Bitmap& target) {
   const TSlide& slide = *show.Slides->Slide(index);
   TSlide working;
   ApplyStyleSheet(working, slide, *show.StyleSheet);
   std::vector<std::string> extracted;
   if (zip) extracted = ExtractSlideFiles(working, *zip, false);
-  bool ok = true;
+  std::optional<std::string> failure;
   try {
-    ComposeSlide(working, show.DesignSize, target);
+    if (const Status composed = ComposeSlide(working, show.DesignSize, target); !composed)
+      failure = composed.error().text;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "diascope render: slide %d: %s\n", index + 1, e.what());
-    ok = false;
+    failure = e.what();
   }
+  if (failure) std::fprintf(stderr, "diascope render: slide %d: %s\n", index + 1, failure->c_str());
   DeleteSlideFiles(extracted);
-  return ok;
+  return !failure;
 }
 
 bool Write(const std::string& path, const Bitmap& bitmap) {

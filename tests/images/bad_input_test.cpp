@@ -286,12 +286,8 @@ TEST(BadInput, MetafileCoordinatesAtTheEndsOfTheRange) {
       {"window extent of -2^31", window, true},
   };
   for (const Case& c : cases) {
-    std::optional<platform::Metafile> m;
-    try {
-      m = platform::Metafile::Read(c.bytes);
-    } catch (const platform::ImageError&) {
-    }
-    EXPECT_EQ(m.has_value(), c.loads) << c.what;
+    Result<platform::Metafile> m = platform::Metafile::Read(c.bytes);
+    EXPECT_EQ(m.ok(), c.loads) << c.what;
     if (!m) continue;
     platform::Bitmap target(48, 32, platform::PixelFormat::pf32bit);
     platform::Canvas canvas(target);

@@ -6,6 +6,7 @@
 // never decoded in full.
 #include <span>
 
+#include "common/result.h"
 #include "platform/graphics/bitmap.h"
 
 namespace diascope::platform {
@@ -28,9 +29,9 @@ struct JpegPicture {
 // both directions; 1 when the drawn size is unknown (empty).
 int JpegScaleFor(int width, int height, TSize drawn);
 
-// Raises ImageError with libjpeg's message on failure; a file that ends
+// An Error with libjpeg's message on failure; a file that ends
 // before its last scan fails with kJpegTruncated.
-JpegPicture ReadJpeg(std::span<const uint8_t> bytes, TSize drawn = {});
+Result<JpegPicture> ReadJpeg(std::span<const uint8_t> bytes, TSize drawn = {});
 
 // The picture's own size from its header alone.
 bool ReadJpegSize(std::span<const uint8_t> bytes, int& width, int& height);

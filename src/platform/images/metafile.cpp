@@ -158,18 +158,20 @@ Metafile Metafile::Checked(Metafile m) {
   return m;
 }
 
-Metafile Metafile::Read(std::span<const uint8_t> bytes) {
-  try {
-    if (bytes.size() >= 44) {
-      ByteReader r(bytes);
-      const uint32_t type = r.u32();
-      r.seek(40);
-      if (type == 1 && r.u32() == 0x464D4520) return Checked(ReadEmf(bytes));  // " EMF"
+Result<Metafile> Metafile::Read(std::span<const uint8_t> bytes) {
+  return CatchImageErrors([&] {
+    try {
+      if (bytes.size() >= 44) {
+        ByteReader r(bytes);
+        const uint32_t type = r.u32();
+        r.seek(40);
+        if (type == 1 && r.u32() == 0x464D4520) return Checked(ReadEmf(bytes));  // " EMF"
+      }
+      return Checked(ReadWmf(bytes));
+    } catch (const ReadError&) {
+      throw ImageError(kMetafileNotValid);
     }
-    return Checked(ReadWmf(bytes));
-  } catch (const ReadError&) {
-    throw ImageError(kMetafileNotValid);
-  }
+  });
 }
 
 Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
@@ -312,7 +314,7 @@ Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
     m.width_ = std::abs(window_ext.X);
     m.height_ = std::abs(window_ext.Y);
   }
-  CheckPictureSize(m.width_, m.height_);
+  RequirePictureSize(m.width_, m.height_);
   return m;
 }
 
@@ -359,7 +361,7 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
   m.width_ = static_cast<int>(((static_cast<int64_t>(fr) - fl) * kScreenDpi + 1270) / 2540);
   m.height_ = static_cast<int>(((static_cast<int64_t>(fb) - ft) * kScreenDpi + 1270) / 2540);
   if (m.width_ <= 0 || m.height_ <= 0) throw ImageError(kMetafileNotValid);
-  CheckPictureSize(m.width_, m.height_);
+  RequirePictureSize(m.width_, m.height_);
   r.seek(header_size);
   Objects objects;
   uint64_t image_pixels = kMaxPicturePixels;
