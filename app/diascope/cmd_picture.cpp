@@ -92,9 +92,8 @@ int Run(const std::vector<std::string>& args) {
       std::fprintf(stderr, "diascope picture: no picture to write to %s\n", out.c_str());
       return 0;
     }
-    std::string error;
-    if (!platform::WritePng(out, bitmap, &error)) {
-      std::fprintf(stderr, "diascope picture: %s\n", error.c_str());
+    if (const Status written = platform::WritePng(out, bitmap); !written) {
+      std::fprintf(stderr, "diascope picture: %s\n", written.error().text.c_str());
       return 1;
     }
   }

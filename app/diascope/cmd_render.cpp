@@ -133,9 +133,9 @@ bool Compose(TSlideShow& show, int index, platform::TZipMaster* zip, Bitmap& tar
 }
 
 bool Write(const std::string& path, const Bitmap& bitmap) {
-  std::string error;
-  if (platform::WritePng(path, bitmap, &error)) return true;
-  std::fprintf(stderr, "diascope render: %s: %s\n", path.c_str(), error.c_str());
+  const Status written = platform::WritePng(path, bitmap);
+  if (written) return true;
+  std::fprintf(stderr, "diascope render: %s: %s\n", path.c_str(), written.error().text.c_str());
   return false;
 }
 
@@ -147,10 +147,9 @@ int RenderSlide(TSlideShow& show, platform::TZipMaster* zip, const Job& job) {
   }
   Bitmap target(job.width, job.height);
   if (!job.under.empty()) {
-    std::string error;
-    std::optional<Bitmap> under = platform::ReadPng(job.under, &error);
+    const Result<Bitmap> under = platform::ReadPng(job.under);
     if (!under) {
-      std::fprintf(stderr, "diascope render: %s: %s\n", job.under.c_str(), error.c_str());
+      std::fprintf(stderr, "diascope render: %s: %s\n", job.under.c_str(), under.error().text.c_str());
       return 1;
     }
     platform::Canvas canvas(target);
