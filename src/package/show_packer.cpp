@@ -40,8 +40,8 @@ std::string PackShow(const PackRequest& request) {
   platform::ZipWriteOptions options;
   options.compression = platform::ZipCompression::Deflate;
   if (request.encrypt) options.password = request.password;
-  std::string error = platform::WriteZipArchive(archive, entries, options);
-  if (error.empty()) error = WritePackagedProgram(request.stub, archive, request.out);
+  const Status written = platform::WriteZipArchive(archive, entries, options);
+  std::string error = written ? WritePackagedProgram(request.stub, archive, request.out) : written.error().text;
   platform::remove_tree(work);
   return error;
 }
