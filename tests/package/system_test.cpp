@@ -163,12 +163,12 @@ TEST_F(SystemTest, ArchivePasswordDefaultAndOverride) {
 TEST_F(SystemTest, InstanceLockIsHeldUntilReleased) {
   EXPECT_EQ(platform::InstanceLock::LockFileFor("Sunset"), run_ + "diascope-Sunset.lock");
   platform::InstanceLock first, second, other;
-  EXPECT_EQ(first.Acquire("Sunset"), platform::InstanceLock::Result::Acquired);
-  EXPECT_EQ(second.Acquire("Sunset"), platform::InstanceLock::Result::AlreadyHeld);
+  EXPECT_EQ(testing::CodeOf(first.Acquire("Sunset")), 0);
+  EXPECT_EQ(testing::CodeOf(second.Acquire("Sunset")), platform::InstanceLock::kAlreadyHeld);
   EXPECT_FALSE(second.held());
-  EXPECT_EQ(other.Acquire("Sunrise"), platform::InstanceLock::Result::Acquired);
+  EXPECT_EQ(testing::CodeOf(other.Acquire("Sunrise")), 0);
   first.Release();
-  EXPECT_EQ(second.Acquire("Sunset"), platform::InstanceLock::Result::Acquired);
+  EXPECT_EQ(testing::CodeOf(second.Acquire("Sunset")), 0);
 
   // Held by another process: the lock goes with that process.
   int ready[2];
@@ -176,7 +176,7 @@ TEST_F(SystemTest, InstanceLockIsHeldUntilReleased) {
   const pid_t child = ::fork();
   if (child == 0) {
     platform::InstanceLock lock;
-    const bool got = lock.Acquire("Moon") == platform::InstanceLock::Result::Acquired;
+    const bool got = lock.Acquire("Moon").ok();
     const char c = got ? 'y' : 'n';
     (void)!::write(ready[1], &c, 1);
     ::pause();
@@ -186,10 +186,10 @@ TEST_F(SystemTest, InstanceLockIsHeldUntilReleased) {
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   EXPECT_EQ(c, 'y');
   platform::InstanceLock mine;
-  EXPECT_EQ(mine.Acquire("Moon"), platform::InstanceLock::Result::AlreadyHeld);
+  EXPECT_EQ(testing::CodeOf(mine.Acquire("Moon")), platform::InstanceLock::kAlreadyHeld);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(mine.Acquire("Moon"), platform::InstanceLock::Result::Acquired);
+  EXPECT_EQ(testing::CodeOf(mine.Acquire("Moon")), 0);
   ::close(ready[0]);
   ::close(ready[1]);
 
@@ -199,7 +199,7 @@ TEST_F(SystemTest, InstanceLockIsHeldUntilReleased) {
   EXPECT_EQ(platform::InstanceLock::LockFileFor("Sunset"), tmp_ + "diascope-Sunset.lock");
   ASSERT_EQ(::symlink((work_ + "victim").c_str(), (tmp_ + "diascope-Trap.lock").c_str()), 0);
   platform::InstanceLock trap;
-  EXPECT_EQ(trap.Acquire("Trap"), platform::InstanceLock::Result::Unavailable);
+  EXPECT_EQ(testing::CodeOf(trap.Acquire("Trap")), platform::InstanceLock::kUnavailable);
   EXPECT_FALSE(Exists(work_ + "victim"));
 }
 
