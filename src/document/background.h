@@ -2,8 +2,8 @@
 #include <string>
 
 #include "common/byte_reader.h"
-#include "document/load_context.h"
 #include "common/color.h"
+#include "document/load_context.h"
 #include "platform/graphics/font.h"
 
 namespace diascope {

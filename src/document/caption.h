@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/byte_reader.h"
-#include "document/load_context.h"
 #include "common/color.h"
+#include "document/load_context.h"
 #include "platform/graphics/font.h"
 
 namespace diascope {

@@ -1,8 +1,8 @@
 #pragma once
 #include "common/byte_reader.h"
-#include "document/load_context.h"
 #include "common/datetime.h"
 #include "document/document_types.h"
+#include "document/load_context.h"
 
 namespace diascope {
 

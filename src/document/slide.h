@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "common/byte_reader.h"
-#include "document/load_context.h"
 #include "document/background.h"
 #include "document/caption.h"
 #include "document/document_types.h"
+#include "document/load_context.h"
 #include "document/schedule.h"
 #include "document/slide_sound.h"
 #include "platform/graphics/bitmap.h"

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "common/byte_reader.h"
-#include "document/load_context.h"
 #include "document/document_types.h"
+#include "document/load_context.h"
 
 namespace diascope {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "common/byte_reader.h"
-#include "document/load_context.h"
 #include "document/background.h"
 #include "document/caption.h"
 #include "document/document_types.h"
+#include "document/load_context.h"
 #include "transitions/settings/transition.h"
 
 namespace diascope {

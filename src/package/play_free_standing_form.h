@@ -88,9 +88,10 @@ class TPlayFreeStandingForm {
   struct RunFiles;
   class CleanupGuard;
 
-  // The phases of a run, in order. The first four fail silently (false or
-  // nothing), leaving what they wrote; from the extraction on, the clean-up
-  // guard removes everything however the run ends.
+  // A run, phase by phase. OpenRunFolder is false only for a folder that
+  // is not safe to use (it says so). The three phases after it fail
+  // silently, leaving what they wrote; once the show file has come out,
+  // the clean-up guard removes everything however the run ends.
   LaunchOutcome UnpackAndRun(const std::string& program_file);
   bool OpenRunFolder(const std::string& program_file, RunFiles& run);
   bool WriteArchive(const platform::FileDescriptor& program, RunFiles& run);
