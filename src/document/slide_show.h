@@ -17,7 +17,7 @@ namespace diascope {
 
 // What the show has to tell the user: the code of each Error it returns,
 // and the texts. The show itself shows nothing; the program's top layer
-// puts these into message boxes (package/show_messages.h).
+// puts these into message boxes.
 inline constexpr int kShowFileMissingCode = 1;
 inline constexpr int kNotAShowFileCode = 2;
 inline constexpr int kThumbnailCapacityCode = 3;
