@@ -110,7 +110,7 @@ std::vector<uint8_t> Texture() {
 // A 60 x 60 thumbnail of a picture file.
 std::vector<uint8_t> Thumbnail(const std::string& path) {
   TPicture picture;
-  LoadPicture(path, picture, platform::DrawSize{60, 60});
+  LoadPicture(path, picture, TSize{60, 60});
   platform::Bitmap thumb(60, 60, platform::PixelFormat::pf24bit);
   platform::Canvas canvas(thumb);
   picture.StretchDraw(canvas, {0, 0, 60, 60});

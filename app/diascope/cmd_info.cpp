@@ -13,13 +13,14 @@
 #include "document/slide_show.h"
 #include "package/package_layout.h"
 #include "package/play_free_standing_form.h"
+#include "package/show_messages.h"
 #include "platform/graphics/image_list.h"
 #include "platform/system/screen.h"
 
 namespace diascope::cli {
 namespace {
 
-bool ParseScreen(const std::string& s, platform::ScreenSize& out) {
+bool ParseScreen(const std::string& s, TSize& out) {
   int w = 0, h = 0;
   char x = 0, extra = 0;
   if (std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w < 1 || h < 1)
@@ -68,7 +69,7 @@ int InfoOfPackage(const std::string& file) {
 
 int RunInfo(const std::vector<std::string>& args) {
   std::string file;
-  platform::ScreenSize screen;
+  TSize screen = platform::kDefaultScreenSize;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--screen") {
       if (i + 1 >= args.size() || !ParseScreen(args[i + 1], screen)) return Usage();
@@ -88,7 +89,7 @@ int RunInfo(const std::vector<std::string>& args) {
   int status = 0;
   try {
     // Message boxes of the load go to stderr, prefixed by their caption.
-    if (!show.LoadFromFile(file)) return 1;
+    if (!LoadShowReporting(show, file)) return 1;
   } catch (const LoadError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     status = 2;

@@ -35,7 +35,7 @@ std::string JsonString(const std::string& s) {
   return out + "\"";
 }
 
-bool ParseSize(const std::string& text, platform::DrawSize& size) {
+bool ParseSize(const std::string& text, TSize& size) {
   int w = 0, h = 0;
   char x = 0, extra = 0;
   if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') || w <= 0 || h <= 0)
@@ -53,7 +53,7 @@ int Run(const std::vector<std::string>& args) {
   std::string file, out;
   // An empty FILE is still a file name: the loader reports it as missing.
   bool have_file = false;
-  platform::DrawSize size;
+  TSize size;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "-o" || a == "--size") {
@@ -92,9 +92,8 @@ int Run(const std::vector<std::string>& args) {
       std::fprintf(stderr, "diascope picture: no picture to write to %s\n", out.c_str());
       return 0;
     }
-    std::string error;
-    if (!platform::WritePng(out, bitmap, &error)) {
-      std::fprintf(stderr, "diascope picture: %s\n", error.c_str());
+    if (const Status written = platform::WritePng(out, bitmap); !written) {
+      std::fprintf(stderr, "diascope picture: %s\n", written.error().text.c_str());
       return 1;
     }
   }

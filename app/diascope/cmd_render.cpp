@@ -22,6 +22,7 @@
 #include "document/slide_show.h"
 #include "package/package_layout.h"
 #include "package/play_free_standing_form.h"
+#include "package/show_messages.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/image_list.h"
 #include "platform/graphics/png_io.h"
@@ -112,28 +113,29 @@ std::optional<Job> ParseArgs(const std::vector<std::string>& args) {
 
 // Composes slide `index` (0-based) into `target`, extracting its files from
 // the package first when there is one. False, with a message, when the
-// composition raised; the target then keeps what it had.
+// composition failed; the target then keeps what it had.
 bool Compose(TSlideShow& show, int index, platform::TZipMaster* zip, Bitmap& target) {
   const TSlide& slide = *show.Slides->Slide(index);
   TSlide working;
   ApplyStyleSheet(working, slide, *show.StyleSheet);
   std::vector<std::string> extracted;
   if (zip) extracted = ExtractSlideFiles(working, *zip, false);
-  bool ok = true;
+  std::optional<std::string> failure;
   try {
-    ComposeSlide(working, show.DesignSize, target);
+    if (const Status composed = ComposeSlide(working, show.DesignSize, target); !composed)
+      failure = composed.error().text;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "diascope render: slide %d: %s\n", index + 1, e.what());
-    ok = false;
+    failure = e.what();
   }
+  if (failure) std::fprintf(stderr, "diascope render: slide %d: %s\n", index + 1, failure->c_str());
   DeleteSlideFiles(extracted);
-  return ok;
+  return !failure;
 }
 
 bool Write(const std::string& path, const Bitmap& bitmap) {
-  std::string error;
-  if (platform::WritePng(path, bitmap, &error)) return true;
-  std::fprintf(stderr, "diascope render: %s: %s\n", path.c_str(), error.c_str());
+  const Status written = platform::WritePng(path, bitmap);
+  if (written) return true;
+  std::fprintf(stderr, "diascope render: %s: %s\n", path.c_str(), written.error().text.c_str());
   return false;
 }
 
@@ -145,10 +147,9 @@ int RenderSlide(TSlideShow& show, platform::TZipMaster* zip, const Job& job) {
   }
   Bitmap target(job.width, job.height);
   if (!job.under.empty()) {
-    std::string error;
-    std::optional<Bitmap> under = platform::ReadPng(job.under, &error);
+    const Result<Bitmap> under = platform::ReadPng(job.under);
     if (!under) {
-      std::fprintf(stderr, "diascope render: %s: %s\n", job.under.c_str(), error.c_str());
+      std::fprintf(stderr, "diascope render: %s: %s\n", job.under.c_str(), under.error().text.c_str());
       return 1;
     }
     platform::Canvas canvas(target);
@@ -232,7 +233,7 @@ int RunRender(const std::vector<std::string>& args) {
   int load_status = 0;
   try {
     // A file that is no show has had its message on stderr.
-    if (!show.LoadFromFile(job->file)) return 1;
+    if (!LoadShowReporting(show, job->file)) return 1;
   } catch (const LoadError& e) {
     // What was read before the damage is still rendered.
     std::fprintf(stderr, "%s\n", e.what());

@@ -17,6 +17,7 @@
 #include "document/slide_show.h"
 #include "package/package_layout.h"
 #include "package/play_free_standing_form.h"
+#include "package/show_messages.h"
 #include "platform/graphics/image_list.h"
 #include "platform/graphics/png_io.h"
 #include "platform/system/program_names.h"
@@ -312,9 +313,9 @@ class Simulation {
   void TakeSnapshot(const std::string& path) {
     platform::Bitmap screen = backend_->Screen();
     if (screen.empty()) screen = platform::Bitmap(job_.screen.Width, job_.screen.Height);
-    std::string error;
-    if (!platform::WritePng(path, screen, &error)) {
-      std::fprintf(stderr, "diascope simulate: %s: %s\n", path.c_str(), error.c_str());
+    const Status written = platform::WritePng(path, screen);
+    if (!written) {
+      std::fprintf(stderr, "diascope simulate: %s: %s\n", path.c_str(), written.error().text.c_str());
       failed_ = true;
     }
   }
@@ -364,7 +365,8 @@ int RunSimulate(const std::vector<std::string>& args) {
     platform::ImageList thumbnails;
     TSlideShow show(nullptr, &thumbnails);
     try {
-      if (!show.LoadFromFile(job->file)) return 1;
+      // A file that is no show has had its message on stderr.
+      if (!LoadShowReporting(show, job->file)) return 1;
     } catch (const LoadError& e) {
       std::fprintf(stderr, "%s\n", e.what());
       status = 2;

@@ -170,8 +170,11 @@ Bitmap TestPicture(int w, int h, bool incoming) {
 }
 
 std::optional<Bitmap> LoadPicture(const std::string& path, int w, int h, std::string& error) {
-  std::optional<Bitmap> png = platform::ReadPng(path, &error);
-  if (!png) return std::nullopt;
+  const Result<Bitmap> png = platform::ReadPng(path);
+  if (!png) {
+    error = png.error().text;
+    return std::nullopt;
+  }
   // Pictures of another size are stretched to the image, nearest pixel.
   Bitmap b(w, h, PixelFormat::pf32bit);
   platform::Canvas canvas(b);
@@ -387,8 +390,7 @@ int RunFrame(const Options& o, TTransition t, BitmapControl& image, const Bitmap
   if (!shot)
     return Fail("the first pass has " + std::to_string(frames) + " frames; frame " + std::to_string(wanted) +
                 " does not exist");
-  std::string error;
-  if (!platform::WritePng(o.out, *shot, &error)) return Fail(error);
+  if (const Status written = platform::WritePng(o.out, *shot); !written) return Fail(written.error().text);
   return 0;
 }
 
@@ -405,7 +407,9 @@ int RunTimed(const Options& o, const TTransition& t, BitmapControl& image, const
     if (o.out.empty() || !error.empty()) return;
     char name[32];
     std::snprintf(name, sizeof name, "frame_%05d.png", frames);
-    platform::WritePng((std::filesystem::path(o.out) / name).string(), surface.Pixels(), &error);
+    if (const Status written = platform::WritePng((std::filesystem::path(o.out) / name).string(), surface.Pixels());
+        !written)
+      error = written.error().text;
   };
   const auto start = std::chrono::steady_clock::now();
   try {

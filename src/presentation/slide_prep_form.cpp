@@ -44,7 +44,7 @@ TSlidePrepForm::TSlidePrepForm(ui::Loop& loop, const PresentationParts& parts, T
       video_(parts.video ? *parts.video : default_video_),
       show_(&show),
       extractor_(extractor),
-      design_size_{show.DesignSize.Width, show.DesignSize.Height},
+      design_size_(show.DesignSize),
       slide_canvas_(*this, platform::clWindow),
       slide_timer_(loop),
       screen_(screen) {
@@ -111,12 +111,9 @@ void TSlidePrepForm::PrepareNext() {
       // Extraction errors are ignored: composing copes with a missing file.
     }
   }
-  try {
-    ComposeSlide(*working, TDesignSize{design_size_.Width, design_size_.Height}, *prepared_image_);
-  } catch (...) {
-    // A texture that cannot be read leaves the slide as far as it was
-    // drawn; the show goes on.
-  }
+  // A texture that cannot be read leaves the slide as far as it was
+  // drawn; the show goes on.
+  (void)ComposeSlide(*working, design_size_, *prepared_image_);
   DeleteSlideFiles(remembered);
 }
 

@@ -32,13 +32,14 @@ Presentation::Presentation(ui::HeadlessOptions options) {
 
 TSlide& Presentation::AddSlide(TSlideDurationType duration, int32_t additional_time, uint8_t transition,
                                int32_t transition_ms) {
-  auto slide = new TSlide(show_.get());
+  auto owned = std::make_unique<TSlide>(show_.get());
+  TSlide* slide = owned.get();
   slide->Duration = duration;
   slide->Additional_Time = additional_time;
   slide->Transition->TransitionNumber = transition;
   slide->Transition->Milliseconds = transition_ms;
   slide->Background->Color = static_cast<TColor>(0x102030 * (show_->Slides->Count() + 1));
-  show_->AddSlide(slide, show_->Slides->Count());
+  show_->AddSlide(std::move(owned), show_->Slides->Count());
   return *slide;
 }
 

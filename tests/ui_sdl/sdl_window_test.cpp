@@ -151,7 +151,7 @@ TEST(SdlDisplays, TwoMonitorsAreTwoDisplaysThePrimaryFirst) {
     ASSERT_TRUE(made.ok()) << made.error().text;
     EXPECT_EQ((*made)->displays(), (std::vector<TRect>{Bounds(800, 0, 640, 480), Bounds(0, 0, 800, 600)}));
     // The screen size the show's defaults come from is the primary's.
-    EXPECT_EQ(platform::screen_size(), (platform::ScreenSize{640, 480}));
+    EXPECT_EQ(platform::screen_size(), (TSize{640, 480}));
   }
   TestDisplay().Use();
 }
