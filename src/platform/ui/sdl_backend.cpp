@@ -472,6 +472,10 @@ Result<std::unique_ptr<Backend>> MakeSdlBackend() {
   // A click that gives a window the focus is a click all the same: SDL
   // would drop it, and a click on the show must always count.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Window surfaces are the system's own shared-memory images, not a
+  // graphics renderer behind them (which, without a graphics card, is a
+  // software renderer copying every frame twice more).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     g_running = false;
     return SdlError(kSdlNoDisplay, "The display could not be opened");
