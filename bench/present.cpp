@@ -5,9 +5,9 @@
 // happens.
 //
 // It runs on the display named by DISPLAY, or on an Xvfb of its own when
-// there is none. Renderer 0 is the one the back end picks (accelerated
-// when the system has one: on Xvfb that is Mesa's software OpenGL), 1 is
-// SDL's own software renderer.
+// there is none. Besides the wall time of a frame, it gives the process's
+// own CPU time of one (cpu_memcpys): the rest of the wall time is the X
+// server putting the frame on its screen.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -18,7 +18,6 @@
 #include <memory>
 #include <vector>
 
-#include <SDL.h>
 
 #include "../tests/support/xvfb.h"
 #include "platform/graphics/bitmap.h"
@@ -83,16 +82,14 @@ double ProcessCpuMs() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// A full-screen window on the chosen renderer.
-std::unique_ptr<ui::WindowDriver> FullScreenWindow(benchmark::State& state, int renderer) {
+// A full-screen window.
+std::unique_ptr<ui::WindowDriver> FullScreenWindow(benchmark::State& state) {
   ui::Backend* backend = TheScreen().backend.get();
   if (!backend) {
     state.SkipWithError("no display could be opened");
     return nullptr;
   }
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, renderer == 1 ? "software" : "");
   auto made = backend->create_window({ui::WindowKind::FullScreen, "bench", Bounds(0, 0, kWidth, kHeight)});
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
   if (!made) {
     state.SkipWithError(made.error().text.c_str());
     return nullptr;
@@ -104,8 +101,7 @@ std::unique_ptr<ui::WindowDriver> FullScreenWindow(benchmark::State& state, int 
 // upload + present of `fraction` of the frame's area (a centred rectangle
 // of that share of its width and height's product).
 void Present(benchmark::State& state, double fraction) {
-  const int renderer = static_cast<int>(state.range(0));
-  std::unique_ptr<ui::WindowDriver> window = FullScreenWindow(state, renderer);
+  std::unique_ptr<ui::WindowDriver> window = FullScreenWindow(state);
   if (!window) return;
   const double copy_ms = FrameCopyMs();
   const platform::Bitmap pictures[2] = {Busy(false), Busy(true)};
@@ -114,16 +110,19 @@ void Present(benchmark::State& state, double fraction) {
   const TRect rect = Bounds((kWidth - w) / 2, (kHeight - h) / 2, w, h);
   int i = 0;
   const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = ProcessCpuMs();
   for (auto _ : state) {
     window->upload(pictures[i++ & 1], rect);
     window->present();
   }
+  const double cpu_ms = ProcessCpuMs() - cpu_start;
   const double total_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   const double frame_ms = state.iterations() ? total_ms / static_cast<double>(state.iterations()) : 0.0;
   state.counters["frame_ms"] = frame_ms;
   state.counters["memcpy_ms"] = copy_ms;
   state.counters["memcpys_per_frame"] = copy_ms > 0 ? frame_ms / copy_ms : 0.0;
-  state.SetLabel(renderer == 1 ? "software renderer" : "chosen renderer");
+  const double cpu_frame_ms = state.iterations() ? cpu_ms / static_cast<double>(state.iterations()) : 0.0;
+  state.counters["cpu_memcpys"] = copy_ms > 0 ? cpu_frame_ms / copy_ms : 0.0;
 }
 
 void BM_PresentWholeFrame(benchmark::State& state) { Present(state, 1.0); }
@@ -135,7 +134,7 @@ void BM_IdleWait(benchmark::State& state) {
   const bool with_window = state.range(0) == 1;
   std::unique_ptr<ui::WindowDriver> window;
   if (with_window) {
-    window = FullScreenWindow(state, 0);
+    window = FullScreenWindow(state);
     if (!window) return;
   }
   ui::Backend* backend = TheScreen().backend.get();
@@ -161,8 +160,8 @@ void BM_IdleWait(benchmark::State& state) {
   state.SetLabel(with_window ? "full-screen window shown" : "no window of ours");
 }
 
-BENCHMARK(BM_PresentWholeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PresentTenthOfFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PresentWholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PresentTenthOfFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IdleWait)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
