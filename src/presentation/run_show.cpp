@@ -23,16 +23,43 @@ class ScopedProcessClock {
   TTEClock* previous_;
 };
 
-// A black window over a display the show does not use.
-std::unique_ptr<ui::Window> BlankDisplay(ui::Loop& loop, const TRect& bounds) {
-  auto w = std::make_unique<ui::Window>(loop, ui::WindowSpec{ui::WindowKind::Blank, "", bounds});
-  if (!w->Created()) return nullptr;
-  const platform::Bitmap black(bounds.Width(), bounds.Height());
-  w->Update(black, black.bounds());
-  w->Show();
-  w->Present();
-  return w;
-}
+// A black window over a display the show does not use. Input there is
+// input to the show: a key, a click or a movement over the other display
+// ends it just the same.
+class BlankDisplay : public ui::Window {
+ public:
+  BlankDisplay(ui::Loop& loop, const TRect& bounds, TSlidePrepForm& form, const TRect& screen)
+      : ui::Window(loop, ui::WindowSpec{ui::WindowKind::Blank, "", bounds}),
+        form_(form),
+        offset_{bounds.Left - screen.Left, bounds.Top - screen.Top} {
+    SetOwner(&form);
+  }
+
+  void Paint() {
+    const TSize size = ClientSize();
+    const platform::Bitmap black(size.Width, size.Height);
+    Update(black, black.bounds());
+    Present();
+  }
+
+ protected:
+  void OnShow() override { Paint(); }
+  void OnExpose() override { Paint(); }
+  void OnKeyDown(uint16_t& key, ui::TShiftState shift) override { form_.KeyInput(key, shift); }
+  void OnMouseMove(ui::TShiftState shift, int32_t x, int32_t y) override {
+    // In the presentation window's coordinates, so that a move from one
+    // display to the other is a move.
+    form_.MoveInput(shift, x + offset_.X, y + offset_.Y);
+  }
+  void OnMouseDown(ui::TMouseButton button, ui::TShiftState shift, int32_t x, int32_t y) override {
+    form_.ButtonInput(button, shift, x + offset_.X, y + offset_.Y);
+  }
+  bool OnCloseQuery() override { return form_.Closed(); }
+
+ private:
+  TSlidePrepForm& form_;
+  TPoint offset_;
+};
 
 }  // namespace
 
@@ -54,9 +81,12 @@ bool RunShow(ui::Loop& loop, TSlideShow& show, platform::TZipMaster* extractor, 
     std::fprintf(stderr, "diascope: cannot open the presentation window: %s\n", form->CreateError().text.c_str());
     return false;
   }
-  std::vector<std::unique_ptr<ui::Window>> blanks;
+  std::vector<std::unique_ptr<BlankDisplay>> blanks;
   for (size_t i = 1; i < displays.size(); ++i) {
-    if (auto w = BlankDisplay(loop, displays[i])) blanks.push_back(std::move(w));
+    auto w = std::make_unique<BlankDisplay>(loop, displays[i], *form, screen);
+    if (!w->Created()) continue;
+    w->Show();
+    blanks.push_back(std::move(w));
   }
 
   platform::SaverSettings settings = platform::ReadSettings(platform::ProgramBaseName(platform::ProgramFile()));
@@ -86,11 +116,13 @@ bool RunShow(ui::Loop& loop, TSlideShow& show, platform::TZipMaster* extractor, 
     loop.RunModal(*form);
   } catch (...) {
     loop.SetApplicationCursor(ui::TCursor::crDefault);
+    blanks.clear();
     form.reset();
     sound.ShutdownSoundLibrary();
     throw;
   }
   loop.SetApplicationCursor(ui::TCursor::crDefault);
+  blanks.clear();
   form.reset();
   sound.ShutdownSoundLibrary();
   if (parts.trace) parts.trace->Closed();

@@ -286,17 +286,26 @@ void TSlidePrepForm::CursorUpdate(bool force) {
 
 // --- Input -----------------------------------------------------------------
 
-void TSlidePrepForm::OnKeyDown(uint16_t& key, ui::TShiftState /*shift*/) {
+void TSlidePrepForm::OnKeyDown(uint16_t& key, ui::TShiftState shift) { KeyInput(key, shift); }
+void TSlidePrepForm::OnMouseMove(ui::TShiftState shift, int32_t x, int32_t y) { MoveInput(shift, x, y); }
+void TSlidePrepForm::OnMouseDown(TMouseButton button, ui::TShiftState shift, int32_t x, int32_t y) {
+  ButtonInput(button, shift, x, y);
+}
+
+void TSlidePrepForm::KeyInput(uint16_t key, ui::TShiftState /*shift*/) {
+  if (Closed()) return;
   if (parts_.trace) parts_.trace->KeyInput(key);
   FormKeyDown(key);
 }
 
-void TSlidePrepForm::OnMouseMove(ui::TShiftState /*shift*/, int32_t x, int32_t y) {
+void TSlidePrepForm::MoveInput(ui::TShiftState /*shift*/, int32_t x, int32_t y) {
+  if (Closed()) return;
   if (parts_.trace) parts_.trace->MoveInput(x, y);
   SlideCanvasMouseMove(x, y);
 }
 
-void TSlidePrepForm::OnMouseDown(TMouseButton button, ui::TShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {
+void TSlidePrepForm::ButtonInput(TMouseButton button, ui::TShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {
+  if (Closed()) return;
   if (parts_.trace) parts_.trace->ButtonInput(button);
   SlideCanvasMouseDown(button);
 }

@@ -82,7 +82,13 @@ class TSlidePrepForm : public ui::Window, public SlideSoundHost {
   const ui::Timer& SlideTimer() const { return slide_timer_; }
   PresentationControl& SlideCanvas() { return slide_canvas_; }
 
-  // Input, as the window's handlers and the menu call it.
+  // Input from the window's handlers and from the windows over the other
+  // displays (in this window's coordinates): traced, then handled.
+  void KeyInput(uint16_t key, ui::TShiftState shift);
+  void MoveInput(ui::TShiftState shift, int32_t x, int32_t y);
+  void ButtonInput(ui::TMouseButton button, ui::TShiftState shift, int32_t x, int32_t y);
+
+  // Input as the handlers and the menu call it.
   void FormKeyDown(uint16_t key);
   void SlideCanvasMouseMove(int32_t x, int32_t y);
   void SlideCanvasMouseDown(ui::TMouseButton button);

@@ -207,3 +207,28 @@ TEST(Input, MenuItemsActAsTheirKeysAndTheJumpAsksNoPassword) {
 
 }  // namespace
 }  // namespace diascope::testing
+
+namespace diascope::testing {
+namespace {
+
+TEST(Input, TheOtherDisplaysAreBlackAndTheirInputEndsTheShow) {
+  ui::HeadlessOptions options = Presentation::SmallScreen();
+  options.extra_displays = {Bounds(160, 0, 100, 80)};
+  Presentation p(options);
+  TwoSlides(p);
+  TColor second = 0x123456;
+  // The presentation window is made first, then the black one.
+  p.backend().ScheduleAction(1000, [&] { second = p.backend().WindowPicture(2).pixel(5, 5); });
+  p.backend().ScheduleEvent(2000, ui::MouseMoveEvent{2, 10, 10, {}});
+  p.backend().ScheduleEvent(3000, ui::MouseMoveEvent{2, 11, 10, {}});
+  ASSERT_TRUE(p.Run());
+  EXPECT_EQ(second, clBlack);
+  const auto moves = p.trace().Of("move");
+  ASSERT_EQ(moves.size(), 2u);
+  // In the presentation window's coordinates.
+  EXPECT_EQ(moves[0].a, 170);
+  EXPECT_EQ(p.trace().Of("stop")[0].t, 3000);
+}
+
+}  // namespace
+}  // namespace diascope::testing

@@ -142,13 +142,17 @@ TEST_F(SdlInputTest, AWarpOfThePointerBringsNoMoveOfItsOwn) {
   EXPECT_EQ((TPoint{moves[0].x, moves[0].y}), (TPoint{310, 205}));
 }
 
-TEST_F(SdlInputTest, ABlankWindowTakesNoInputAndAMenuTakesThePointer) {
+TEST_F(SdlInputTest, ABlankWindowReportsItsInputAndAMenuTakesThePointer) {
+  // A black window over another display: a click on it is reported as its
+  // own, so that its owner can take it as input meant for the show.
   auto blank = backend->create_window({WindowKind::Blank, "", Bounds(0, 0, 200, 200)});
   ASSERT_TRUE(blank.ok()) << blank.error().text;
   (*blank)->show();
-  ASSERT_TRUE(Xdo("mousemove 50 50 click 1"));
-  // The next click, on the full-screen window, is the first input to come.
-  std::vector<MouseButtonEvent> clicks = Send<MouseButtonEvent>("mousemove 500 400 click 1", 2);
+  std::vector<MouseButtonEvent> clicks = Send<MouseButtonEvent>("mousemove 50 50 click 1", 2);
+  ASSERT_FALSE(clicks.empty());
+  EXPECT_EQ(clicks[0].window, (*blank)->id());
+  EXPECT_EQ((TPoint{clicks[0].x, clicks[0].y}), (TPoint{50, 50}));
+  clicks = Send<MouseButtonEvent>("mousemove 500 400 click 1", 2);
   ASSERT_FALSE(clicks.empty());
   EXPECT_EQ(clicks[0].window, window->id());
   EXPECT_EQ((TPoint{clicks[0].x, clicks[0].y}), (TPoint{500, 400}));

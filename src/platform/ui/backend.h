@@ -110,7 +110,7 @@ using Event = std::variant<KeyEvent, MouseMoveEvent, MouseButtonEvent, CloseRequ
 
 enum class WindowKind : uint8_t {
   FullScreen,  // borderless, covering `bounds` (a display), above other windows, takes input
-  Blank,       // borderless and black, covering `bounds`, no input of its own (the other displays)
+  Blank,       // borderless, covering `bounds` (the other displays); its owner decides what its input means
   Dialog,      // a framed window with a caption; its client area is `bounds`
   Popup,       // borderless, above everything, takes the pointer while shown (menus)
   Embedded,    // draws into the foreign window `host`, at its size; takes no input

@@ -97,7 +97,7 @@ void Loop::DispatchEvent(const Event& event) {
   if (!target) return;
   const bool input = std::holds_alternative<KeyEvent>(event) || std::holds_alternative<MouseMoveEvent>(event) ||
                      std::holds_alternative<MouseButtonEvent>(event) || std::holds_alternative<CloseRequestEvent>(event);
-  if (input && !modal_.empty() && target != modal_.back()) {
+  if (input && !modal_.empty() && target != modal_.back() && target->Owner() != modal_.back()) {
     const auto* button = std::get_if<MouseButtonEvent>(&event);
     if (button && button->down && modal_.back()->Spec().kind == WindowKind::Popup) modal_.back()->OnOutsideClick();
     return;

@@ -23,8 +23,8 @@
 //   has closed. Modal loops nest: one started inside a handler keeps
 //   dispatching every message, event and timer of the program in the same
 //   order, so the outer window's timers and messages go on meanwhile. While
-//   a modal window is open, input meant for any other window is not
-//   delivered (a mouse click outside an open popup closes the popup
+//   a modal window is open, input meant for any other window (but the
+//   windows it owns) is not delivered (a mouse click outside an open popup closes the popup
 //   instead).
 // - An event for window 0 goes to the window that has the focus: the
 //   innermost modal window, else the first full-screen or embedded window.

@@ -413,12 +413,9 @@ class SdlBackend : public Backend {
     SDL_Window* w = SDL_GetWindowFromID(sdl_id);
     return w ? static_cast<SdlWindow*>(SDL_GetWindowData(w, kDriverKey)) : nullptr;
   }
-  // The window an input event is for, when it takes input: a Blank window
-  // (the other displays) takes none.
-  static SdlWindow* TakingInput(Uint32 sdl_id) {
-    SdlWindow* w = Find(sdl_id);
-    return w && w->kind() != WindowKind::Blank ? w : nullptr;
-  }
+  // The window an input event is for. A Blank window's input is reported
+  // too: it covers a display of the show's, and its owner decides.
+  static SdlWindow* TakingInput(Uint32 sdl_id) { return Find(sdl_id); }
 
   void WindowEvent(const SDL_WindowEvent& e, std::vector<Event>& out, bool& closed) {
     SdlWindow* w = Find(e.windowID);

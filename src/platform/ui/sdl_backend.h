@@ -15,7 +15,7 @@
 //   before our windows are mapped; black without an X server.
 // - create_window(): FullScreen is a borderless window at the display's
 //   native size, raised above the others and given keyboard focus; Blank a
-//   black borderless window whose input is ignored; Dialog and Popup
+//   black borderless window (its input is reported like any other's); Dialog and Popup
 //   ordinary SDL windows (a Popup captures the pointer once it has the
 //   focus). Each of these draws into SDL's window surface: upload() copies
 //   the rectangle into it, present() sends the rectangles uploaded since

@@ -48,6 +48,12 @@ class Window : public MessageTarget {
   // Puts what was updated on screen.
   void Present();
 
+  // A window that belongs to another one (the black windows over the other
+  // displays belong to the presentation window) takes input while its
+  // owner is the modal window.
+  void SetOwner(Window* owner) { owner_ = owner; }
+  Window* Owner() const { return owner_; }
+
   // Asks to close; see above. Returns whether the window closed.
   bool Close();
   bool Closed() const { return closed_; }
@@ -88,6 +94,7 @@ class Window : public MessageTarget {
   Error create_error_;
   bool visible_ = false;
   bool closed_ = false;
+  Window* owner_ = nullptr;
 };
 
 }  // namespace diascope::ui
