@@ -112,6 +112,8 @@ class PresentationTrace {
  public:
   virtual ~PresentationTrace() = default;
   virtual void Started(int32_t /*slides*/, TSize /*screen*/) {}
+  // The desktop picture is on screen: the window's first frame.
+  virtual void DesktopShown() {}
   // Slide `index` is fully on screen after its transition.
   virtual void SlideShown(int32_t /*index*/, int32_t /*number*/, int /*entry*/, int /*frames*/) {}
   virtual void TimerArmed(uint32_t /*interval*/) {}

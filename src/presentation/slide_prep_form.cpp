@@ -74,6 +74,7 @@ void TSlidePrepForm::OnShow() {
   prepared_image_->set_size(screen_.Width(), screen_.Height());
   first_frame_effect_->Execute();
   first_frame_effect_.reset();
+  if (parts_.trace) parts_.trace->DesktopShown();
   loop().ProcessPending();
   TTEClock& clock = loop().backend().clock();
   clock.SleepUntil(clock.NowMilliseconds() + kStartPause);
