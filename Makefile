@@ -3,7 +3,7 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc)
 TEST_DIR   := $(BUILD)/asan
 MAIN_DIR   := $(BUILD)/release
-DEMO       := $(MAIN_DIR)/demo/demo.bld
+DEMO       := $(MAIN_DIR)/demo/Demo.scr
 
 .PHONY: test run deps build bench format clean
 
@@ -20,8 +20,16 @@ build: deps
 	cmake -S . -B $(MAIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIASCOPE_TESTS=OFF
 	cmake --build $(MAIN_DIR) -j $(JOBS)
 
+# The demo screen saver, full screen on the display (any key ends it);
+# without a display, a minute of it on virtual time, as JSON lines.
 run: build
-	$(MAIN_DIR)/app/diascope info $(DEMO)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "Playing the demo show full screen: press any key or move the mouse to end it."; \
+	  $(DEMO) /s; \
+	else \
+	  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): simulating 60 s of the demo show."; \
+	  $(MAIN_DIR)/app/diascope simulate $(DEMO) --until 60000; \
+	fi
 
 bench: deps
 	cmake -S . -B $(BUILD)/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIASCOPE_BENCH=ON -DDIASCOPE_TESTS=OFF

@@ -93,7 +93,7 @@ void BM_ComposeSlide(benchmark::State& state) {
   three_line_caption(*slide.Caption);
   platform::Bitmap target(1920, 1080);
   for (auto _ : state) {
-    ComposeSlide(slide, {1024, 768}, target);
+    if (!ComposeSlide(slide, {1024, 768}, target)) state.SkipWithError("the slide did not compose");
     benchmark::DoNotOptimize(target.data());
   }
 }
@@ -127,7 +127,7 @@ void BM_DrawBackground(benchmark::State& state) {
   platform::Bitmap target(1920, 1080);
   platform::Canvas canvas(target);
   for (auto _ : state) {
-    DrawBackground(bg, canvas, 1920, 1080);
+    if (!DrawBackground(bg, canvas, 1920, 1080)) state.SkipWithError("the background did not draw");
     benchmark::DoNotOptimize(target.data());
   }
 }

@@ -52,7 +52,7 @@ void Load(benchmark::State& state, const std::vector<uint8_t>& bytes) {
   for (auto _ : state) {
     platform::ImageList thumbnails;
     TSlideShow show(nullptr, &thumbnails);
-    benchmark::DoNotOptimize(show.LoadFromBytes("/shows/Show.bld", bytes));
+    benchmark::DoNotOptimize(show.LoadFromBytes("/shows/Show.bld", bytes).ok());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }

@@ -18,13 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // size that takes tens of seconds under the sanitizers. Large ones are
   // decoded only as a slide draws them, scaled for a small drawing.
   const bool large = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > (uint64_t{1} << 22);
-  for (const platform::DrawSize drawn : {platform::DrawSize{13, 9}, platform::DrawSize{}}) {
-    if (large && !drawn.known()) continue;
-    try {
-      const platform::JpegPicture p = platform::ReadJpeg(bytes, drawn);
-      sink = sink + fuzz::Checksum(p.pixels);
-    } catch (const platform::ImageError&) {
-    }
+  for (const TSize drawn : {TSize{13, 9}, TSize{}}) {
+    if (large && drawn.IsEmpty()) continue;
+    if (const Result<platform::JpegPicture> p = platform::ReadJpeg(bytes, drawn))
+      sink = sink + fuzz::Checksum(p->pixels);
   }
   (void)sink;
   return 0;

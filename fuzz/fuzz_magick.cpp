@@ -22,10 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data + 1, size - 1);
   // Only bytes that the format's recogniser claims ever reach its coder.
   if (platform::RecognisePackFormat(bytes) != format) return 0;
-  try {
-    volatile uint32_t sink = fuzz::Checksum(platform::ReadPackPicture(format, bytes));
+  if (const Result<platform::Bitmap> picture = platform::ReadPackPicture(format, bytes)) {
+    volatile uint32_t sink = fuzz::Checksum(*picture);
     (void)sink;
-  } catch (const platform::ImageError&) {
   }
   return 0;
 }

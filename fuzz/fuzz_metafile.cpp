@@ -12,12 +12,9 @@
 using namespace diascope;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  platform::Metafile m;
-  try {
-    m = platform::Metafile::Read(std::span<const uint8_t>(data, size));
-  } catch (const platform::ImageError&) {
-    return 0;
-  }
+  Result<platform::Metafile> read = platform::Metafile::Read(std::span<const uint8_t>(data, size));
+  if (!read) return 0;
+  const platform::Metafile& m = *read;
   if (m.width() <= 0 || m.height() <= 0) __builtin_trap();
   platform::Bitmap target(48, 32, platform::PixelFormat::pf32bit);
   platform::Canvas canvas(target);

@@ -16,19 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const std::span<const uint8_t> bytes(data + 1, size - 1);
   volatile uint32_t sink = 0;
-  try {
-    switch (data[0] % 4) {
-      case 0: sink = fuzz::Checksum(platform::ReadAutodeskPicture(bytes)); break;
-      case 1: sink = fuzz::Checksum(platform::ReadPaintShopProPicture(bytes)); break;
-      case 2: sink = fuzz::Checksum(platform::ReadRlaPicture(bytes)); break;
-      case 3: {
-        const platform::IconImage icon = platform::ReadIcon(bytes);
-        if (icon.alpha.size() != static_cast<size_t>(icon.width()) * icon.height()) __builtin_trap();
-        sink = fuzz::Checksum(icon.pixels);
-        break;
-      }
+  const auto checksum = [](const Result<platform::Bitmap>& picture) {
+    return picture ? fuzz::Checksum(*picture) : 0u;
+  };
+  switch (data[0] % 4) {
+    case 0: sink = checksum(platform::ReadAutodeskPicture(bytes)); break;
+    case 1: sink = checksum(platform::ReadPaintShopProPicture(bytes)); break;
+    case 2: sink = checksum(platform::ReadRlaPicture(bytes)); break;
+    case 3: {
+      const Result<platform::IconImage> icon = platform::ReadIcon(bytes);
+      if (!icon) break;
+      if (icon->alpha.size() != static_cast<size_t>(icon->width()) * icon->height()) __builtin_trap();
+      sink = fuzz::Checksum(icon->pixels);
+      break;
     }
-  } catch (const platform::ImageError&) {
   }
   (void)sink;
   return 0;

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const auto format = platform::RecognisePackFormat(bytes); format && platform::MagickCoderFor(*format)) return 0;
   const std::string path = fuzz::WriteInput(bytes.data(), bytes.size(), std::string(kPictureExtensions[kind]));
   TPicture picture;
-  const PictureLoadResult result = LoadPicture(path, picture, platform::DrawSize{20, 14});
+  const PictureLoadResult result = LoadPicture(path, picture, TSize{20, 14});
   if (result.Status == kPictureLoaded && !picture.Empty()) {
     platform::Bitmap target(40, 28, platform::PixelFormat::pf32bit);
     platform::Canvas canvas(target);

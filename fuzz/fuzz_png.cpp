@@ -7,8 +7,7 @@
 using namespace diascope;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string error;
-  if (const auto bitmap = platform::decode_png(data, size, &error)) {
+  if (const auto bitmap = platform::decode_png(data, size)) {
     volatile uint32_t sink = fuzz::Checksum(*bitmap);
     (void)sink;
   }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   volatile uint64_t sink = 0;
   for (int i = 0; i < kPackFormatCount; ++i) {
     const auto format = static_cast<PackFormat>(i);
-    if (const auto s = DeclaredPictureSize(format, b)) sink = sink + static_cast<uint64_t>(s->width + s->height);
+    if (const auto s = DeclaredPictureSize(format, b)) sink = sink + static_cast<uint64_t>(int64_t{s->Width} + s->Height);
   }
   if (const auto preview = FindEpsTiffPreview(b)) {
     if (uint64_t{preview->offset} + preview->length > size) __builtin_trap();

@@ -38,9 +38,9 @@ void Check(bool ok, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace diascope;
-  const int fd = MemoryFile(data, size);
+  const platform::FileDescriptor file(MemoryFile(data, size));
   PackageLayout layout;
-  const PackageRead r = ReadPackageLayout(fd, layout);
+  const PackageRead r = ReadPackageLayout(file, layout);
   if (r == PackageRead::Ok) {
     Check(layout.package_offset < size, "package offset inside the file");
     Check(layout.library_offset == layout.package_offset + kPackageFieldSize + 4, "library follows the field");
@@ -48,18 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(layout.archive_offset == layout.library_offset + layout.library_length + 4, "archive follows the library");
     Check(layout.archive_offset + layout.archive_length <= size, "archive inside the file");
     // The archive can be copied out completely.
-    const int out = ::memfd_create("archive", MFD_CLOEXEC);
-    Check(out >= 0, "memfd");
-    Check(CopyFileRange(fd, layout.archive_offset, layout.archive_length, out), "the archive copies out");
-    Check(::lseek(out, 0, SEEK_END) == static_cast<off_t>(layout.archive_length), "copied length");
-    ::close(out);
+    const platform::FileDescriptor out(::memfd_create("archive", MFD_CLOEXEC));
+    Check(out.is_open(), "memfd");
+    Check(platform::copy_range(file, layout.archive_offset, layout.archive_length, out), "the archive copies out");
+    Check(::lseek(out.native(), 0, SEEK_END) == static_cast<off_t>(layout.archive_length), "copied length");
   }
   if (size >= 64) (void)IdentifyStub(std::span<const uint8_t>(data, 64));
   (void)IdentifyStub(std::span<const uint8_t>(data, size));
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const std::string path = "/proc/self/fd/" + std::to_string(file.native());
   const bool carries = CarriesPackage(path);
   // A program that carries a package has a package offset inside it.
   if (carries) Check(size >= 64 && r != PackageRead::NoPackage, "a carried package lies inside the file");
-  ::close(fd);
   return 0;
 }

@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::ImageList thumbnails;
   TSlideShow show(nullptr, &thumbnails);
   try {
-    show.LoadFromBytes("/nonexistent/fuzz/Show.sho", std::span<const uint8_t>(data, size));
+    (void)show.LoadFromBytes("/nonexistent/fuzz/Show.sho", std::span<const uint8_t>(data, size));
   } catch (const LoadError&) {
   }
   platform::Bitmap target(160, 120, platform::PixelFormat::pf32bit);
@@ -105,11 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TSlide& slide = *show.Slides->Slide(i);
     TSlide working;
     ApplyStyleSheet(working, slide, *show.StyleSheet);
-    try {
-      ComposeSlide(working, show.DesignSize, target);
-    } catch (const platform::ImageError&) {
-      // A texture that is no readable bitmap: the system's own error.
-    }
+    // A texture that is no readable bitmap gives the system's own error.
+    (void)ComposeSlide(working, show.DesignSize, target);
   }
   return 0;
 }

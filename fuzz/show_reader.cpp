@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   diascope::platform::ImageList thumbnails;
   diascope::TSlideShow show(nullptr, &thumbnails);
   try {
-    show.LoadFromBytes("/nonexistent/fuzz/Show.sho", std::span<const uint8_t>(data, size));
+    (void)show.LoadFromBytes("/nonexistent/fuzz/Show.sho", std::span<const uint8_t>(data, size));
   } catch (const diascope::LoadError&) {
   }
   const std::string json = diascope::ShowToJson(show);

@@ -9,17 +9,19 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries the platform layer is built on
   libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
-  libsdl2-dev libzip-dev libx11-dev
+  libsdl2-dev libzip-dev libx11-dev libxext-dev libxinerama-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libmagickwand-6.q16-dev libfluidsynth-dev
   # fonts that caption drawing falls back on
   fonts-liberation fonts-dejavu-core
+  # photographs of the demo show
+  mate-backgrounds
   # real tools that make and check test fixtures
   zip unzip imagemagick ffmpeg sox libjpeg-turbo-progs
   # locale sources, compiled by a test into a scratch folder
   locales
   # a virtual display for window tests
-  xvfb xdotool
+  xvfb xdotool x11-xserver-utils
 )
 
 missing=()

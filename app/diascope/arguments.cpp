@@ -34,4 +34,10 @@ std::optional<TSize> parse_size(std::string_view text, int32_t lowest, int32_t h
   return TSize{static_cast<int32_t>(*w), static_cast<int32_t>(*h)};
 }
 
+std::optional<TSize> parse_image_size(std::string_view text) {
+  const std::optional<TSize> size = parse_size(text, 1, kMaxImageSide);
+  if (size && int64_t{size->Width} * size->Height > kMaxImagePixels) return std::nullopt;
+  return size;
+}
+
 }  // namespace diascope::cli

@@ -59,4 +59,12 @@ std::optional<long long> parse_integer(std::string_view text, Radix radix = Radi
 // WIDTHxHEIGHT (x or X), both decimal, each from `lowest` to `highest`.
 std::optional<TSize> parse_size(std::string_view text, int32_t lowest, int32_t highest);
 
+// The largest picture the toolkit composes: 16384 pixels a side and 2^26
+// pixels (a 256 MiB bitmap) in all.
+inline constexpr int32_t kMaxImageSide = 16384;
+inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
+
+// WIDTHxHEIGHT of a picture the toolkit composes, within those bounds.
+std::optional<TSize> parse_image_size(std::string_view text);
+
 }  // namespace diascope::cli

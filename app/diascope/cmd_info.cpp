@@ -16,6 +16,7 @@
 #include "document/slide_show.h"
 #include "package/package_layout.h"
 #include "package/play_free_standing_form.h"
+#include "package/show_messages.h"
 #include "platform/graphics/image_list.h"
 #include "platform/system/screen.h"
 
@@ -73,7 +74,7 @@ int RunInfo(const std::vector<std::string>& args) {
     }
   }
   if (file.empty()) return usage_error(kInfoUsage);
-  if (screen) platform::set_screen_size({screen->Width, screen->Height});
+  if (screen) platform::set_screen_size(*screen);
   if (CarriesPackage(file)) return InfoOfPackage(file);
 
   platform::ImageList thumbnails;
@@ -81,7 +82,7 @@ int RunInfo(const std::vector<std::string>& args) {
   int status = 0;
   try {
     // Message boxes of the load go to stderr, prefixed by their caption.
-    if (!show.LoadFromFile(file)) return 1;
+    if (!LoadShowReporting(show, file)) return 1;
   } catch (const LoadError& e) {
     std::fprintf(stderr, "%s\n", e.what());
     status = 2;

@@ -56,7 +56,7 @@ int Run(const std::vector<std::string>& args) {
   if (!have_file) return Usage("FILE missing");
 
   TPicture picture;
-  const PictureLoadResult r = LoadPicture(file, picture, {size.Width, size.Height});
+  const PictureLoadResult r = LoadPicture(file, picture, size);
   // The kind of the file's extension, also when the loader stopped before
   // asking (a missing file).
   const std::optional<uint8_t> kind = r.Kind ? r.Kind : ClassifyPictureExtension(file);
@@ -87,9 +87,8 @@ int Run(const std::vector<std::string>& args) {
       std::fprintf(stderr, "diascope picture: no picture to write to %s\n", out.c_str());
       return 0;
     }
-    std::string error;
-    if (!platform::write_png(out, bitmap, &error)) {
-      std::fprintf(stderr, "diascope picture: %s\n", error.c_str());
+    if (const Status written = platform::write_png(out, bitmap); !written) {
+      std::fprintf(stderr, "diascope picture: %s\n", written.error().text.c_str());
       return 1;
     }
   }

@@ -7,6 +7,7 @@
 #include "arguments.h"
 #include "command.h"
 #include "shell/saver_main.h"
+#include "shell/saver_session.h"
 
 namespace diascope::cli {
 namespace {
@@ -14,7 +15,8 @@ namespace {
 int RunPlay(const std::vector<std::string>& args) {
   if (args.empty() || args[0].empty() || args[0] == "--help")
     return usage_error({"play", "play FILE [/s | /p HANDLE | /c | /a]"});
-  return SaverMain(std::vector<std::string>(args.begin() + 1, args.end()), args[0], {});
+  SaverSession session;
+  return SaverMain(std::vector<std::string>(args.begin() + 1, args.end()), args[0], session.Parts());
 }
 
 Registration reg({"play", "play FILE [/s | /p HANDLE | /c | /a] : run the screen saver with FILE as its program file",

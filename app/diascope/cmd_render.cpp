@@ -24,6 +24,7 @@
 #include "document/slide_show.h"
 #include "package/package_layout.h"
 #include "package/play_free_standing_form.h"
+#include "package/show_messages.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/image_list.h"
 #include "platform/graphics/png_io.h"
@@ -40,10 +41,6 @@ namespace {
 
 using platform::Bitmap;
 
-// The largest image we compose: 16384 pixels a side and 2^26 pixels (a
-// 256 MiB bitmap) in all.
-constexpr int kMaxSide = 16384;
-constexpr int64_t kMaxPixels = int64_t{1} << 26;
 // A contact sheet: cells of 320 x 240, at most this many slides (the
 // first ones), so that a huge show still gives a sheet of bounded size.
 constexpr int kCellWidth = 320, kCellHeight = 240, kLabelHeight = 22, kGap = 8, kSheetColumns = 5;
@@ -62,12 +59,6 @@ const CommandUsage kRenderUsage{
     "render",
     "render FILE --slide N [--size WxH] [--under PNG] [--now \"YYYY-MM-DD hh:mm:ss\"] -o OUT.png\n"
     "       diascope render FILE --sheet [--size WxH] [--now \"YYYY-MM-DD hh:mm:ss\"] -o OUT.png"};
-
-std::optional<TSize> ParseSize(const std::string& s) {
-  const std::optional<TSize> size = parse_size(s, 1, kMaxSide);
-  if (size && int64_t{size->Width} * size->Height > kMaxPixels) return std::nullopt;
-  return size;
-}
 
 std::optional<TDateTime> ParseNow(const std::string& s) {
   CivilDate d;
@@ -95,7 +86,7 @@ std::optional<Job> ParseArgs(const std::vector<std::string>& args) {
       if (!n || *n < 1 || *n > INT32_MAX) return std::nullopt;
       job.slide = static_cast<int>(*n);
     } else if (a == "--size" && v) {
-      const auto size = ParseSize(*v);
+      const auto size = parse_image_size(*v);
       if (!size) return std::nullopt;
       job.size = *size;
     } else if (a == "--under" && v) {
@@ -118,28 +109,29 @@ std::optional<Job> ParseArgs(const std::vector<std::string>& args) {
 
 // Composes slide `index` (0-based) into `target`, extracting its files from
 // the package first when there is one. False, with a message, when the
-// composition raised; the target then keeps what it had.
+// composition failed; the target then keeps what it had.
 bool Compose(TSlideShow& show, int index, platform::TZipMaster* zip, Bitmap& target) {
   const TSlide& slide = *show.Slides->Slide(index);
   TSlide working;
   ApplyStyleSheet(working, slide, *show.StyleSheet);
   std::vector<std::string> extracted;
   if (zip) extracted = ExtractSlideFiles(working, *zip, false);
-  bool ok = true;
+  std::optional<std::string> failure;
   try {
-    ComposeSlide(working, show.DesignSize, target);
+    if (const Status composed = ComposeSlide(working, show.DesignSize, target); !composed)
+      failure = composed.error().text;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "diascope render: slide %d: %s\n", index + 1, e.what());
-    ok = false;
+    failure = e.what();
   }
+  if (failure) std::fprintf(stderr, "diascope render: slide %d: %s\n", index + 1, failure->c_str());
   DeleteSlideFiles(extracted);
-  return ok;
+  return !failure;
 }
 
 bool Write(const std::string& path, const Bitmap& bitmap) {
-  std::string error;
-  if (platform::write_png(path, bitmap, &error)) return true;
-  std::fprintf(stderr, "diascope render: %s: %s\n", path.c_str(), error.c_str());
+  const Status written = platform::write_png(path, bitmap);
+  if (written) return true;
+  std::fprintf(stderr, "diascope render: %s: %s\n", path.c_str(), written.error().text.c_str());
   return false;
 }
 
@@ -151,10 +143,9 @@ int RenderSlide(TSlideShow& show, platform::TZipMaster* zip, const Job& job) {
   }
   Bitmap target(job.size.Width, job.size.Height);
   if (!job.under.empty()) {
-    std::string error;
-    std::optional<Bitmap> under = platform::read_png(job.under, &error);
+    const Result<Bitmap> under = platform::read_png(job.under);
     if (!under) {
-      std::fprintf(stderr, "diascope render: %s: %s\n", job.under.c_str(), error.c_str());
+      std::fprintf(stderr, "diascope render: %s: %s\n", job.under.c_str(), under.error().text.c_str());
       return 1;
     }
     platform::Canvas canvas(target);
@@ -238,7 +229,7 @@ int RunRender(const std::vector<std::string>& args) {
   int load_status = 0;
   try {
     // A file that is no show has had its message on stderr.
-    if (!show.LoadFromFile(job->file)) return 1;
+    if (!LoadShowReporting(show, job->file)) return 1;
   } catch (const LoadError& e) {
     // What was read before the damage is still rendered.
     std::fprintf(stderr, "%s\n", e.what());

@@ -38,9 +38,6 @@ const char* const kUsage =
 
 const CommandUsage kTransitionUsage{"transition", kUsage, kPictureAndTransitionUsageStatus};
 
-// Large enough for a 4K screen and more, small enough to stay in memory.
-constexpr int32_t kMaxSide = 16384;
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "diascope transition: %s\n", message.c_str());
   return 1;
@@ -112,8 +109,11 @@ Bitmap TestPicture(TSize size, bool incoming) {
 }
 
 std::optional<Bitmap> LoadPicture(const std::string& path, TSize size, std::string& error) {
-  std::optional<Bitmap> png = platform::read_png(path, &error);
-  if (!png) return std::nullopt;
+  const Result<Bitmap> png = platform::read_png(path);
+  if (!png) {
+    error = png.error().text;
+    return std::nullopt;
+  }
   // Pictures of another size are stretched to the image, nearest pixel.
   Bitmap b(size.Width, size.Height, PixelFormat::pf32bit);
   platform::Canvas canvas(b);
@@ -155,11 +155,11 @@ std::optional<int> ParseOptions(const std::vector<std::string>& args, Options& o
         if (!n || *n < 0 || *n > 255) return Usage("--entry takes a catalogue number 0..255");
         o.entry = static_cast<int>(*n);
       } else if (a == "--size") {
-        const auto size = parse_size(*v, 1, kMaxSide);
+        const auto size = parse_size(*v, 1, kMaxImageSide);
         if (!size) return Usage("--size takes WxH, each 1..16384");
         o.size = *size;
       } else if (a == "--design") {
-        o.design = parse_size(*v, 0, kMaxSide);
+        o.design = parse_size(*v, 0, kMaxImageSide);
         if (!o.design) return Usage("--design takes WxH, each 0..16384");
       } else if (a == "--from") {
         o.from = *v;
@@ -332,8 +332,7 @@ int RunFrame(const Options& o, TTransition t, BitmapControl& image, const Bitmap
   if (!shot)
     return Fail("the first pass has " + std::to_string(frames) + " frames; frame " + std::to_string(wanted) +
                 " does not exist");
-  std::string error;
-  if (!platform::write_png(o.out, *shot, &error)) return Fail(error);
+  if (const Status written = platform::write_png(o.out, *shot); !written) return Fail(written.error().text);
   return 0;
 }
 
@@ -350,7 +349,9 @@ int RunTimed(const Options& o, const TTransition& t, BitmapControl& image, const
     if (o.out.empty() || !error.empty()) return;
     char name[32];
     std::snprintf(name, sizeof name, "frame_%05d.png", frames);
-    platform::write_png((std::filesystem::path(o.out) / name).string(), surface.Pixels(), &error);
+    if (const Status written = platform::write_png((std::filesystem::path(o.out) / name).string(), surface.Pixels());
+        !written)
+      error = written.error().text;
   };
   const auto start = std::chrono::steady_clock::now();
   try {

@@ -17,12 +17,22 @@ class TTEClock {
  public:
   virtual ~TTEClock() = default;
   virtual double NowMilliseconds() = 0;
+  // Waits until the clock reads `milliseconds` or later (it may return
+  // early; callers read the clock again). The default waits by reading the
+  // clock; the machine's counter sleeps; a virtual clock jumps.
+  virtual void SleepUntil(double milliseconds) {
+    while (NowMilliseconds() < milliseconds) {
+    }
+  }
 };
 
 // The monotonic high-resolution counter of the machine.
 class HighResolutionClock : public TTEClock {
  public:
   double NowMilliseconds() override;
+  // Sleeps in the system until just before the time, then waits the last
+  // fraction by reading, so a frame time is met without burning a core.
+  void SleepUntil(double milliseconds) override;
 };
 
 // A clock that moves only when told to. Every reading also advances it by
@@ -42,6 +52,12 @@ class ManualClock : public TTEClock {
     if (milliseconds > now_) now_ = milliseconds;
   }
   double Peek() const { return now_; }
+  // With a read cost, the waiter's own readings move the clock, as a busy
+  // wait on a real counter does, so sleeping returns at once; without one
+  // the clock jumps.
+  void SleepUntil(double milliseconds) override {
+    if (read_cost_ <= 0) AdvanceTo(milliseconds);
+  }
   void set_read_cost(double cost) { read_cost_ = cost; }
 
  private:

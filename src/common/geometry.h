@@ -17,6 +17,8 @@ struct TPoint {
 struct TSize {
   int32_t Width = 0;
   int32_t Height = 0;
+  // No pixel: zero or negative width or height.
+  constexpr bool IsEmpty() const { return Width <= 0 || Height <= 0; }
   bool operator==(const TSize&) const = default;
 };
 

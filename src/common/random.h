@@ -3,7 +3,7 @@
 // effects reseed it (Block and Fuse from the clock, a banded Wipe with a
 // fixed seed) and later random choices continue from that state. The
 // generator is the 32-bit linear congruential one, so a fixed seed gives the
-// same sequence on every machine.
+// same sequence on every machine. UI thread only (common/process_values.h).
 #include <cstdint>
 
 namespace diascope {

@@ -15,13 +15,13 @@ void TBackground::CopyFrom(const TBackground& s) {
   Texture_Tiled = s.Texture_Tiled;
 }
 
-void TBackground::LoadFromStream(ByteReader& r, uint8_t) {
+void TBackground::LoadFromStream(ByteReader& r, const LoadContext& load) {
   ReadPlain(r, Color);
   ReadEnum(r, Brush_Style);
   Texture = ReadWrappedString(r);
   ReadBool(r, Use_Texture);
   ReadBool(r, Texture_Tiled);
-  if (RelocateMedia && !Texture.empty()) Texture = WithFilePathPart(Texture, LoadFolder);
+  if (load.RelocateMedia && !Texture.empty()) Texture = WithFilePathPart(Texture, load.LoadFolder);
 }
 
 }  // namespace diascope

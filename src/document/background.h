@@ -3,6 +3,7 @@
 
 #include "common/byte_reader.h"
 #include "common/color.h"
+#include "document/load_context.h"
 #include "platform/graphics/font.h"
 
 namespace diascope {
@@ -28,7 +29,7 @@ class TBackground {
   void CopyFrom(const TBackground& source);
   // The background record; afterwards, when the load relocates media, a
   // texture is moved into the show file's folder.
-  void LoadFromStream(ByteReader& reader, uint8_t flags);
+  void LoadFromStream(ByteReader& reader, const LoadContext& load);
 };
 
 }  // namespace diascope

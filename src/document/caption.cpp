@@ -7,7 +7,7 @@ namespace diascope {
 
 using namespace show_stream;
 
-TCaption::TCaption() : Width(static_cast<int16_t>(platform::screen_size().width / 4)) {}
+TCaption::TCaption() : Width(static_cast<int16_t>(platform::screen_size().Width / 4)) {}
 
 void TCaption::CopyFrom(const TCaption& s) {
   Lines = s.Lines;
@@ -28,15 +28,15 @@ void TCaption::CopyFrom(const TCaption& s) {
 namespace {
 
 // Before 7.0 a placement was a Boolean: True meant centred.
-void ReadPlacement(ByteReader& r, uint8_t flags, uint8_t& field) {
+void ReadPlacement(ByteReader& r, const LoadContext& load, uint8_t& field) {
   uint8_t b;
   if (r.some(&b, 1) != 1) return;
-  field = (flags & kFlag70) ? b : (b != 0 ? 1 : 0);
+  field = load.Is70() ? b : (b != 0 ? 1 : 0);
 }
 
 }  // namespace
 
-void TCaption::LoadFromStream(ByteReader& r, uint8_t flags) {
+void TCaption::LoadFromStream(ByteReader& r, const LoadContext& load) {
   ReadPlain(r, Top);
   ReadPlain(r, Left);
   ReadPlain(r, Width);
@@ -51,8 +51,8 @@ void TCaption::LoadFromStream(ByteReader& r, uint8_t flags) {
   ReadPlain(r, BorderColor);
   ReadStringList(r, Lines);
   ReadPlain(r, Justification);
-  ReadPlacement(r, flags, HorzPlacement);
-  ReadPlacement(r, flags, VertPlacement);
+  ReadPlacement(r, load, HorzPlacement);
+  ReadPlacement(r, load, VertPlacement);
   ReadPlain(r, FontFlag);
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/byte_reader.h"
 #include "common/color.h"
+#include "document/load_context.h"
 #include "platform/graphics/font.h"
 
 namespace diascope {
@@ -32,7 +33,7 @@ class TCaption {
   uint8_t FontFlag = 0;
 
   void CopyFrom(const TCaption& source);
-  void LoadFromStream(ByteReader& reader, uint8_t flags);
+  void LoadFromStream(ByteReader& reader, const LoadContext& load);
 };
 
 }  // namespace diascope

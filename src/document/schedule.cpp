@@ -58,7 +58,7 @@ void TSchedule::CopyFrom(const TSchedule& s) {
   DayMask = s.DayMask;
 }
 
-void TSchedule::LoadFromStream(ByteReader& r, uint8_t) {
+void TSchedule::LoadFromStream(ByteReader& r, const LoadContext&) {
   ReadPlain(r, StartDateTime);
   ReadPlain(r, EndDateTime);
   ReadPlain(r, DlyStartTime);

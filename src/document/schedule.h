@@ -2,6 +2,7 @@
 #include "common/byte_reader.h"
 #include "common/datetime.h"
 #include "document/document_types.h"
+#include "document/load_context.h"
 
 namespace diascope {
 
@@ -37,7 +38,7 @@ class TSchedule {
 
   void CopyFrom(const TSchedule& source);
   // The 7.0 schedule record.
-  void LoadFromStream(ByteReader& reader, uint8_t flags);
+  void LoadFromStream(ByteReader& reader, const LoadContext& load);
 };
 
 }  // namespace diascope

@@ -4,9 +4,6 @@
 
 namespace diascope {
 
-std::string LoadFolder;
-bool RelocateMedia = false;
-
 namespace show_stream {
 namespace {
 

@@ -8,21 +8,9 @@
 
 #include "common/bit_set.h"
 #include "common/byte_reader.h"
+#include "document/load_context.h"
 
 namespace diascope {
-
-// The state of the load in progress, set before any record is read: the
-// folder of the show file exactly as the caller named it, and the header's
-// relocate-media byte. They keep their last values afterwards.
-extern std::string LoadFolder;
-extern bool RelocateMedia;
-
-// Version flag bits of the show file header.
-inline constexpr uint8_t kFlag70 = 0x01;           // 7.0 extensions
-inline constexpr uint8_t kFlagStyleSheet = 0x02;   // 6.0: style sheet, variable slide records
-inline constexpr uint8_t kFlagSpareByte = 0x04;    // 5.2: spare byte after old slide records
-inline constexpr uint8_t kFlagDesignSize = 0x08;   // 5.0
-inline constexpr uint8_t kFlagUnusedBlock = 0x10;  // 4.0
 
 namespace show_stream {
 

@@ -17,6 +17,13 @@ namespace diascope {
 
 using namespace show_stream;
 
+namespace {
+// A new slide stays this long beyond its transition's time.
+constexpr int32_t kTimeAfterTransition = 2500;
+// The loudest sound volume: a 6.0 fade up ends there.
+constexpr uint16_t kFullVolume = 255;
+}  // namespace
+
 TSlide::TSlide(TSlideShow* show)
     : Show(show),
       Background(std::make_unique<TBackground>(this)),
@@ -25,16 +32,7 @@ TSlide::TSlide(TSlideShow* show)
       ForeSound(std::make_unique<TSlideSound>(this, 0)),
       BackSound(std::make_unique<TSlideSound>(this, 1)),
       Schedule(std::make_unique<TSchedule>()) {
-  Additional_Time = Transition->Milliseconds + 2500;
-}
-
-TSlide::~TSlide() {
-  Caption.reset();
-  Background.reset();
-  Transition.reset();
-  ForeSound.reset();
-  BackSound.reset();
-  Schedule.reset();
+  Additional_Time = Transition->Milliseconds + kTimeAfterTransition;
 }
 
 std::string TSlide::FilePathPart() const { return diascope::FilePathPart(FileName); }
@@ -74,11 +72,11 @@ void TSlide::CopyFrom(const TSlide& s, bool with_thumbnail) {
   SlideNumber = s.SlideNumber;
 }
 
-void TSlide::LoadFromStream(ByteReader& r, uint8_t flags) {
-  if (flags & kFlagStyleSheet)
-    LoadVariableRecord(r, flags);
+void TSlide::LoadFromStream(ByteReader& r, const LoadContext& load) {
+  if (load.Flags & kFlagStyleSheet)
+    LoadVariableRecord(r, load);
   else
-    LoadOldRecord(r, flags);
+    LoadOldRecord(r, load);
 }
 
 namespace {
@@ -117,7 +115,7 @@ void ConvertDuration60(TSlide& s, uint8_t stored) {
     case 4:
       s.Duration = TSlideDurationType::sdTimeElapsed;
       s.ForeSound->FadeOption = TFadeOption::foFadeUp;
-      s.ForeSound->Volume = 255;
+      s.ForeSound->Volume = kFullVolume;
       s.ForeSound->FadeTime = s.Additional_Time;
       break;
     default: s.Duration = static_cast<TSlideDurationType>(stored); break;
@@ -126,9 +124,9 @@ void ConvertDuration60(TSlide& s, uint8_t stored) {
 
 }  // namespace
 
-void TSlide::LoadVariableRecord(ByteReader& r, uint8_t flags) {
-  const bool is70 = flags & kFlag70;
-  Background->LoadFromStream(r, flags);
+void TSlide::LoadVariableRecord(ByteReader& r, const LoadContext& load) {
+  const bool is70 = load.Is70();
+  Background->LoadFromStream(r, load);
   ReadBool(r, Center);
   Transition->LoadFromStream(r, is70);
   uint8_t duration = static_cast<uint8_t>(Duration);
@@ -141,18 +139,18 @@ void TSlide::LoadVariableRecord(ByteReader& r, uint8_t flags) {
   ReadPlain(r, PictureTop);
   ReadPlain(r, PictureLeft);
   ReadBool(r, Show_Caption);
-  Caption->LoadFromStream(r, flags);
+  Caption->LoadFromStream(r, load);
   if (is70) {
-    ForeSound->LoadFromStream(r, flags);
-    BackSound->LoadFromStream(r, flags);
-    Schedule->LoadFromStream(r, flags);
+    ForeSound->LoadFromStream(r, load);
+    BackSound->LoadFromStream(r, load);
+    Schedule->LoadFromStream(r, load);
     Duration = static_cast<TSlideDurationType>(duration);
   } else {
     ReadBool(r, ForeSound->Play_Sound);
     std::string sound_folder = ReadWrappedString(r);
     const std::string sound_name = ReadWrappedString(r);
     ReadBool(r, ForeSound->Loop);
-    if (RelocateMedia) sound_folder = LoadFolder;
+    if (load.RelocateMedia) sound_folder = load.LoadFolder;
     ForeSound->FileName = TrimBlanks(sound_folder) + TrimBlanks(sound_name);
     ConvertDuration60(*this, duration);
   }
@@ -169,99 +167,112 @@ void TSlide::LoadVariableRecord(ByteReader& r, uint8_t flags) {
 
 namespace {
 
-constexpr size_t kOldRecordSize = 1116;
+// An old fixed slide record: 1116 bytes, each field at its own offset.
+// Short strings are a length byte and up to the field's size in text.
+namespace old_field {
+constexpr size_t kPictureFolder = 0;  // short string, 256 bytes
+constexpr size_t kPictureName = 256;  // short string, 260 bytes
+constexpr size_t kBackgroundColor = 516;
+constexpr size_t kPictureHeight = 520;
+constexpr size_t kPictureWidth = 522;
+constexpr size_t kPictureTop = 524;
+constexpr size_t kPictureLeft = 526;
+constexpr size_t kCenter = 528;
+constexpr size_t kShowCaption = 529;
+constexpr size_t kFontName = 536;  // short string, 34 bytes
+constexpr size_t kFontSize = 570;
+constexpr size_t kFontColor = 572;
+constexpr size_t kFontStyle = 576;
+constexpr size_t kCaptionBackColor = 580;
+constexpr size_t kCaptionTop = 584;
+constexpr size_t kCaptionLeft = 586;
+constexpr size_t kCaptionWidth = 588;
+constexpr size_t kTransitionCode = 590;
+constexpr size_t kBlockSize = 592;
+constexpr size_t kPlaySound = 594;
+constexpr size_t kSoundFolder = 595;  // short string, 256 bytes
+constexpr size_t kSoundName = 851;    // short string, 256 bytes
+constexpr size_t kDuration = 1107;
+constexpr size_t kExtraSeconds = 1108;
+constexpr size_t kThumbnailPresent = 1112;
+constexpr size_t kRecordSize = 1116;
+}  // namespace old_field
+
+// An old slide's time: three seconds and the record's extra seconds.
+constexpr int32_t kOldBaseTime = 3000;
+constexpr int32_t kMillisecondsPerSecond = 1000;
+// The width the tall-block transition code gives its blocks.
+constexpr uint16_t kTallBlockWidth = 1200;
 
 using T = TTransitionType;
 using D = TTEEffectDirection;
 
 // Old slide records stored a transition code of their own; each names a
-// catalogue key and sometimes a direction or block size.
+// catalogue key and sometimes a direction or block size. Codes not in the
+// table draw a transition at random.
+enum class OldBlock : uint8_t { None, Tall, Square };
 struct OldTransition {
-  bool known;
+  std::array<uint8_t, 7> codes;
+  size_t code_count;
   T type;
   uint32_t style;
   uint16_t sub_style;
-  D direction;
-  enum { kNone, kTallBlock, kSquareBlock } block;
+  D direction = D::tedNone;
+  OldBlock block = OldBlock::None;
 };
 
-OldTransition OldTransitionOf(uint8_t code) {
-  auto key = [](T t, uint32_t style, uint16_t sub, D d = D::tedNone) {
-    return OldTransition{true, t, style, sub, d, OldTransition::kNone};
-  };
-  switch (code) {
-    case 0: return key(T::ttFlickerFree, 0, 0);
-    case 1:
-    case 6: return key(T::ttWipe, 0, 0, D::tedRight);
-    case 2:
-    case 5: return key(T::ttWipe, 0, 0, D::tedLeft);
-    case 3:
-    case 7: return key(T::ttWipe, 0, 0, D::tedDown);
-    case 4:
-    case 8: return key(T::ttWipe, 0, 0, D::tedUp);
-    case 9:
-    case 11:
-    case 13:
-    case 16:
-    case 28:
-    case 30:
-    case 40: return key(T::ttFuse, 2, 0);
-    case 10:
-    case 12:
-    case 14:
-    case 15:
-    case 27:
-    case 29:
-    case 41: return key(T::ttFuse, 5, 0);
-    case 17: return key(T::ttFuse, 6, 0);
-    case 18: return key(T::ttDiagonal, 1, 1);
-    case 19: return key(T::ttDiagonal, 1, 3);
-    case 20: return key(T::ttDiagonal, 1, 4);
-    case 21: return key(T::ttDiagonal, 1, 2);
-    case 22: return key(T::ttDiagonal, 2, 1);
-    case 23: return key(T::ttDiagonal, 2, 2);
-    case 24: return key(T::ttDiagonal, 2, 3);
-    case 25: return key(T::ttDiagonal, 2, 4);
-    case 26:
-    case 39: return key(T::ttCircle, 1, 2);
-    case 31: return key(T::ttRadial, 3, 1);
-    case 32:
-    case 33: return key(T::ttBlock, 4, 0);
-    case 34: {
-      OldTransition o = key(T::ttBlock, 1, 0);
-      o.block = OldTransition::kTallBlock;
-      return o;
-    }
-    case 35: return key(T::ttBlend, 0, 0);
-    case 36: {
-      OldTransition o = key(T::ttBlock, 0, 0);
-      o.block = OldTransition::kSquareBlock;
-      return o;
-    }
-    case 37: return key(T::ttDrip, 0, 0, D::tedDown);
-    case 38: return key(T::ttFuse, 1, 0);
-    default: return OldTransition{false, T::ttBlend, 0, 0, D::tedNone, OldTransition::kNone};
-  }
+constexpr OldTransition kOldTransitions[] = {
+    {{0}, 1, T::ttFlickerFree, 0, 0},
+    {{1, 6}, 2, T::ttWipe, 0, 0, D::tedRight},
+    {{2, 5}, 2, T::ttWipe, 0, 0, D::tedLeft},
+    {{3, 7}, 2, T::ttWipe, 0, 0, D::tedDown},
+    {{4, 8}, 2, T::ttWipe, 0, 0, D::tedUp},
+    {{9, 11, 13, 16, 28, 30, 40}, 7, T::ttFuse, 2, 0},
+    {{10, 12, 14, 15, 27, 29, 41}, 7, T::ttFuse, 5, 0},
+    {{17}, 1, T::ttFuse, 6, 0},
+    {{18}, 1, T::ttDiagonal, 1, 1},
+    {{19}, 1, T::ttDiagonal, 1, 3},
+    {{20}, 1, T::ttDiagonal, 1, 4},
+    {{21}, 1, T::ttDiagonal, 1, 2},
+    {{22}, 1, T::ttDiagonal, 2, 1},
+    {{23}, 1, T::ttDiagonal, 2, 2},
+    {{24}, 1, T::ttDiagonal, 2, 3},
+    {{25}, 1, T::ttDiagonal, 2, 4},
+    {{26, 39}, 2, T::ttCircle, 1, 2},
+    {{31}, 1, T::ttRadial, 3, 1},
+    {{32, 33}, 2, T::ttBlock, 4, 0},
+    {{34}, 1, T::ttBlock, 1, 0, D::tedNone, OldBlock::Tall},
+    {{35}, 1, T::ttBlend, 0, 0},
+    {{36}, 1, T::ttBlock, 0, 0, D::tedNone, OldBlock::Square},
+    {{37}, 1, T::ttDrip, 0, 0, D::tedDown},
+    {{38}, 1, T::ttFuse, 1, 0},
+};
+
+const OldTransition* OldTransitionOf(uint8_t code) {
+  for (const OldTransition& o : kOldTransitions)
+    for (size_t i = 0; i < o.code_count; ++i)
+      if (o.codes[i] == code) return &o;
+  return nullptr;
 }
 
 void ConvertOldTransition(uint8_t code, int16_t block_size, TTransition& t) {
-  const OldTransition o = OldTransitionOf(code);
-  if (!o.known) {
+  const OldTransition* o = OldTransitionOf(code);
+  if (!o) {
     t.TransitionNumber = kRandomTransitionNumber;
     return;
   }
-  t.TransitionNumber = FindTransition(o.type, o.style, o.sub_style);
-  if (o.direction != D::tedNone) t.Direction = o.direction;
-  if (o.block == OldTransition::kTallBlock) {
+  t.TransitionNumber = FindTransition(o->type, o->style, o->sub_style);
+  if (o->direction != D::tedNone) t.Direction = o->direction;
+  if (o->block == OldBlock::Tall) {
     t.BlockHeight = static_cast<uint16_t>(block_size);
-    t.BlockWidth = 1200;
-  } else if (o.block == OldTransition::kSquareBlock) {
+    t.BlockWidth = kTallBlockWidth;
+  } else if (o->block == OldBlock::Square) {
     t.BlockHeight = t.BlockWidth = static_cast<uint16_t>(block_size);
   }
 }
 
 struct OldRecord {
-  std::array<uint8_t, kOldRecordSize> b{};
+  std::array<uint8_t, old_field::kRecordSize> b{};
   uint8_t u8(size_t at) const { return b[at]; }
   int16_t i16(size_t at) const { return static_cast<int16_t>(b[at] | (b[at + 1] << 8)); }
   uint32_t u32(size_t at) const {
@@ -279,38 +290,39 @@ struct OldRecord {
 
 }  // namespace
 
-void TSlide::LoadOldRecord(ByteReader& r, uint8_t flags) {
+void TSlide::LoadOldRecord(ByteReader& r, const LoadContext& load) {
+  namespace f = old_field;
   OldRecord rec;
   // A record cut short by the end of the file keeps zeros where bytes are
   // missing; the caption lines after it then end the load.
   r.some(rec.b.data(), rec.b.size());
-  FileName = rec.short_string(0) + rec.short_string(256);
-  Background->Color = rec.u32(516);
-  PictureHeight = rec.i16(520);
-  PictureWidth = rec.i16(522);
-  PictureTop = rec.i16(524);
-  PictureLeft = rec.i16(526);
-  Center = rec.u8(528) != 0;
-  Show_Caption = rec.u8(529) != 0;
-  Caption->Font.Name = rec.short_string(536);
-  Caption->Font.SetSize(rec.i16(570));
-  Caption->Font.Color = rec.u32(572);
-  Caption->Font.Style = platform::TFontStyles::from_byte(rec.u8(576));
-  Caption->BackColor = rec.u32(580);
-  Caption->Top = rec.i16(584);
-  Caption->Left = rec.i16(586);
-  Caption->Width = rec.i16(588);
+  FileName = rec.short_string(f::kPictureFolder) + rec.short_string(f::kPictureName);
+  Background->Color = rec.u32(f::kBackgroundColor);
+  PictureHeight = rec.i16(f::kPictureHeight);
+  PictureWidth = rec.i16(f::kPictureWidth);
+  PictureTop = rec.i16(f::kPictureTop);
+  PictureLeft = rec.i16(f::kPictureLeft);
+  Center = rec.u8(f::kCenter) != 0;
+  Show_Caption = rec.u8(f::kShowCaption) != 0;
+  Caption->Font.Name = rec.short_string(f::kFontName);
+  Caption->Font.SetSize(rec.i16(f::kFontSize));
+  Caption->Font.Color = rec.u32(f::kFontColor);
+  Caption->Font.Style = platform::TFontStyles::from_byte(rec.u8(f::kFontStyle));
+  Caption->BackColor = rec.u32(f::kCaptionBackColor);
+  Caption->Top = rec.i16(f::kCaptionTop);
+  Caption->Left = rec.i16(f::kCaptionLeft);
+  Caption->Width = rec.i16(f::kCaptionWidth);
   Caption->Transparent = false;
   Caption->HorzPlacement = 0;
   Caption->VertPlacement = 0;
-  ConvertOldTransition(rec.u8(590), rec.i16(592), *Transition);
-  ForeSound->Play_Sound = rec.u8(594) != 0;
-  ForeSound->FileName = TrimBlanks(rec.short_string(595)) + TrimBlanks(rec.short_string(851));
-  Duration = static_cast<TSlideDurationType>(rec.u8(1107));
-  Additional_Time = 3000 + 1000 * rec.i16(1108);
-  const bool has_thumbnail = rec.u32(1112) != 0;
+  ConvertOldTransition(rec.u8(f::kTransitionCode), rec.i16(f::kBlockSize), *Transition);
+  ForeSound->Play_Sound = rec.u8(f::kPlaySound) != 0;
+  ForeSound->FileName = TrimBlanks(rec.short_string(f::kSoundFolder)) + TrimBlanks(rec.short_string(f::kSoundName));
+  Duration = static_cast<TSlideDurationType>(rec.u8(f::kDuration));
+  Additional_Time = kOldBaseTime + kMillisecondsPerSecond * rec.i16(f::kExtraSeconds);
+  const bool has_thumbnail = rec.u32(f::kThumbnailPresent) != 0;
 
-  if (flags & kFlagSpareByte) r.skip_some(1);
+  if (load.Flags & kFlagSpareByte) r.skip_some(1);
   if (has_thumbnail) {
     int32_t length = 0;
     ReadPlain(r, length);
@@ -333,8 +345,6 @@ void TSlide::LoadOldRecord(ByteReader& r, uint8_t flags) {
 TClipBoardSlide::TClipBoardSlide(TSlideShow* show)
     : TSlide(show),
       Thumbnail(std::make_unique<platform::Bitmap>(kThumbnailSize, kThumbnailSize, platform::PixelFormat::pf32bit)) {}
-
-TClipBoardSlide::~TClipBoardSlide() { Thumbnail.reset(); }
 
 void TClipBoardSlide::Assign(const TSlide& source, bool with_thumbnail) {
   CopyFrom(source, with_thumbnail);

@@ -8,6 +8,7 @@
 #include "document/background.h"
 #include "document/caption.h"
 #include "document/document_types.h"
+#include "document/load_context.h"
 #include "document/schedule.h"
 #include "document/slide_sound.h"
 #include "platform/graphics/bitmap.h"
@@ -22,7 +23,7 @@ class TSlide {
  public:
   // `show` is the show the slide belongs to, or none for a working copy.
   explicit TSlide(TSlideShow* show = nullptr);
-  virtual ~TSlide();
+  virtual ~TSlide() = default;
   TSlide(const TSlide&) = delete;
   TSlide& operator=(const TSlide&) = delete;
 
@@ -59,11 +60,11 @@ class TSlide {
   // A slide record of a show file: the variable layout when the flags have
   // the style-sheet bit, else the old fixed one. A thumbnail is added to
   // the show's list while the record is read.
-  void LoadFromStream(ByteReader& reader, uint8_t flags);
+  void LoadFromStream(ByteReader& reader, const LoadContext& load);
 
  private:
-  void LoadVariableRecord(ByteReader& reader, uint8_t flags);
-  void LoadOldRecord(ByteReader& reader, uint8_t flags);
+  void LoadVariableRecord(ByteReader& reader, const LoadContext& load);
+  void LoadOldRecord(ByteReader& reader, const LoadContext& load);
 };
 
 // A slide that carries its own thumbnail picture instead of an entry in a
@@ -71,7 +72,6 @@ class TSlide {
 class TClipBoardSlide : public TSlide {
  public:
   explicit TClipBoardSlide(TSlideShow* show = nullptr);
-  ~TClipBoardSlide() override;
 
   std::unique_ptr<platform::Bitmap> Thumbnail;  // 60 x 60
 

@@ -1,7 +1,6 @@
 #include "document/slide_show.h"
 
 #include <array>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -9,7 +8,7 @@
 #include "document/load_error.h"
 #include "document/show_stream.h"
 #include "document/show_version.h"
-#include "platform/system/message_box.h"
+#include "platform/system/files.h"
 #include "platform/system/program_folder.h"
 #include "platform/system/screen.h"
 
@@ -36,8 +35,7 @@ TSlideShow::TSlideShow(TSlideList* slides, platform::ImageList* thumbnails)
     own_slides_ = std::make_unique<TSlideList>();
     Slides = own_slides_.get();
   }
-  const platform::ScreenSize screen = platform::screen_size();
-  DesignSize = {screen.width, screen.height};
+  DesignSize = platform::screen_size();
   if (Thumbnails) {
     Thumbnails->SetSize(kThumbnailSize, kThumbnailSize);
     Thumbnails->AllocBy = kThumbnailGrowth;
@@ -46,18 +44,12 @@ TSlideShow::TSlideShow(TSlideList* slides, platform::ImageList* thumbnails)
 }
 
 TSlideShow::~TSlideShow() {
-  // The show owns its slides even when the list is its creator's. They go
-  // first to last, and the list is emptied once afterwards: taking the
-  // entries off the front one at a time would cost time quadratic in their
-  // number, minutes for a file of a few megabytes of small slides.
-  for (TSlideEntry& e : Slides->Items) {
-    delete e.Slide;
-    e.Slide = nullptr;
-  }
+  // The show's slides go even when the list is its creator's, which gets
+  // it back empty. The list is emptied at once: taking the entries off the
+  // front one at a time would cost time quadratic in their number, minutes
+  // for a file of a few megabytes of small slides.
   Slides->Items.clear();
-  own_slides_.reset();
   if (Thumbnails) Thumbnails->Clear();
-  StyleSheet.reset();
 }
 
 std::string TSlideShow::FilePathPart() const { return diascope::FilePathPart(FileName); }
@@ -65,10 +57,13 @@ std::string TSlideShow::FileNamePart() const { return diascope::FileNamePart(Fil
 void TSlideShow::SetFilePathPart(std::string_view path) { FileName = WithFilePathPart(FileName, path); }
 void TSlideShow::SetFileNamePart(std::string_view name) { FileName = WithFileNamePart(FileName, name); }
 
-void TSlideShow::AddSlide(TSlide* slide, int index) {
+TSlide& TSlideShow::AddSlide(std::unique_ptr<TSlide> slide, int index) {
   if (index < 0) index = 0;
   if (index > Slides->Count()) index = Slides->Count();
-  Slides->Items.insert(Slides->Items.begin() + index, TSlideEntry{slide->FileNamePart(), slide});
+  TSlide& added = *slide;
+  std::string text = added.FileNamePart();
+  Slides->Items.insert(Slides->Items.begin() + index, TSlideEntry{std::move(text), std::move(slide)});
+  return added;
 }
 
 int TSlideShow::AddThumbnail(const platform::Bitmap* bitmap) {
@@ -87,7 +82,7 @@ int TSlideShow::AddThumbnail(const platform::Bitmap* bitmap) {
   Thumbnails->ReplaceImages(rebuilt);
   index = Thumbnails->Add(*bitmap);
   if (index >= 0) return index;
-  platform::message_box(kThumbnailCapacityText, kThumbnailCapacityCaption, platform::MessageIcon::Error);
+  Notices.push_back(Error{kThumbnailCapacityCode, kThumbnailCapacityText});
   return -1;
 }
 
@@ -113,38 +108,32 @@ std::vector<uint8_t> ReadWholeFile(const std::string& name) {
 
 }  // namespace
 
-bool TSlideShow::LoadFromFile(const std::string& name) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status status = fs::status(name, ec);
-  if (ec || !fs::exists(status) || fs::is_directory(status)) {
-    platform::message_box(std::string(kMissingFileBefore) + name + kMissingFileAfter, kMissingFileCaption,
-                          platform::MessageIcon::Error);
-    return false;
+Status TSlideShow::LoadFromFile(const std::string& name) {
+  const platform::FileKind kind = platform::file_kind(name);
+  if (!platform::opens_as_file(kind)) {
+    return Error{kShowFileMissingCode, std::string(kMissingFileBefore) + name + kMissingFileAfter};
   }
-  LoadFolder = name.substr(0, SplitPoint(name));
   // Only a plain file is read: a device or pipe could stream for ever.
-  if (!fs::is_regular_file(status)) throw LoadError(kCannotOpenFile + name);
+  if (kind != platform::FileKind::Regular) throw LoadError(kCannotOpenFile + name);
   return LoadFromBytes(name, ReadWholeFile(name));
 }
 
-bool TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t> bytes) {
-  LoadFolder = name.substr(0, SplitPoint(name));
+Status TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t> bytes) {
+  LoadContext load;
+  load.LoadFolder = name.substr(0, SplitPoint(name));
   ByteReader r(bytes);
 
   std::array<uint8_t, kShowHeaderSize> header{};
   r.some(header.data(), header.size());
-  const uint8_t flags = VersionFlags(header);
+  load.Flags = VersionFlags(header);
+  const uint8_t flags = load.Flags;
   if (flags == 0) {
-    platform::message_beep(platform::MessageIcon::Warning);
-    platform::message_box(
-        std::string(kNotAShowFileBefore) + name + kNotAShowFile + kLaterVersion + kOfProduct + kProductName,
-        platform::application_title(), platform::MessageIcon::None);
-    return false;
+    return Error{kNotAShowFileCode,
+                 std::string(kNotAShowFileBefore) + name + kNotAShowFile + kLaterVersion + kOfProduct + kProductName};
   }
   FileName = name;
   LoopShow = header[41] != 0;
-  RelocateMedia = header[42] != 0;
+  load.RelocateMedia = header[42] != 0;
 
   try {
     if (flags & kFlagUnusedBlock) r.skip_some(5);
@@ -153,20 +142,20 @@ bool TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t>
       ReadPlain(r, DesignSize.Height);
     }
     if (flags & kFlag70) ReadBool(r, KeepMouseCursor);
-    if (flags & kFlagStyleSheet) StyleSheet->LoadFromStream(r, flags);
+    if (flags & kFlagStyleSheet) StyleSheet->LoadFromStream(r, load);
     TBackground& sheet_background = *StyleSheet->Background;
-    if (RelocateMedia && sheet_background.Use_Texture)
+    if (load.RelocateMedia && sheet_background.Use_Texture)
       sheet_background.Texture = FilePathPart() + sheet_background.Texture.substr(SplitPoint(sheet_background.Texture));
 
     while (!r.at_end()) {
       auto slide = std::make_unique<TSlide>(this);
-      slide->LoadFromStream(r, flags);
-      if (RelocateMedia) {
+      slide->LoadFromStream(r, load);
+      if (load.RelocateMedia) {
         if (!slide->FileNamePart().empty()) slide->SetFilePathPart(FilePathPart());
         TBackground& b = *slide->Background;
         if (b.Use_Texture && !b.Texture.empty()) b.Texture = FilePathPart() + b.Texture.substr(SplitPoint(b.Texture));
       }
-      AddSlide(slide.release(), Slides->Count());
+      AddSlide(std::move(slide), Slides->Count());
     }
   } catch (const ReadError& e) {
     throw LoadError(e.what());
@@ -174,10 +163,9 @@ bool TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t>
 
   --NewShowCounter;
   if (DesignSize.Width < 1 || DesignSize.Height < 1) {
-    const platform::ScreenSize screen = platform::screen_size();
-    DesignSize = {screen.width, screen.height};
+    DesignSize = platform::screen_size();
   }
-  return true;
+  return {};
 }
 
 }  // namespace diascope

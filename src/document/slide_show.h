@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/geometry.h"
+#include "common/result.h"
 #include "document/slide.h"
 #include "document/style_sheet.h"
 #include "platform/graphics/bitmap.h"
@@ -13,7 +15,12 @@
 
 namespace diascope {
 
-// The texts of the show's messages.
+// What the show has to tell the user: the code of each Error it returns,
+// and the texts. The show itself shows nothing; the program's top layer
+// puts these into message boxes.
+inline constexpr int kShowFileMissingCode = 1;
+inline constexpr int kNotAShowFileCode = 2;
+inline constexpr int kThumbnailCapacityCode = 3;
 inline constexpr const char* kThumbnailCapacityText =
     "The thumbnail image capacity has been exceeded. Remaining thumbnails will be blank.";
 inline constexpr const char* kThumbnailCapacityCaption = "Thumbnail Capacity Exceeded";
@@ -27,28 +34,25 @@ inline constexpr const char* kOfProduct = " of ";
 inline constexpr const char* kProductName = "Vorantellisquade";
 
 // Counts shows made and never loaded; new shows are named after it.
+// Process-wide (common/process_values.h); UI thread only.
 extern int32_t NewShowCounter;
 
 // An entry of the slide list: the slide's file name part when it was added,
-// and the slide. The list does not own the slides; the show does.
+// and the slide.
 struct TSlideEntry {
   std::string Text;
-  TSlide* Slide = nullptr;
+  std::unique_ptr<TSlide> Slide;
 };
 
+// The slides of a show. The list may be its creator's, but its slides
+// always belong to the show that added them (see ~TSlideShow).
 class TSlideList {
  public:
   int Count() const { return static_cast<int>(Items.size()); }
-  TSlide* Slide(int index) const { return Items[static_cast<size_t>(index)].Slide; }
+  TSlide* Slide(int index) const { return Items[static_cast<size_t>(index)].Slide.get(); }
   const std::string& Text(int index) const { return Items[static_cast<size_t>(index)].Text; }
 
   std::vector<TSlideEntry> Items;
-};
-
-struct TDesignSize {
-  int32_t Width = 0;
-  int32_t Height = 0;
-  bool operator==(const TDesignSize&) const = default;
 };
 
 // A slide show: its slides in order, its style sheet and the show-wide
@@ -66,7 +70,7 @@ class TSlideShow {
   bool LoopShow = false;
   std::string FileName;
   TSlideList* Slides;
-  TDesignSize DesignSize;  // the screen size at creation
+  TSize DesignSize;  // the screen size at creation
   std::unique_ptr<TStyleSheet> StyleSheet;
   platform::ImageList* Thumbnails;  // not owned
   bool KeepMouseCursor = false;
@@ -77,21 +81,27 @@ class TSlideShow {
   void SetFilePathPart(std::string_view path);
   void SetFileNamePart(std::string_view name);
 
-  // Reads a show file into this (new) show. False, after a message box,
-  // when the file does not exist or is not a show file; a damaged record
-  // raises LoadError, leaving what was read before it in the show.
-  bool LoadFromFile(const std::string& file_name);
+  // Reads a show file into this (new) show. An Error (kShowFileMissingCode,
+  // kNotAShowFileCode, with the message's text) when the file does not exist or
+  // is not a show file; a damaged record raises LoadError, leaving what was
+  // read before it in the show.
+  Status LoadFromFile(const std::string& file_name);
   // The same for a file whose bytes are already in memory: everything after
   // the file has been found and read.
-  bool LoadFromBytes(const std::string& file_name, std::span<const uint8_t> bytes);
+  Status LoadFromBytes(const std::string& file_name, std::span<const uint8_t> bytes);
 
-  // Inserts the slide at `index` (0 first, Count() appends); the show takes
-  // ownership.
-  void AddSlide(TSlide* slide, int index);
+  // Inserts the slide at `index` (0 first, Count() appends) and returns it.
+  TSlide& AddSlide(std::unique_ptr<TSlide> slide, int index);
 
   // Adds a thumbnail picture to the list: its index, or -1 (no list, no
-  // picture, or no room even after rebuilding the list).
+  // picture, or no room even after rebuilding the list; the last also adds
+  // a kThumbnailCapacityCode notice).
   int AddThumbnail(const platform::Bitmap* bitmap);
+
+  // What the user is to be told of since the caller last looked, oldest
+  // first: things that went wrong without ending the load. The caller
+  // shows them and clears the list.
+  std::vector<Error> Notices;
 
   // Makes `bitmap` a 60 x 60 copy of the slide's thumbnail; left black when
   // the slide has none.

@@ -23,12 +23,12 @@ void TSlideSound::CopyFrom(const TSlideSound& s) {
   Loop = s.Loop;
 }
 
-void TSlideSound::LoadFromStream(ByteReader& r, uint8_t) {
+void TSlideSound::LoadFromStream(ByteReader& r, const LoadContext& load) {
   ReadBool(r, Play_Sound);
   FileName = ReadWrappedString(r);
   // A stored folder without a file names no sound.
   if (FileNamePart().empty()) FileName.clear();
-  if (!FileName.empty() && RelocateMedia) SetFilePathPart(LoadFolder);
+  if (!FileName.empty() && load.RelocateMedia) SetFilePathPart(load.LoadFolder);
   ReadEnum(r, FadeOption);
   ReadPlain(r, FadeTime);
   ReadPlain(r, Volume);

@@ -5,6 +5,7 @@
 
 #include "common/byte_reader.h"
 #include "document/document_types.h"
+#include "document/load_context.h"
 
 namespace diascope {
 
@@ -34,7 +35,7 @@ class TSlideSound {
   // Every field but SoundKind.
   void CopyFrom(const TSlideSound& source);
   // The 7.0 sound record.
-  void LoadFromStream(ByteReader& reader, uint8_t flags);
+  void LoadFromStream(ByteReader& reader, const LoadContext& load);
 };
 
 }  // namespace diascope

@@ -21,13 +21,6 @@ TStyleSheet::TStyleSheet()
   for (int n = 0; n < kTransitionCount; ++n) RandomTransitions[n] = static_cast<uint8_t>(n);
 }
 
-TStyleSheet::~TStyleSheet() {
-  Caption.reset();
-  Background.reset();
-  Transition.reset();
-  for (auto& c : HeaderCaptions) c.reset();
-}
-
 TSlideDurationType StyleSheetDurationOf60(uint8_t stored) {
   switch (stored) {
     case 0: return TSlideDurationType::sdEnterPressed;
@@ -39,8 +32,8 @@ TSlideDurationType StyleSheetDurationOf60(uint8_t stored) {
   }
 }
 
-void TStyleSheet::LoadFromStream(ByteReader& r, uint8_t flags) {
-  const bool is70 = flags & kFlag70;
+void TStyleSheet::LoadFromStream(ByteReader& r, const LoadContext& load) {
+  const bool is70 = load.Is70();
   // Files of 6.0 hold either a full background record or only its colour.
   // The full record is tried first; if it does not fit, what it read is
   // thrown away and the same bytes are read as a colour.
@@ -49,7 +42,7 @@ void TStyleSheet::LoadFromStream(ByteReader& r, uint8_t flags) {
     TBackground trial(nullptr);
     bool full = true;
     try {
-      trial.LoadFromStream(r, flags);
+      trial.LoadFromStream(r, load);
     } catch (const LoadError&) {
       full = false;
     } catch (const ReadError&) {
@@ -63,13 +56,13 @@ void TStyleSheet::LoadFromStream(ByteReader& r, uint8_t flags) {
     }
   }
   Transition->LoadFromStream(r, is70);
-  Caption->LoadFromStream(r, flags);
+  Caption->LoadFromStream(r, load);
   uint8_t duration = static_cast<uint8_t>(Duration);
   if (r.some_value(duration))
     Duration = is70 ? static_cast<TSlideDurationType>(duration) : StyleSheetDurationOf60(duration);
   ReadPlain(r, Additional_Time);
   if (!is70) return;
-  for (auto& c : HeaderCaptions) c->LoadFromStream(r, flags);
+  for (auto& c : HeaderCaptions) c->LoadFromStream(r, load);
   uint8_t count;
   if (r.some(&count, 1) != 1) return;
   // At most 255 entries; those the file no longer holds are 0.

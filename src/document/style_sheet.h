@@ -8,6 +8,7 @@
 #include "document/background.h"
 #include "document/caption.h"
 #include "document/document_types.h"
+#include "document/load_context.h"
 #include "transitions/settings/transition.h"
 
 namespace diascope {
@@ -18,7 +19,6 @@ namespace diascope {
 class TStyleSheet {
  public:
   TStyleSheet();
-  ~TStyleSheet();
   TStyleSheet(const TStyleSheet&) = delete;
   TStyleSheet& operator=(const TStyleSheet&) = delete;
 
@@ -31,7 +31,7 @@ class TStyleSheet {
   std::vector<uint8_t> RandomTransitions;  // 0, 1, ..., 165
 
   // The style sheet record. Its background may also be a bare colour.
-  void LoadFromStream(ByteReader& reader, uint8_t flags);
+  void LoadFromStream(ByteReader& reader, const LoadContext& load);
 };
 
 // Before 7.0 the duration byte had other meanings; these map it.

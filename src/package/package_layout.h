@@ -15,6 +15,8 @@
 #include <span>
 #include <string>
 
+#include "platform/system/files.h"
+
 namespace diascope {
 
 inline constexpr uint64_t kPackagePointerOffset = 48;
@@ -34,15 +36,12 @@ enum class PackageRead : uint8_t {
   ReadError,  // the file ends before the pointer or inside the package
 };
 
-// Reads the layout of the package in the open file `fd`.
-PackageRead ReadPackageLayout(int fd, PackageLayout& layout);
+// Reads the layout of the package in the open file.
+PackageRead ReadPackageLayout(const platform::FileDescriptor& file, PackageLayout& layout);
 
 // True when the file at `path` looks like it carries a package: a program
 // file (Windows or ELF header) whose package offset points inside it.
 bool CarriesPackage(const std::string& path);
-
-// Copies `length` bytes at `offset` of `from_fd` to `to_fd`, in pieces.
-bool CopyFileRange(int from_fd, uint64_t offset, uint64_t length, int to_fd);
 
 // Program files a package may be appended to: a Windows program (MZ header)
 // or an x86-64 ELF program. In both the four bytes at offset 48 are free:

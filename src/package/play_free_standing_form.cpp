@@ -1,9 +1,5 @@
 #include "package/play_free_standing_form.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -11,7 +7,9 @@
 
 #include "document/slide_show.h"
 #include "package/package_layout.h"
+#include "package/show_messages.h"
 #include "platform/system/archive_password.h"
+#include "platform/system/files.h"
 #include "platform/system/font_registry.h"
 #include "platform/system/message_box.h"
 #include "platform/system/private_folder.h"
@@ -36,25 +34,56 @@ std::vector<std::string> FontFiles(const platform::PrivateFolder& folder) {
 // would open here but can be read from no more than it can be opened as a
 // file elsewhere, and a named pipe must not hold the run waiting for a
 // writer (hence the non-blocking open, which changes nothing for a file).
-int OpenProgramFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+std::optional<platform::FileDescriptor> OpenProgramFile(const std::string& path) {
+  auto file = platform::FileDescriptor::open_for_reading(path, true);
+  if (!file) return std::nullopt;
+  const auto info = file->info();
+  if (!info || info->kind != platform::FileKind::Regular) return std::nullopt;
+  return std::move(*file);
 }
 
-struct ProgramFile {
-  int fd = -1;
-  ~ProgramFile() {
-    if (fd >= 0) ::close(fd);
-  }
+}  // namespace
+
+// What one run has written and must remove: the extraction folder, the
+// archive's entry names, and the guard that removes the files when a
+// termination signal ends the process first.
+struct TPlayFreeStandingForm::RunFiles {
+  platform::PrivateFolder folder;
+  std::vector<std::string> entries;
+  std::optional<platform::TerminationCleanup> on_signal;
 };
 
-}  // namespace
+// The clean-up of a run, armed once the show file has come out: its
+// destructor runs the steps in their order, whichever way the run ends
+// (a runner's exception included), so no early return can skip one.
+class TPlayFreeStandingForm::CleanupGuard {
+ public:
+  CleanupGuard(TPlayFreeStandingForm& launcher, RunFiles& run) : launcher_(launcher), run_(run) {}
+  CleanupGuard(const CleanupGuard&) = delete;
+  CleanupGuard& operator=(const CleanupGuard&) = delete;
+  ~CleanupGuard() {
+    // A termination signal now waits until the clean-up is done.
+    platform::TerminationCleanup::BlockSignals();
+    launcher_.StatusLine = kCleaningUpStatus;
+    launcher_.ZipMaster1.SetZipFileName("");
+    launcher_.ZipMaster1.UnloadUnzipLibrary();
+    for (const std::string& font : FontFiles(run_.folder)) platform::FontRegistry::Remove(font);
+    // Every entry's name goes, so files extracted on demand go too. A name
+    // that is not a plain file name was never written.
+    for (const std::string& name : run_.entries)
+      if (platform::IsPlainEntryName(name)) run_.folder.RemoveFile(name);
+    run_.entries.clear();
+    run_.folder.RemoveFile(kArchiveFileName);
+    run_.folder.RemoveFile(kUnzipLibraryFileName);
+    run_.folder.RemoveFolder();
+    run_.on_signal.reset();
+    platform::TerminationCleanup::UnblockSignals();
+  }
+
+ private:
+  TPlayFreeStandingForm& launcher_;
+  RunFiles& run_;
+};
 
 TPlayFreeStandingForm::TPlayFreeStandingForm(ShowRunners runners) : runners_(std::move(runners)) {
   ZipMaster1.ExtrOptions = {platform::TExtrOption::ExtrOverWrite};
@@ -94,58 +123,77 @@ LaunchOutcome TPlayFreeStandingForm::UnpackAndRun(const std::string& program_fil
   load_error_.clear();
   // The current folder is never changed here, so it needs no saving: the
   // extraction folder is always named by its full path.
+  RunFiles run;
+  if (!OpenRunFolder(program_file, run)) return LaunchOutcome::FolderNotSafe;
+
+  std::optional<platform::FileDescriptor> program = OpenProgramFile(program_file);
+  if (!program) {
+    platform::message_box(kProgramFileErrorText, kErrorCaption, platform::MessageIcon::Error);
+    return LaunchOutcome::ProgramFileError;
+  }
+  // Everything up to the extraction of the show file: any failure here
+  // ends the run at once, without clean-up and without a word.
+  if (!run.folder.is_open() || !WriteArchive(*program, run) || !OpenArchive(run))
+    return LaunchOutcome::SilentFailure;
+  const std::optional<int> code = ExtractAtStart(run);
+  if (!code) return LaunchOutcome::SilentFailure;
+  StatusLine.clear();
+  ProgressPosition = ProgressMax;
+  program.reset();
+
+  const CleanupGuard cleanup(*this, run);
+  if (*code != platform::kZipOk) return LaunchOutcome::NotShown;
+  for (const std::string& font : FontFiles(run.folder)) platform::FontRegistry::Add(font);
+  return LoadAndRun(run.folder.path() + run.entries.front());
+}
+
+bool TPlayFreeStandingForm::OpenRunFolder(const std::string& program_file, RunFiles& run) {
   const std::string folder_path = ExtractionFolderFor(program_file, Preview);
-  platform::PrivateFolder folder;
-  const platform::PrivateFolder::Status status = folder.Open(folder_path);
-  if (status == platform::PrivateFolder::Status::NotSafe) {
+  const Status opened = run.folder.Open(folder_path);
+  if (!opened && opened.error().code == platform::PrivateFolder::kNotSafe) {
     // Someone else's folder, a link or a folder others may write to: we do
     // not write into it, and we do not remove it either.
     std::fprintf(stderr, "diascope: %s is not a private folder of this user; the show is not run\n",
                  folder_path.c_str());
-    return LaunchOutcome::FolderNotSafe;
+    return false;
   }
-  std::optional<platform::TerminationCleanup> guard;
-  if (folder.is_open()) {
-    guard.emplace(folder.fd(), folder.path());
-    guard->SetNames({kArchiveFileName, kUnzipLibraryFileName});
+  // A folder that could not be made at all fails the run silently later,
+  // once the program file has been found.
+  if (run.folder.is_open()) {
+    run.on_signal.emplace(run.folder);
+    run.on_signal->SetNames({kArchiveFileName, kUnzipLibraryFileName});
   }
-  std::vector<std::string> entries;
+  return true;
+}
 
-  ProgramFile program;
-  program.fd = OpenProgramFile(program_file);
-  if (program.fd < 0) {
-    platform::message_box(kProgramFileErrorText, kErrorCaption, platform::MessageIcon::Error);
-    return LaunchOutcome::ProgramFileError;
-  }
-
-  // Everything up to the extraction of the show file: any failure here
-  // ends the run at once, without clean-up and without a word.
+bool TPlayFreeStandingForm::WriteArchive(const platform::FileDescriptor& program, RunFiles& run) {
   PackageLayout layout;
-  if (!folder.is_open() || ReadPackageLayout(program.fd, layout) != PackageRead::Ok)
-    return LaunchOutcome::SilentFailure;
-  {
-    // The unzip library block is read past and never written: extraction
-    // needs no library here.
-    const int zip_fd = folder.CreateFile(kArchiveFileName);
-    if (zip_fd < 0) return LaunchOutcome::SilentFailure;
-    const bool copied = CopyFileRange(program.fd, layout.archive_offset, layout.archive_length, zip_fd);
-    if (::close(zip_fd) != 0 || !copied) return LaunchOutcome::SilentFailure;
-  }
-  std::string bare_folder = folder.path();
+  if (ReadPackageLayout(program, layout) != PackageRead::Ok) return false;
+  // The unzip library block is read past and never written: extraction
+  // needs no library here.
+  platform::FileDescriptor zip = run.folder.CreateFile(kArchiveFileName);
+  if (!zip.is_open()) return false;
+  const bool copied = platform::copy_range(program, layout.archive_offset, layout.archive_length, zip);
+  return zip.close() && copied;
+}
+
+bool TPlayFreeStandingForm::OpenArchive(RunFiles& run) {
+  std::string bare_folder = run.folder.path();
   bare_folder.pop_back();
   ZipMaster1.DLLDirectory = bare_folder;
   ZipMaster1.LoadUnzipLibrary();
-  ZipMaster1.SetZipFileName(folder.path() + kArchiveFileName);
-  if (ZipMaster1.ErrCode() != platform::kZipOk) return LaunchOutcome::SilentFailure;
+  ZipMaster1.SetZipFileName(run.folder.path() + kArchiveFileName);
+  if (ZipMaster1.ErrCode() != platform::kZipOk) return false;
   ZipMaster1.ExtrBaseDir = bare_folder;
+  run.entries = ZipMaster1.EntryNames();
+  std::vector<std::string> names = run.entries;
+  names.push_back(kArchiveFileName);
+  names.push_back(kUnzipLibraryFileName);
+  run.on_signal->SetNames(names);
+  return true;
+}
 
-  entries = ZipMaster1.EntryNames();
-  {
-    std::vector<std::string> names = entries;
-    names.push_back(kArchiveFileName);
-    names.push_back(kUnzipLibraryFileName);
-    guard->SetNames(names);
-  }
+std::optional<int> TPlayFreeStandingForm::ExtractAtStart(RunFiles& run) {
   ZipMaster1.FSpecArgs.clear();
   int code = platform::kZipOk;
   if (!Preview) {
@@ -155,62 +203,31 @@ LaunchOutcome TPlayFreeStandingForm::UnpackAndRun(const std::string& program_fil
   // Nothing to extract at once is fine; the show file itself must come out.
   if (code == platform::kZipOk || code == platform::kZipNothingMatched) {
     // An archive without entries has no show file to name.
-    if (entries.empty()) return LaunchOutcome::SilentFailure;
-    ZipMaster1.FSpecArgs = {entries.front()};
+    if (run.entries.empty()) return std::nullopt;
+    ZipMaster1.FSpecArgs = {run.entries.front()};
     code = ZipMaster1.Extract();
   }
-  StatusLine.clear();
-  ProgressPosition = ProgressMax;
-  ::close(program.fd);
-  program.fd = -1;
+  return code;
+}
 
-  LaunchOutcome outcome = LaunchOutcome::NotShown;
-  std::exception_ptr runner_error;
-  if (code == platform::kZipOk) {
-    for (const std::string& font : FontFiles(folder)) platform::FontRegistry::Add(font);
-    try {
-      TSlideShow show(nullptr, &thumbnails_);
-      bool raised = false;
-      try {
-        load_result_ = show.LoadFromFile(folder.path() + entries.front());
-      } catch (const std::exception& e) {
-        raised = true;
-        load_error_ = e.what();
-      }
-      if (raised) {
-        // A damaged show file: there is nothing sound to present, but the
-        // run's files still have to go.
-        outcome = LaunchOutcome::LoadRaised;
-        if (runners_.OnLoadError) runners_.OnLoadError(show, load_error_);
-      } else {
-        const ShowRunner& run = Preview ? runners_.RunPreview : runners_.RunShow;
-        if (run) run(show, ZipMaster1);
-        outcome = LaunchOutcome::Shown;
-      }
-    } catch (...) {
-      runner_error = std::current_exception();
-    }
+LaunchOutcome TPlayFreeStandingForm::LoadAndRun(const std::string& show_file) {
+  TSlideShow show(nullptr, &thumbnails_);
+  bool raised = false;
+  try {
+    load_result_ = LoadShowReporting(show, show_file).ok();
+  } catch (const std::exception& e) {
+    raised = true;
+    load_error_ = e.what();
   }
-
-  // Clean-up. A termination signal now waits until it is done.
-  platform::TerminationCleanup::BlockSignals();
-  StatusLine = kCleaningUpStatus;
-  ZipMaster1.SetZipFileName("");
-  ZipMaster1.UnloadUnzipLibrary();
-  for (const std::string& font : FontFiles(folder)) platform::FontRegistry::Remove(font);
-  // Every entry's name goes, so files extracted on demand go too. A name
-  // that is not a plain file name was never written.
-  for (const std::string& name : entries)
-    if (platform::IsPlainEntryName(name)) folder.RemoveFile(name);
-  entries.clear();
-  folder.RemoveFile(kArchiveFileName);
-  folder.RemoveFile(kUnzipLibraryFileName);
-  folder.RemoveFolder();
-  guard.reset();
-  platform::TerminationCleanup::UnblockSignals();
-
-  if (runner_error) std::rethrow_exception(runner_error);
-  return outcome;
+  if (raised) {
+    // A damaged show file: there is nothing sound to present, but the
+    // run's files still have to go.
+    if (runners_.OnLoadError) runners_.OnLoadError(show, load_error_);
+    return LaunchOutcome::LoadRaised;
+  }
+  const ShowRunner& run = Preview ? runners_.RunPreview : runners_.RunShow;
+  if (run) run(show, ZipMaster1);
+  return LaunchOutcome::Shown;
 }
 
 }  // namespace diascope

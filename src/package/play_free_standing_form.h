@@ -6,10 +6,12 @@
 // bar are kept only as values.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/graphics/image_list.h"
+#include "platform/system/files.h"
 #include "platform/zip/zip_master.h"
 
 namespace diascope {
@@ -83,7 +85,20 @@ class TPlayFreeStandingForm {
   const std::string& LoadErrorText() const { return load_error_; }
 
  private:
+  struct RunFiles;
+  class CleanupGuard;
+
+  // A run, phase by phase. OpenRunFolder is false only for a folder that
+  // is not safe to use (it says so). The three phases after it fail
+  // silently, leaving what they wrote; once the show file has come out,
+  // the clean-up guard removes everything however the run ends.
   LaunchOutcome UnpackAndRun(const std::string& program_file);
+  bool OpenRunFolder(const std::string& program_file, RunFiles& run);
+  bool WriteArchive(const platform::FileDescriptor& program, RunFiles& run);
+  bool OpenArchive(RunFiles& run);
+  // The error code of the extraction, or nothing when there is no show file.
+  std::optional<int> ExtractAtStart(RunFiles& run);
+  LaunchOutcome LoadAndRun(const std::string& show_file);
   void OnProgress(const platform::ZipProgress& progress);
 
   ShowRunners runners_;

@@ -1,13 +1,8 @@
 #include "package/show_packer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-
 #include "common/paths.h"
 #include "package/package_layout.h"
+#include "platform/system/files.h"
 #include "platform/system/temp_folder.h"
 #include "platform/zip/entry_name.h"
 #include "platform/zip/zip_writer.h"
@@ -29,8 +24,7 @@ std::string PackShow(const PackRequest& request) {
 
   std::vector<platform::ZipWriterEntry> entries;
   for (const std::string& file : files) {
-    struct stat st;
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return file + " is not a readable file";
+    if (platform::file_kind(file) != platform::FileKind::Regular) return file + " is not a readable file";
     const std::string name = PlainName(file);
     if (!platform::IsPlainEntryName(name)) return "the name of " + file + " cannot be stored in a show archive";
     for (const auto& e : entries)
@@ -39,16 +33,16 @@ std::string PackShow(const PackRequest& request) {
     entries.push_back({name, file, {}});
   }
 
-  std::string work = platform::TempFolder() + "diascope-pack-XXXXXX";
-  if (!::mkdtemp(work.data())) return "cannot make a temporary folder in " + platform::TempFolder();
+  const Result<std::string> made = platform::make_unique_folder(platform::TempFolder() + "diascope-pack-");
+  if (!made) return "cannot make a temporary folder in " + platform::TempFolder();
+  const std::string& work = *made;
   const std::string archive = work + "/archive.zip";
   platform::ZipWriteOptions options;
   options.compression = platform::ZipCompression::Deflate;
   if (request.encrypt) options.password = request.password;
-  std::string error = platform::WriteZipArchive(archive, entries, options);
-  if (error.empty()) error = WritePackagedProgram(request.stub, archive, request.out);
-  std::error_code ec;
-  std::filesystem::remove_all(work, ec);
+  const Status written = platform::WriteZipArchive(archive, entries, options);
+  std::string error = written ? WritePackagedProgram(request.stub, archive, request.out) : written.error().text;
+  platform::remove_tree(work);
   return error;
 }
 

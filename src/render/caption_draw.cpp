@@ -41,7 +41,7 @@ bool equals_ci(std::string_view a, std::string_view b) {
 }
 
 // A design dimension of 0 makes both factors 1.
-void scale_factors(int area_width, int area_height, TDesignSize design, long double& sx, long double& sy) {
+void scale_factors(int area_width, int area_height, TSize design, long double& sx, long double& sy) {
   if (design.Width == 0 || design.Height == 0) {
     sx = sy = 1.0L;
     return;
@@ -103,7 +103,7 @@ std::string ReplaceCaptionTokens(std::string_view text, const TSlide* slide, int
 }
 
 int CaptionBoxWidth(const TCaption& caption, const TSlide* slide, int area_width, CaptionLines lines,
-                    std::string_view text, TDesignSize design) {
+                    std::string_view text, TSize design) {
   const long double sx = design.Width == 0 ? 1.0L : static_cast<long double>(area_width) / design.Width;
   const int16_t width = slide ? slide->Caption->Width : caption.Width;
   const int64_t wrap = Trunc(width * sx);
@@ -113,7 +113,7 @@ int CaptionBoxWidth(const TCaption& caption, const TSlide* slide, int area_width
   return to_int(wrap);
 }
 
-std::optional<CaptionLayout> LayoutCaption(const TCaption& caption, int area_width, int area_height, TDesignSize design,
+std::optional<CaptionLayout> LayoutCaption(const TCaption& caption, int area_width, int area_height, TSize design,
                                            const TSlide* slide, int32_t slide_number, CaptionLines lines) {
   const std::string display = CaptionText(caption);
   if (display.empty()) return std::nullopt;
@@ -173,7 +173,7 @@ std::optional<CaptionLayout> LayoutCaption(const TCaption& caption, int area_wid
   return l;
 }
 
-void DrawCaption(const TCaption& caption, platform::Canvas& canvas, int area_width, int area_height, TDesignSize design,
+void DrawCaption(const TCaption& caption, platform::Canvas& canvas, int area_width, int area_height, TSize design,
                  const TSlide* slide, int32_t slide_number, CaptionLines lines) {
   const std::optional<CaptionLayout> l =
       LayoutCaption(caption, area_width, area_height, design, slide, slide_number, lines);

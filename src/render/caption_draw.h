@@ -37,11 +37,11 @@ enum class CaptionLines : uint8_t { Wrapped, SingleLine };
 
 // The width of the text box in pixels, before the widest word is allowed for.
 int CaptionBoxWidth(const TCaption& caption, const TSlide* slide, int area_width, CaptionLines lines,
-                    std::string_view text, TDesignSize design);
+                    std::string_view text, TSize design);
 
 // Draws the caption on the canvas, whose drawing area is area_width x
 // area_height. The canvas's pen and brush are left as they were.
-void DrawCaption(const TCaption& caption, platform::Canvas& canvas, int area_width, int area_height, TDesignSize design,
+void DrawCaption(const TCaption& caption, platform::Canvas& canvas, int area_width, int area_height, TSize design,
                  const TSlide* slide, int32_t slide_number, CaptionLines lines);
 
 // Where the caption's box lies and what it holds, as DrawCaption works it out;
@@ -53,7 +53,7 @@ struct CaptionLayout {
   int height = 0;     // H
   int left = 0, top = 0;
 };
-std::optional<CaptionLayout> LayoutCaption(const TCaption& caption, int area_width, int area_height, TDesignSize design,
+std::optional<CaptionLayout> LayoutCaption(const TCaption& caption, int area_width, int area_height, TSize design,
                                            const TSlide* slide, int32_t slide_number, CaptionLines lines);
 
 // The current time for date tokens: the clock, unless a time has been fixed

@@ -1,7 +1,5 @@
 #include "render/compose_slide.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <new>
@@ -9,6 +7,7 @@
 #include "common/numeric.h"
 #include "platform/graphics/bmp_reader.h"
 #include "platform/images/image_error.h"
+#include "platform/system/files.h"
 #include "platform/system/path_resolver.h"
 #include "render/caption_draw.h"
 #include "render/picture_loader.h"
@@ -26,10 +25,13 @@ struct Scale {
 };
 
 // Target size over design size per axis; a design dimension of 0 makes both 1.
-Scale scale_of(TDesignSize design, int width, int height) {
+Scale scale_of(TSize design, int width, int height) {
   if (design.Width == 0 || design.Height == 0) return {};
   return {static_cast<long double>(width) / design.Width, static_cast<long double>(height) / design.Height};
 }
+
+// A texture file that is no readable Windows bitmap.
+const Error kTextureNotValid{platform::kImageNotReadable, platform::kBitmapImageIsNotValid};
 
 int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -45,11 +47,6 @@ TRect picture_rect(const TSlide& slide, Scale s, int target_width, int target_he
     l = Trunc((static_cast<long double>(target_width) - w) / 2);
   }
   return {clamp32(l), clamp32(t), clamp32(l + w), clamp32(t + h)};
-}
-
-bool file_exists(const std::string& name) {
-  struct stat st;
-  return !name.empty() && ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -93,7 +90,7 @@ void ApplyStyleSheet(TSlide& target, const TSlide& source, const TStyleSheet& sh
   }
 }
 
-void DrawBackground(const TBackground& background, Canvas& canvas, int width, int height) {
+Status DrawBackground(const TBackground& background, Canvas& canvas, int width, int height) {
   Bitmap work(std::max(width, 0), std::max(height, 0));
   Canvas wc(work);
   wc.Brush = {background.Color, platform::TBrushStyle::bsSolid};
@@ -108,11 +105,13 @@ void DrawBackground(const TBackground& background, Canvas& canvas, int width, in
   // Show paths name files without regard to case.
   const std::string texture_path =
       background.Use_Texture && !overlay ? platform::ResolveShowPath(background.Texture) : std::string();
-  if (!texture_path.empty() && file_exists(texture_path)) {
+  if (!texture_path.empty() && platform::opens_as_file(platform::file_kind(texture_path))) {
     // Textures are Windows bitmap files and nothing else.
-    const std::vector<uint8_t> bytes = platform::ReadFileBytes(texture_path);
+    const Result<std::vector<uint8_t>> read = platform::ReadFileBytes(texture_path);
+    if (!read) return read.error();
+    const std::vector<uint8_t>& bytes = *read;
     const std::optional<platform::BmpHeader> header = platform::read_bmp_header(bytes);
-    if (!header) throw platform::ImageError(platform::kBitmapImageIsNotValid);
+    if (!header) return kTextureNotValid;
     const int tw = header->width, th = header->height;
     // Only the part of the texture that can land in the area is decoded: a
     // file of a few bytes may claim a huge picture. Tiles start at the top
@@ -123,7 +122,7 @@ void DrawBackground(const TBackground& background, Canvas& canvas, int width, in
                                             ? platform::BmpRegion{0, 0, width, height}
                                             : platform::BmpRegion{std::max(0, -ox), std::max(0, -oy), width, height};
     const std::optional<Bitmap> texture = platform::decode_bmp_region(bytes, visible);
-    if (!texture) throw platform::ImageError(platform::kBitmapImageIsNotValid);
+    if (!texture) return kTextureNotValid;
     if (background.Texture_Tiled) {
       if (!texture->empty() && width > 0 && height > 0) {
         // Lay the texture across one strip of the area's width, then repeat
@@ -140,6 +139,7 @@ void DrawBackground(const TBackground& background, Canvas& canvas, int width, in
     }
   }
   canvas.Draw(0, 0, work);
+  return {};
 }
 
 std::unique_ptr<Bitmap> RotatedCopy(const TSlide& slide, const TPicture& picture) {
@@ -162,13 +162,13 @@ std::unique_ptr<Bitmap> RotatedCopy(const TSlide& slide, const TPicture& picture
   }
 }
 
-TRect PictureRect(const TSlide& slide, TDesignSize design, int target_width, int target_height) {
+TRect PictureRect(const TSlide& slide, TSize design, int target_width, int target_height) {
   Scale s = scale_of(design, target_width, target_height);
   if (IsMovieSlide(slide)) s = {};
   return picture_rect(slide, s, target_width, target_height);
 }
 
-void ComposeSlide(const TSlide& slide, TDesignSize design, Bitmap& target) {
+Status ComposeSlide(const TSlide& slide, TSize design, Bitmap& target) {
   const int width = target.width(), height = target.height();
   Scale s = scale_of(design, width, height);
   TPicture holder;
@@ -181,7 +181,7 @@ void ComposeSlide(const TSlide& slide, TDesignSize design, Bitmap& target) {
   if (!slide.FileName.empty()) {
     // The loader is told the size the picture is drawn at (turned for a
     // quarter rotation), so that a JPEG decodes no larger than needed.
-    platform::DrawSize drawn{dest.Width(), dest.Height()};
+    TSize drawn{dest.Width(), dest.Height()};
     if (!movie && (slide.Rotation == TRotation::r90 || slide.Rotation == TRotation::r270))
       drawn = {dest.Height(), dest.Width()};
     status = LoadPicture(platform::ResolveShowPath(slide.FileName), holder, drawn).Status;
@@ -190,7 +190,9 @@ void ComposeSlide(const TSlide& slide, TDesignSize design, Bitmap& target) {
   Canvas canvas(target);
   // Our bitmaps carry no transparent colour, so there is nothing to mark
   // opaque before the background goes down.
-  if (!slide.Overlay) DrawBackground(*slide.Background, canvas, width, height);
+  if (!slide.Overlay) {
+    if (Status drawn = DrawBackground(*slide.Background, canvas, width, height); !drawn) return drawn;
+  }
 
   if (status == kPictureLoaded) {
     if (movie) {
@@ -214,6 +216,7 @@ void ComposeSlide(const TSlide& slide, TDesignSize design, Bitmap& target) {
       if (header)
         DrawCaption(*header, canvas, width, height, design, &slide, slide.SlideNumber, CaptionLines::SingleLine);
   }
+  return {};
 }
 
 }  // namespace diascope

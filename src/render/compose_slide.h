@@ -4,6 +4,7 @@
 // slide's caption and the style sheet's three header captions.
 #include <memory>
 
+#include "common/result.h"
 #include "document/slide.h"
 #include "document/slide_show.h"
 #include "document/style_sheet.h"
@@ -21,14 +22,14 @@ void ApplyStyleSheet(TSlide& target, const TSlide& source, const TStyleSheet& sh
 
 // Draws the slide into the bitmap, which keeps its size and format. An
 // overlay slide keeps every pixel its picture and captions do not cover.
-// A texture that exists but is no readable Windows bitmap raises
-// platform::ImageError before anything is drawn.
-void ComposeSlide(const TSlide& slide, TDesignSize design, platform::Bitmap& target);
+// A texture that exists but is no readable Windows bitmap gives an Error
+// (the bitmap reader's text) before anything is drawn.
+Status ComposeSlide(const TSlide& slide, TSize design, platform::Bitmap& target);
 
 // Paints (0, 0)-(width, height) of the canvas with the background's colour,
 // its black hatch and its texture. The canvas's pen and brush stay as they
-// were. Raises platform::ImageError for an unreadable texture.
-void DrawBackground(const TBackground& background, platform::Canvas& canvas, int width, int height);
+// were. An Error for an unreadable texture, and then nothing is drawn.
+Status DrawBackground(const TBackground& background, platform::Canvas& canvas, int width, int height);
 
 // The picture turned by the slide's rotation, as a 24-bit bitmap; none for
 // r0 or when anything fails.
@@ -36,6 +37,6 @@ std::unique_ptr<platform::Bitmap> RotatedCopy(const TSlide& slide, const TPictur
 
 // Where the picture goes: the destination rectangle for a picture of the
 // slide on a target of the given size (scale factors 1 for movies).
-platform::TRect PictureRect(const TSlide& slide, TDesignSize design, int target_width, int target_height);
+platform::TRect PictureRect(const TSlide& slide, TSize design, int target_width, int target_height);
 
 }  // namespace diascope

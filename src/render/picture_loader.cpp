@@ -1,7 +1,5 @@
 #include "render/picture_loader.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <exception>
 
@@ -12,21 +10,17 @@
 #include "platform/images/metafile.h"
 #include "platform/images/movie_frame.h"
 #include "platform/images/pack_reader.h"
+#include "platform/system/files.h"
 #include "platform/system/message_box.h"
 #include "render/picture_extension.h"
 
 namespace diascope {
 namespace {
 
-bool FileExists(const std::string& name) {
-  struct stat st;
-  return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
 // The bitmap reader refuses absurd sizes as damage; a file whose header
 // asks for more than the picture size limit is told so in plain words.
-void CheckBitmapSize(const std::vector<uint8_t>& b) {
-  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return;
+Status CheckBitmapSize(const std::vector<uint8_t>& b) {
+  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return {};
   const auto le16 = [&](size_t at) { return static_cast<int64_t>(b[at] | (b[at + 1] << 8)); };
   const auto le32 = [&](size_t at) {
     return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
@@ -42,35 +36,50 @@ void CheckBitmapSize(const std::vector<uint8_t>& b) {
     width = le32(18);
     height = std::abs(static_cast<int64_t>(le32(22)));
   }
-  if (width > 0 && height > 0) platform::CheckPictureSize(width, height);
+  if (width > 0 && height > 0) return platform::CheckPictureSize(width, height);
+  return {};
 }
 
 // A still-image kind: the content test first, then the built-in reader of
-// the kind. Raises on any failure; the caller turns it into status 7.
-void LoadStill(const std::string& name, uint8_t kind, TPicture& picture, platform::DrawSize drawn,
-               PictureLoadResult& result) {
-  const std::vector<uint8_t> bytes = platform::ReadFileBytes(name);
+// the kind. An Error on any failure; the caller turns it into status 7.
+Status LoadStill(const std::string& name, uint8_t kind, TPicture& picture, TSize drawn, PictureLoadResult& result) {
+  const Result<std::vector<uint8_t>> read = platform::ReadFileBytes(name);
+  if (!read) return read.error();
+  const std::vector<uint8_t>& bytes = *read;
   if (const auto format = platform::RecognisePackFormat(bytes)) {
     result.Format = format;
-    picture.SetGraphic(std::make_unique<TPackGraphic>(platform::ReadPackPicture(*format, bytes), *format));
-    return;
+    Result<platform::Bitmap> pack = platform::ReadPackPicture(*format, bytes);
+    if (!pack) return pack.error();
+    picture.SetGraphic(std::make_unique<TPackGraphic>(std::move(*pack), *format));
+    return {};
   }
   switch (kind) {
     case kPictureKindBmp: {
       // Only the bitmap reader looks at a bitmap header: bitmap data under
       // another extension is not loaded at all, whatever its sizes say.
-      CheckBitmapSize(bytes);
+      if (Status size = CheckBitmapSize(bytes); !size) return size;
       auto bitmap = platform::decode_bmp(bytes);
-      if (!bitmap) throw platform::ImageError(platform::kBitmapImageIsNotValid);
+      if (!bitmap) return Error{platform::kImageNotReadable, platform::kBitmapImageIsNotValid};
       picture.SetGraphic(std::make_unique<TBitmapGraphic>(std::move(*bitmap)));
       break;
     }
-    case kPictureKindWmf: picture.SetGraphic(std::make_unique<TMetafile>(platform::Metafile::Read(bytes))); break;
-    case kPictureKindIco: picture.SetGraphic(std::make_unique<TIcon>(platform::ReadIcon(bytes))); break;
+    case kPictureKindWmf: {
+      Result<platform::Metafile> metafile = platform::Metafile::Read(bytes);
+      if (!metafile) return metafile.error();
+      picture.SetGraphic(std::make_unique<TMetafile>(std::move(*metafile)));
+      break;
+    }
+    case kPictureKindIco: {
+      Result<platform::IconImage> icon = platform::ReadIcon(bytes);
+      if (!icon) return icon.error();
+      picture.SetGraphic(std::make_unique<TIcon>(std::move(*icon)));
+      break;
+    }
     case kPictureKindJpg: {
-      platform::JpegPicture jpeg = platform::ReadJpeg(bytes, drawn);
+      Result<platform::JpegPicture> jpeg = platform::ReadJpeg(bytes, drawn);
+      if (!jpeg) return jpeg.error();
       picture.SetGraphic(
-          std::make_unique<TJPEGImage>(jpeg.width, jpeg.height, std::move(jpeg.pixels), jpeg.scale_denom));
+          std::make_unique<TJPEGImage>(jpeg->width, jpeg->height, std::move(jpeg->pixels), jpeg->scale_denom));
       break;
     }
     default:
@@ -78,13 +87,14 @@ void LoadStill(const std::string& name, uint8_t kind, TPicture& picture, platfor
       // format claimed: nothing is loaded, and that is not a failure.
       break;
   }
+  return {};
 }
 
 }  // namespace
 
-PictureLoadResult LoadPicture(const std::string& FileName, TPicture& Picture, platform::DrawSize drawn) {
+PictureLoadResult LoadPicture(const std::string& FileName, TPicture& Picture, TSize drawn) {
   PictureLoadResult result;
-  if (!FileExists(FileName)) {
+  if (!platform::opens_as_file(platform::file_kind(FileName))) {
     result.Message = std::string(kFileNotAvailablePrefix) + FileName + kFileNotAvailableSuffix;
     result.Status = kPictureFailed;
     return result;
@@ -93,12 +103,15 @@ PictureLoadResult LoadPicture(const std::string& FileName, TPicture& Picture, pl
   if (!result.Kind) return result;
   switch (ClassOfPictureKind(*result.Kind)) {
     case PictureClass::StillImage:
+      // The readers return their failures; what is caught here is our own
+      // code's running out of memory or the like while keeping the picture.
       try {
-        LoadStill(FileName, *result.Kind, Picture, drawn, result);
-        result.Status = kPictureLoaded;
+        const Status loaded = LoadStill(FileName, *result.Kind, Picture, drawn, result);
+        result.Status = loaded ? kPictureLoaded : kPictureFailed;
+        if (!loaded) result.Message = loaded.error().text;
       } catch (const std::bad_alloc&) {
         result.Status = kPictureFailed;
-        result.Message = "Out of memory";
+        result.Message = platform::kOutOfMemory;
       } catch (const std::exception& e) {
         result.Status = kPictureFailed;
         result.Message = e.what();

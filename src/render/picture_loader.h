@@ -43,7 +43,7 @@ struct PictureLoadResult {
 // Fills `picture` from the file. `drawn`, when known, is the size the
 // picture will be stretched to; JPEG pictures then decode at the smallest
 // DCT scale that still covers it.
-PictureLoadResult LoadPicture(const std::string& FileName, TPicture& Picture, platform::DrawSize drawn = {});
+PictureLoadResult LoadPicture(const std::string& FileName, TPicture& Picture, TSize drawn = {});
 
 // The movie branch: the first video frame as a bitmap. Status 1 or 2 only.
 PictureLoadResult LoadMovieFrame(const std::string& FileName, TPicture& Picture);

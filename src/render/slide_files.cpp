@@ -1,17 +1,14 @@
 #include "render/slide_files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "common/paths.h"
+#include "platform/system/files.h"
 #include "platform/system/path_resolver.h"
 
 namespace diascope {
 namespace {
 
 bool exists(const std::string& path) {
-  struct stat st;
-  return ::stat(platform::ResolveShowPath(path).c_str(), &st) == 0;
+  return platform::file_kind(platform::ResolveShowPath(path)) != platform::FileKind::Missing;
 }
 
 std::string trim_blanks(const std::string& s) {
@@ -55,7 +52,7 @@ std::vector<std::string> ExtractSlideFiles(const TSlide& slide, platform::TZipMa
 }
 
 void DeleteSlideFiles(const std::vector<std::string>& files) {
-  for (const std::string& f : files) ::unlink(platform::ResolveShowPath(f).c_str());
+  for (const std::string& f : files) platform::remove_file(platform::ResolveShowPath(f));
 }
 
 }  // namespace diascope

@@ -24,7 +24,8 @@ RunMode SelectRunMode(std::string_view first_argument);
 
 // The process-wide state the entry point sets: the mode (initially run
 // mode), the first argument in upper case and the second argument (the
-// host window's handle in preview and password mode).
+// host window's handle in preview and password mode). Set by the entry
+// point before the launcher starts, read on the UI thread afterwards.
 struct CommandLineState {
   RunMode Mode = RunMode::Run;
   std::string FirstArgument;

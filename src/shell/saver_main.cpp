@@ -30,14 +30,13 @@ int SaverMain(const std::vector<std::string>& args, const std::string& program_f
   platform::InstanceLock lock;
   if (cl.Mode == RunMode::Run) {
     const std::string base = platform::ProgramBaseName(program_file);
-    switch (lock.Acquire(base)) {
-      case platform::InstanceLock::Result::Acquired: break;
-      case platform::InstanceLock::Result::AlreadyHeld: cl.Mode = RunMode::Finished; break;
-      case platform::InstanceLock::Result::Unavailable:
-        // Better a show without the lock than no show at all.
-        std::fprintf(stderr, "diascope: cannot use the lock file %s; running without it\n",
-                     platform::InstanceLock::LockFileFor(base).c_str());
-        break;
+    const Status locked = lock.Acquire(base);
+    if (!locked && locked.error().code == platform::InstanceLock::kAlreadyHeld) {
+      cl.Mode = RunMode::Finished;
+    } else if (!locked) {
+      // Better a show without the lock than no show at all.
+      std::fprintf(stderr, "diascope: cannot use the lock file %s; running without it\n",
+                   platform::InstanceLock::LockFileFor(base).c_str());
     }
   }
 
@@ -49,6 +48,11 @@ int SaverMain(const std::vector<std::string>& args, const std::string& program_f
     const bool preview = cl.Mode == RunMode::Preview;
     if (preview ? !parts.runners.RunPreview : !parts.runners.RunShow)
       return NotBuilt(preview ? "the preview" : "the presentation");
+    if (!preview && parts.PrepareRun && !parts.PrepareRun()) {
+      lock.Release();
+      cl.Mode = RunMode::Finished;
+      return kExitNotShown;
+    }
     TPlayFreeStandingForm launcher(parts.runners);
     launcher.Preview = preview;
     const LaunchOutcome outcome = launcher.PrepareAndRun(program_file);

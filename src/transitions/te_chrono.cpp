@@ -1,5 +1,8 @@
 #include "transitions/te_chrono.h"
 
+#include <cmath>
+#include <limits>
+
 namespace diascope {
 void TTEChrono::Start() {
   if (state_ == State::running) return;
@@ -22,6 +25,16 @@ void TTEChrono::Reset() {
 double TTEChrono::Elapsed() {
   if (state_ == State::running) return accumulated_ + (clock_->NowMilliseconds() - started_);
   return accumulated_;
+}
+
+void TTEChrono::WaitUntilElapsed(double milliseconds) {
+  if (state_ != State::running) return;
+  double target = started_ + (milliseconds - accumulated_);
+  while (Elapsed() < milliseconds) {
+    clock_->SleepUntil(target);
+    // Rounding may leave the reading a hair short of the target.
+    target = std::nextafter(target, std::numeric_limits<double>::infinity());
+  }
 }
 
 }  // namespace diascope

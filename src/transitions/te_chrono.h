@@ -23,6 +23,9 @@ class TTEChrono {
   void Reset();
   // Accumulated time plus the running span when running.
   double Elapsed();
+  // Running only: returns once Elapsed() reaches `milliseconds`, sleeping
+  // on the clock meanwhile.
+  void WaitUntilElapsed(double milliseconds);
 
   bool Running() const { return state_ == State::running; }
 

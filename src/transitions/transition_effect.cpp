@@ -437,11 +437,10 @@ void TTimedTransitionEffect::RunFrames(int StepUnit, int TotalFrames, TTETransit
     const float Wait = Budget - PaintTime - (Now - LastMark);
     float WaitTime = 0;
     if (Wait > 0) {
-      // A busy wait: no sleep, no window messages.
+      // Until the frame's time; no window messages meanwhile.
       wait_chrono_.Reset();
       wait_chrono_.Start();
-      while (wait_chrono_.Elapsed() < Wait) {
-      }
+      wait_chrono_.WaitUntilElapsed(Wait);
       WaitTime = static_cast<float>(wait_chrono_.Elapsed());
       wait_chrono_.Reset();
     }

@@ -35,6 +35,7 @@ TEST(Arguments, EverySizeOptionTakesWidthByHeightWithEitherX) {
       "render '" + kDemo + "' --slide 1 --size {} -o '" + folder.png() + "'",
       "transition --entry 55 --size {} --info",
       "transition --entry 55 --design {} --info",
+      "simulate '" + kDemo + "' --screen {} --until 1000",
   };
   for (const std::string& c : cases) {
     for (const char* size : {"64x48", "64X48"}) EXPECT_EQ(RunDiascope(With(c, size)).status, 0) << With(c, size);
@@ -56,6 +57,8 @@ TEST(Arguments, NumbersPastThirtyTwoBitsAreRefusedNotWrapped) {
       {"render '" + kDemo + "' --slide 1 --size 4294967302x6 -o '" + folder.png() + "'", 64},
       {"transition --entry 55 --size 4294967302x6 --info", 2},
       {"transition --entry 4294967297 --info", 2},
+      {"simulate '" + kDemo + "' --screen 4294967302x6 --until 1000", 64},
+      {"simulate '" + kDemo + "' --input 500:key:4294967328 --until 1000", 64},
   };
   for (const auto& c : cases) EXPECT_EQ(RunDiascope(c.args).status, c.status) << c.args;
   EXPECT_FALSE(fs::exists(folder.png()));

@@ -145,9 +145,14 @@ TEST(CliInfo, DemoShow) {
   const RunResult r = Info({DIASCOPE_BUILD_DIR "/demo/demo.bld"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("\"ThumbnailCount\": 4,"), std::string::npos);
-  EXPECT_NE(r.out.find("\"FileName\": \"" DIASCOPE_BUILD_DIR "/demo/sunrise.bmp\""), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(DIASCOPE_BUILD_DIR "/demo/sunrise.bmp"));
+  EXPECT_NE(r.out.find("\"ThumbnailCount\": 14,"), std::string::npos);
+  // The first slide's picture is found beside the show file: a photograph
+  // when the backgrounds package is installed, else a drawn picture.
+  const std::string folder = DIASCOPE_BUILD_DIR "/demo/";
+  const std::string photo = folder + "Dune.jpg", drawn = folder + "dune.bmp";
+  const bool has_photo = std::filesystem::exists(photo);
+  EXPECT_TRUE(has_photo || std::filesystem::exists(drawn));
+  EXPECT_NE(r.out.find("\"FileName\": \"" + (has_photo ? photo : drawn) + "\""), std::string::npos);
 }
 
 }  // namespace

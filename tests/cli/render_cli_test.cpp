@@ -45,8 +45,8 @@ class RenderCli : public ::testing::Test {
   }
 
   Bitmap png(const std::string& name) {
-    std::optional<Bitmap> b = platform::read_png(path(name));
-    EXPECT_TRUE(b.has_value()) << name;
+    const Result<Bitmap> b = platform::read_png(path(name));
+    EXPECT_TRUE(b.ok()) << name;
     return b ? *b : Bitmap();
   }
 

@@ -52,13 +52,13 @@ std::vector<uint8_t> Fixture(Version v) {
 
 const std::set<std::string> kErrors = {"Invalid property value", "Stream read error", "Bitmap image is not valid"};
 
-// One of the outcomes: loaded, refused with a box, or a record's error.
+// One of the outcomes: loaded, refused with a reason, or a record's error.
 void ExpectAnOutcome(const Loaded& l) {
   if (l.error) {
     EXPECT_TRUE(kErrors.count(*l.error)) << *l.error;
     EXPECT_FALSE(l.result);
   } else if (!l.result) {
-    EXPECT_EQ(l.boxes.size(), 1u);
+    EXPECT_TRUE(l.refused);
   }
   EXPECT_LE(l.thumbnails->Count(), l.count() + 1);
 }

@@ -43,13 +43,13 @@ TEST(Document, NewSlideDefaults) {
 }
 
 TEST(Document, CaptionWidthAndDesignSizeFollowTheScreen) {
-  const platform::ScreenSize before = platform::screen_size();
+  const TSize before = platform::screen_size();
   platform::set_screen_size({1366, 700});
   TCaption c;
   TSlideShow show;
   platform::set_screen_size(before);
   EXPECT_EQ(c.Width, 341);
-  EXPECT_EQ(show.DesignSize, (TDesignSize{1366, 700}));
+  EXPECT_EQ(show.DesignSize, (TSize{1366, 700}));
 }
 
 TEST(Document, NewStyleSheetDefaults) {
@@ -171,9 +171,8 @@ TEST(Document, ThumbnailsGetTheNextIndexAndComeBack) {
     EXPECT_EQ(show.AddThumbnail(&b), i);
   }
   EXPECT_EQ(show.AddThumbnail(nullptr), -1);
-  TSlide* s = new TSlide(&show);
+  TSlide* s = &show.AddSlide(std::make_unique<TSlide>(&show), 0);
   s->ThumbnailIndex = 3;
-  show.AddSlide(s, 0);
   Bitmap out(5, 5, platform::PixelFormat::pf24bit);
   TSlideShow::GetThumbnail(*s, out);
   EXPECT_EQ(out.width(), 60);
@@ -197,18 +196,14 @@ TEST(Document, FullThumbnailListIsRebuiltFromTheSlidesThatUseIt) {
     const Bitmap b = Solid(0x10 + i);
     show.AddThumbnail(&b);
   }
-  TSlide* a = new TSlide(&show);
-  TSlide* b = new TSlide(&show);
-  TSlide* none = new TSlide(&show);
+  TSlide* a = &show.AddSlide(std::make_unique<TSlide>(&show), 0);
+  TSlide* none = &show.AddSlide(std::make_unique<TSlide>(&show), 1);
+  TSlide* b = &show.AddSlide(std::make_unique<TSlide>(&show), 2);
   a->ThumbnailIndex = 3;
   b->ThumbnailIndex = 1;
-  show.AddSlide(a, 0);
-  show.AddSlide(none, 1);
-  show.AddSlide(b, 2);
-  platform::ScopedMessageBoxRecorder boxes;
   const Bitmap extra = Solid(0x99);
   EXPECT_EQ(show.AddThumbnail(&extra), 2);
-  EXPECT_TRUE(boxes.calls.empty());
+  EXPECT_TRUE(show.Notices.empty());
   EXPECT_EQ(a->ThumbnailIndex, 0);
   EXPECT_EQ(b->ThumbnailIndex, 1);
   EXPECT_EQ(none->ThumbnailIndex, -1);
@@ -222,17 +217,14 @@ TEST(Document, ThumbnailListThatStaysFullSaysSo) {
   ImageList list;
   TSlideShow show(nullptr, &list);
   list.SetCapacityLimit(1);
-  TSlide* a = new TSlide(&show);
-  show.AddSlide(a, 0);
+  TSlide* a = &show.AddSlide(std::make_unique<TSlide>(&show), 0);
   const Bitmap first = Solid(1);
   a->ThumbnailIndex = static_cast<int16_t>(show.AddThumbnail(&first));
-  platform::ScopedMessageBoxRecorder boxes;
   const Bitmap second = Solid(2);
   EXPECT_EQ(show.AddThumbnail(&second), -1);
-  ASSERT_EQ(boxes.calls.size(), 1u);
-  EXPECT_EQ(boxes.calls[0].caption, "Thumbnail Capacity Exceeded");
-  EXPECT_EQ(boxes.calls[0].text, "The thumbnail image capacity has been exceeded. Remaining thumbnails will be blank.");
-  EXPECT_EQ(boxes.calls[0].icon, platform::MessageIcon::Error);
+  ASSERT_EQ(show.Notices.size(), 1u);
+  EXPECT_EQ(show.Notices[0].code, kThumbnailCapacityCode);
+  EXPECT_EQ(show.Notices[0].text, "The thumbnail image capacity has been exceeded. Remaining thumbnails will be blank.");
   EXPECT_EQ(a->ThumbnailIndex, 0);  // still its picture after the rebuild
   EXPECT_EQ(list.Image(0)->row32(0)[0], 1u);
 }
@@ -240,8 +232,7 @@ TEST(Document, ThumbnailListThatStaysFullSaysSo) {
 TEST(Document, ClipBoardSlideCarriesItsOwnThumbnail) {
   ImageList list;
   TSlideShow show(nullptr, &list);
-  TSlide* s = new TSlide(&show);
-  show.AddSlide(s, 0);
+  TSlide* s = &show.AddSlide(std::make_unique<TSlide>(&show), 0);
   const Bitmap pic = Solid(0x777777);
   s->ThumbnailIndex = static_cast<int16_t>(show.AddThumbnail(&pic));
 
@@ -275,12 +266,12 @@ TEST(Document, ShowDestroysItsSlidesButNotAGivenList) {
   {
     TSlideShow show(&list, &thumbs);
     EXPECT_FALSE(show.OwnsSlideList);
-    auto* first = new TSlide(&show);
+    auto first = std::make_unique<TSlide>(&show);
     first->FileName = "C:\\x\\First.JPG";
-    show.AddSlide(first, 0);
-    auto* zeroth = new TSlide(&show);
+    show.AddSlide(std::move(first), 0);
+    auto zeroth = std::make_unique<TSlide>(&show);
     zeroth->FileName = "Zero.bmp";
-    show.AddSlide(zeroth, 0);
+    show.AddSlide(std::move(zeroth), 0);
     ASSERT_EQ(list.Count(), 2);
     EXPECT_EQ(list.Text(0), "zero.bmp");
     EXPECT_EQ(list.Text(1), "first.jpg");

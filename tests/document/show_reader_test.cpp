@@ -217,14 +217,14 @@ TEST(ShowReader, EveryVersionReadsWhatWasWritten) {
     }
     const Loaded l = LoadBytes(w.bytes());
     ASSERT_TRUE(l.result) << l.error.value_or("");
-    EXPECT_TRUE(l.boxes.empty());
+    EXPECT_FALSE(l.refused);
+    EXPECT_TRUE(l.show->Notices.empty());
     const TSlideShow& show = *l.show;
     EXPECT_EQ(show.FileName, l.path);
     EXPECT_TRUE(show.LoopShow);
     const uint8_t f = VersionFlags(v);
     EXPECT_EQ(show.KeepMouseCursor, (f & 1) != 0);
-    const platform::ScreenSize screen = platform::screen_size();
-    const TDesignSize want_size = (f & 8) ? TDesignSize{1280, 1024} : TDesignSize{screen.width, screen.height};
+    const TSize want_size = (f & 8) ? TSize{1280, 1024} : platform::screen_size();
     EXPECT_EQ(show.DesignSize, want_size);
     ASSERT_EQ(l.count(), 2);
     EXPECT_EQ(l.thumbnails->Count(), 1);
@@ -333,15 +333,13 @@ TEST(ShowReader, HeadersThatAreNotShowFiles) {
     const Loaded l = LoadBytes(c.bytes, "Not A Show.bld");
     EXPECT_FALSE(l.result);
     EXPECT_FALSE(l.error);
-    ASSERT_EQ(l.boxes.size(), 1u);
-    EXPECT_EQ(l.boxes[0].text,
+    ASSERT_TRUE(l.refused);
+    EXPECT_EQ(l.refused->code, kNotAShowFileCode);
+    EXPECT_EQ(l.refused->text,
               "File " + l.path + " is not a slide show file or is from a later version of Vorantellisquade");
-    EXPECT_EQ(l.boxes[0].caption, platform::application_title());
-    EXPECT_EQ(l.beeps, std::vector<platform::MessageIcon>{platform::MessageIcon::Warning});
     EXPECT_EQ(l.count(), 0);
     EXPECT_NE(l.show->FileName, l.path);     // the show is left as it was
     EXPECT_EQ(NewShowCounter, counter + 1);  // made, never loaded
-    EXPECT_EQ(LoadFolder, l.path.substr(0, l.path.size() - std::string("Not A Show.bld").size()));
   }
 }
 
@@ -355,8 +353,7 @@ TEST(ShowReader, BareVersionHeaders) {
     const Loaded l = LoadBytes(bytes);
     EXPECT_TRUE(l.result);
     EXPECT_EQ(l.count(), 0);
-    const platform::ScreenSize screen = platform::screen_size();
-    EXPECT_EQ(l.show->DesignSize, (TDesignSize{screen.width, screen.height}));
+    EXPECT_EQ(l.show->DesignSize, platform::screen_size());
   }
   ShowWriter w(Version::v70);
   TStyleSheet ss;
@@ -371,21 +368,19 @@ TEST(ShowReader, MissingFile) {
   for (const std::string& path : {folder + "Nothing.bld", folder}) {
     const Loaded l = LoadPath(path);
     EXPECT_FALSE(l.result);
-    ASSERT_EQ(l.boxes.size(), 1u);
-    EXPECT_EQ(l.boxes[0].caption, "Missing File");
-    EXPECT_EQ(l.boxes[0].text, "Slide Show file " + path + " cannot be found.");
-    EXPECT_EQ(l.boxes[0].icon, platform::MessageIcon::Error);
-    EXPECT_TRUE(l.beeps.empty());
+    ASSERT_TRUE(l.refused);
+    EXPECT_EQ(l.refused->code, kShowFileMissingCode);
+    EXPECT_EQ(l.refused->text, "Slide Show file " + path + " cannot be found.");
   }
   std::filesystem::remove_all(folder);
 }
 
 TEST(ShowReader, CounterAndDesignSizeAfterALoad) {
-  const platform::ScreenSize before = platform::screen_size();
+  const TSize before = platform::screen_size();
   platform::set_screen_size({1600, 900});
   struct Case {
     int32_t w, h;
-    TDesignSize want;
+    TSize want;
   } cases[] = {
       {0, 600, {1600, 900}}, {800, 0, {1600, 900}}, {-3, -3, {1600, 900}}, {1, 1, {1, 1}}, {640, 480, {640, 480}}};
   for (const Case& c : cases) {
@@ -909,7 +904,7 @@ TEST(ShowReader, ErrorsLeaveWhatWasReadBefore) {
     const Loaded l = LoadBytes(w->bytes());
     ASSERT_TRUE(l.error);
     EXPECT_EQ(*l.error, c.error);
-    EXPECT_TRUE(l.boxes.empty());
+    EXPECT_FALSE(l.refused);
     EXPECT_EQ(l.show->FileName, l.path);
     EXPECT_TRUE(l.show->LoopShow);
     EXPECT_EQ(l.show->DesignSize.Width, 0);
@@ -956,7 +951,7 @@ TEST(ShowReader, OnlyPlainFilesAreRead) {
   const Loaded l = LoadPath(path);
   ASSERT_TRUE(l.error);
   EXPECT_EQ(*l.error, "Cannot open file " + path);
-  EXPECT_TRUE(l.boxes.empty());
+  EXPECT_FALSE(l.refused);
   std::filesystem::remove_all(folder);
 }
 

@@ -10,6 +10,13 @@
 namespace diascope::platform {
 namespace {
 
+// Decodes, keeping the error's text; true when it decoded.
+bool Decodes(const uint8_t* data, size_t size, std::string& error) {
+  const auto decoded = decode_png(data, size);
+  if (!decoded) error = decoded.error().text;
+  return decoded.ok();
+}
+
 using testing::Art;
 using testing::FromArt;
 using Rows = std::vector<std::string>;
@@ -46,19 +53,18 @@ TEST(Png, WritesAndReadsFiles) {
   ASSERT_TRUE(back);
   EXPECT_EQ(Art(*back), Art(bm));
   std::filesystem::remove(path);
-  std::string error;
-  EXPECT_FALSE(read_png(path, &error));
-  EXPECT_NE(error.find("cannot open"), std::string::npos);
-  EXPECT_FALSE(write_png("/nonexistent-dir/x.png", bm, &error));
-  EXPECT_FALSE(write_png(path, Bitmap(), &error));
+  const auto missing = read_png(path);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().text.find("cannot open"), std::string::npos);
+  EXPECT_FALSE(write_png("/nonexistent-dir/x.png", bm));
+  EXPECT_FALSE(write_png(path, Bitmap()));
 }
 
 TEST(Png, ReadsFilesOfOtherWriters) {
   // Made with ImageMagick: 4- and 8-bit palettes, RGBA, interlaced RGB.
   for (const char* name : {"rgb.png", "palette.png", "rgba.png", "interlaced.png"}) {
-    std::string error;
-    const auto bm = read_png(Fixture(name), &error);
-    ASSERT_TRUE(bm) << name << ": " << error;
+    const auto bm = read_png(Fixture(name));
+    ASSERT_TRUE(bm) << name << ": " << bm.error().text;
     EXPECT_EQ(bm->format(), PixelFormat::pf24bit);
     EXPECT_EQ(Art(*bm), (Rows{"rgb", "#?."})) << name;
     EXPECT_EQ(bm->pixel(1, 1), RGB(10, 20, 30)) << name;
@@ -98,7 +104,7 @@ TEST(Png, RefusesAbsurdSizesBeforeTakingMemory) {
   png.insert(png.end(), {8, 2, 0, 0, 0});
   Put32(png, Crc(png.data() + type_at, png.size() - type_at));
   std::string error;
-  EXPECT_FALSE(decode_png(png.data(), png.size(), &error));
+  EXPECT_FALSE(Decodes(png.data(), png.size(), error));
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
@@ -126,7 +132,7 @@ TEST(Png, RefusesLengthsBeyondTheFileAndAbsurdRows) {
   std::vector<uint8_t> text = header(7, 5);
   chunk(text, "tEXt", {'a', 0, 'b'}, 0x73000025);
   std::string error;
-  EXPECT_FALSE(decode_png(text.data(), text.size(), &error));
+  EXPECT_FALSE(Decodes(text.data(), text.size(), error));
   EXPECT_EQ(error, "PNG chunk is longer than the file");
 
   // 20 million pixels in one row: within the pixel limit, past the row one.
@@ -134,22 +140,22 @@ TEST(Png, RefusesLengthsBeyondTheFileAndAbsurdRows) {
   chunk(row, "IDAT", {0x78, 0x9C, 0x03, 0x00}, 4);
   chunk(row, "IEND", {}, 0);
   error.clear();
-  EXPECT_FALSE(decode_png(row.data(), row.size(), &error));
+  EXPECT_FALSE(Decodes(row.data(), row.size(), error));
   EXPECT_NE(error.find("too large"), std::string::npos) << error;
 }
 
 TEST(Png, DamagedDataIsRefusedWithAMessage) {
   const std::vector<uint8_t> good = encode_png(FromArt({"rgb#rgb#", "#bgr#bgr", "........"}));
   std::string error;
-  EXPECT_FALSE(decode_png(good.data(), 0, &error));
+  EXPECT_FALSE(Decodes(good.data(), 0, error));
   const uint8_t text[] = "hello, this is not a picture";
-  EXPECT_FALSE(decode_png(text, sizeof text, &error));
+  EXPECT_FALSE(Decodes(text, sizeof text, error));
   EXPECT_EQ(error, "not a PNG file");
   // Cut anywhere: refused, never read past the end.
   for (size_t n = 8; n < good.size(); ++n) {
     const std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<ptrdiff_t>(n));
     error.clear();
-    EXPECT_FALSE(decode_png(cut.data(), cut.size(), &error)) << n;
+    EXPECT_FALSE(Decodes(cut.data(), cut.size(), error)) << n;
     EXPECT_FALSE(error.empty());
   }
   // A changed byte anywhere after the signature: refused by the checksums,

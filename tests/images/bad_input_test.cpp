@@ -286,12 +286,8 @@ TEST(BadInput, MetafileCoordinatesAtTheEndsOfTheRange) {
       {"window extent of -2^31", window, true},
   };
   for (const Case& c : cases) {
-    std::optional<platform::Metafile> m;
-    try {
-      m = platform::Metafile::Read(c.bytes);
-    } catch (const platform::ImageError&) {
-    }
-    EXPECT_EQ(m.has_value(), c.loads) << c.what;
+    Result<platform::Metafile> m = platform::Metafile::Read(c.bytes);
+    EXPECT_EQ(m.ok(), c.loads) << c.what;
     if (!m) continue;
     platform::Bitmap target(48, 32, platform::PixelFormat::pf32bit);
     platform::Canvas canvas(target);
@@ -342,7 +338,7 @@ TEST(BadInput, ProgressiveJpegWorkMemoryIsLimited) {
   ASSERT_EQ(jpg[sof + 9], 4);                                               // components
   for (size_t at : {sof + 5, sof + 7}) jpg[at] = 0x40, jpg[at + 1] = 0x00;  // 16384 high and wide
   const auto path = Write("huge-progressive.jpg", jpg).string();
-  for (const platform::DrawSize drawn : {platform::DrawSize{}, platform::DrawSize{64, 48}}) {
+  for (const TSize drawn : {TSize{}, TSize{64, 48}}) {
     TPicture p;
     const PictureLoadResult r = LoadPicture(path, p, drawn);
     EXPECT_EQ(r.Status, kPictureFailed);

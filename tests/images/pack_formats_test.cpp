@@ -45,6 +45,17 @@ void ExpectMatchesOracle(const Bitmap& b, const std::vector<uint8_t>& rgb) {
     }
 }
 
+// The picture a pack reader makes of the bytes; an empty bitmap, after a
+// failure, when it makes none.
+Bitmap Read(PackFormat format, const std::vector<uint8_t>& bytes) {
+  Result<Bitmap> read = ReadPackPicture(format, bytes);
+  if (!read) {
+    ADD_FAILURE() << read.error().text;
+    return Bitmap();
+  }
+  return std::move(read).value();
+}
+
 void ExpectReference(const Bitmap& b) {
   ASSERT_EQ(b.width(), 7);
   ASSERT_EQ(b.height(), 5);
@@ -92,7 +103,9 @@ TEST_P(ToolMadeFormats, RecognisedByContentAndDecoded) {
   const auto bytes = Slurp(file);
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(RecognisePackFormat(bytes), c.format);
-  const Bitmap b = ReadPackPicture(c.format, bytes);
+  const Result<Bitmap> read = ReadPackPicture(c.format, bytes);
+  ASSERT_TRUE(read) << read.error().text;
+  const Bitmap& b = *read;
   if (c.exact) ExpectReference(b);
   ExpectMatchesOracle(b, OracleRgb(c.oracle_coder, file));
 }
@@ -107,13 +120,15 @@ INSTANTIATE_TEST_SUITE_P(Pack, ToolMadeFormats, ::testing::ValuesIn(kToolCases),
 TEST(BuiltFormats, RlaDecodesToTheReference) {
   const auto bytes = testing::MakeRla();
   EXPECT_EQ(RecognisePackFormat(bytes), PackFormat::RLA);
-  ExpectReference(ReadPackPicture(PackFormat::RLA, bytes));
+  ExpectReference(Read(PackFormat::RLA, bytes));
 }
 
 TEST(BuiltFormats, CutDecodesItsRuns) {
   const auto bytes = testing::MakeCut();
   EXPECT_EQ(RecognisePackFormat(bytes), PackFormat::CUT);
-  const Bitmap b = ReadPackPicture(PackFormat::CUT, bytes);
+  const Result<Bitmap> read = ReadPackPicture(PackFormat::CUT, bytes);
+  ASSERT_TRUE(read) << read.error().text;
+  const Bitmap& b = *read;
   ASSERT_EQ(b.width(), 7);
   ASSERT_EQ(b.height(), 5);
   // Without its palette file a CUT picture shows its values as gray levels.
@@ -125,14 +140,14 @@ TEST(BuiltFormats, CutDecodesItsRuns) {
 TEST(BuiltFormats, AutodeskDecodesThroughItsPalette) {
   const auto bytes = testing::MakeAutodesk();
   EXPECT_EQ(RecognisePackFormat(bytes), PackFormat::Autodesk);
-  ExpectReference(ReadPackPicture(PackFormat::Autodesk, bytes));
+  ExpectReference(Read(PackFormat::Autodesk, bytes));
 }
 
 TEST(BuiltFormats, EpsIsItsTiffPreview) {
   const auto tiff = Slurp(Made("eps-preview.tif", "convert '" + ReferencePng().string() + "' tiff:{out}"));
   const auto bytes = testing::MakeEps(tiff);
   EXPECT_EQ(RecognisePackFormat(bytes), PackFormat::EPS);
-  ExpectReference(ReadPackPicture(PackFormat::EPS, bytes));
+  ExpectReference(Read(PackFormat::EPS, bytes));
   // Without a preview (PostScript only) it is not ours.
   auto no_preview = bytes;
   no_preview[24] = no_preview[25] = no_preview[26] = no_preview[27] = 0;
@@ -154,7 +169,7 @@ TEST_P(PaintShopPro, ReadsCompositeOrFirstRasterLayer) {
   const PspCase& c = GetParam();
   const auto bytes = testing::MakePsp(c.major, c.compression, c.composite);
   EXPECT_EQ(RecognisePackFormat(bytes), PackFormat::PaintShopPro);
-  ExpectReference(ReadPackPicture(PackFormat::PaintShopPro, bytes));
+  ExpectReference(Read(PackFormat::PaintShopPro, bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pack, PaintShopPro,
@@ -180,12 +195,9 @@ TEST(PaintShopProDamage, EmptyChannelsOfNoDepth) {
     if (id == 5)
       std::fill(bytes.begin() + static_cast<ptrdiff_t>(body + 4), bytes.begin() + static_cast<ptrdiff_t>(body + 12), 0);
   }
-  try {
-    ReadPackPicture(PackFormat::PaintShopPro, bytes);
-    ADD_FAILURE() << "read";
-  } catch (const ImageError& e) {
-    EXPECT_STREQ(e.what(), kPspNotValid);
-  }
+  const Result<Bitmap> read = ReadPackPicture(PackFormat::PaintShopPro, bytes);
+  ASSERT_FALSE(read) << "read";
+  EXPECT_EQ(read.error().text, kPspNotValid);
 }
 
 // A layer of 2^28 pixels whose channels state all their bytes but carry
@@ -214,31 +226,25 @@ TEST(PaintShopProDamage, ChannelsLargerThanTheirDataCanMake) {
         put32(body + 8, 16384u * 16384u);
       }
     }
-    try {
-      ReadPackPicture(PackFormat::PaintShopPro, bytes);
-      ADD_FAILURE() << "read";
-    } catch (const ImageError& e) {
-      EXPECT_STREQ(e.what(), kPspNotValid) << static_cast<int>(compression);
-    }
+    const Result<Bitmap> read = ReadPackPicture(PackFormat::PaintShopPro, bytes);
+    ASSERT_FALSE(read) << "read";
+    EXPECT_EQ(read.error().text, kPspNotValid) << static_cast<int>(compression);
   }
 }
 
 TEST(PaintShopProPalette, EightBitLayerThroughPalette) {
   for (auto compression : {testing::PspCompression::None, testing::PspCompression::Lz77}) {
     const auto bytes = testing::MakePspPalette(compression);
-    ExpectReference(ReadPackPicture(PackFormat::PaintShopPro, bytes));
+    ExpectReference(Read(PackFormat::PaintShopPro, bytes));
   }
 }
 
 TEST(PaintShopProPalette, OldVersionsAreRefused) {
   auto bytes = testing::MakePsp(3, testing::PspCompression::None, false);
   bytes[32] = 2;
-  try {
-    ReadPackPicture(PackFormat::PaintShopPro, bytes);
-    FAIL();
-  } catch (const ImageError& e) {
-    EXPECT_STREQ(e.what(), kPspVersionUnsupported);
-  }
+  const Result<Bitmap> read = ReadPackPicture(PackFormat::PaintShopPro, bytes);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().text, kPspVersionUnsupported);
 }
 
 // The order of the recognisers decides, and the extension plays no part:
@@ -292,8 +298,8 @@ TEST(Recognition, TargaHeaderIsValidated) {
 TEST(Magick, TheNamedCoderIsUsedNotDetection) {
   // PNG bytes handed to the Targa coder must fail, not be read as PNG.
   const auto png = Slurp(ReferencePng());
-  EXPECT_THROW(DecodeWithMagick("TGA", png), ImageError);
-  EXPECT_NO_THROW(DecodeWithMagick("PNG", png));
+  EXPECT_FALSE(DecodeWithMagick("TGA", png));
+  EXPECT_TRUE(DecodeWithMagick("PNG", png));
 }
 
 TEST(Magick, CodersWeUseAreAllowedByPolicy) {

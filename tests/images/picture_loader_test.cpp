@@ -25,7 +25,6 @@ namespace diascope {
 namespace {
 
 using platform::Bitmap;
-using platform::DrawSize;
 using platform::PackFormat;
 using testing::Made;
 using testing::ReferencePng;
@@ -331,7 +330,7 @@ TEST(BuiltInKinds, JpegDecodesAtLoadTime) {
 TEST(BuiltInKinds, JpegScalesToTheDrawnSize) {
   const auto file = Made("big.jpg", "convert -size 800x600 gradient:red-blue jpg:{out}").string();
   struct Case {
-    DrawSize drawn;
+    TSize drawn;
     int denom, width, height;
   } cases[] = {
       {{}, 1, 800, 600},       {{100, 75}, 8, 100, 75},   {{101, 75}, 4, 200, 150}, {{400, 300}, 2, 400, 300},
@@ -341,7 +340,7 @@ TEST(BuiltInKinds, JpegScalesToTheDrawnSize) {
     TPicture p;
     ASSERT_EQ(LoadPicture(file, p, c.drawn).Status, kPictureLoaded);
     const auto* jpeg = static_cast<const TJPEGImage*>(p.Graphic());
-    EXPECT_EQ(jpeg->ScaleDenominator(), c.denom) << c.drawn.width << "x" << c.drawn.height;
+    EXPECT_EQ(jpeg->ScaleDenominator(), c.denom) << c.drawn.Width << "x" << c.drawn.Height;
     EXPECT_EQ(jpeg->decoded().width(), c.width);
     EXPECT_EQ(jpeg->decoded().height(), c.height);
     // The picture keeps its own size whatever it was decoded at.

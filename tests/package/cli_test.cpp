@@ -103,7 +103,7 @@ TEST_F(CliTest, SecondRunModeStartEndsAtOnce) {
   ASSERT_EQ(Run(Quote(kDiascope) + " pack " + Quote(work_ + "show.bld") + " -o " + Quote(work_ + "Sunset.scr")).status,
             0);
   platform::InstanceLock held;
-  ASSERT_EQ(held.Acquire("Sunset"), platform::InstanceLock::Result::Acquired);
+  ASSERT_EQ(testing::CodeOf(held.Acquire("Sunset")), 0);
   for (const std::string& cmd :
        {Quote(kDiascope) + " play " + Quote(work_ + "Sunset.scr") + " /s", Quote(work_ + "Sunset.scr") + " /S"}) {
     const auto r = Run(cmd);

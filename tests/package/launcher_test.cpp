@@ -85,7 +85,7 @@ class LauncherTest : public testing::PackageTest {
   void MakeProgramWith(const std::vector<platform::ZipWriterEntry>& entries,
                        const platform::ZipWriteOptions& options = {}) {
     ::unlink((work_ + "ours.zip").c_str());
-    ASSERT_EQ(platform::WriteZipArchive(work_ + "ours.zip", entries, options), "");
+    ASSERT_TRUE(platform::WriteZipArchive(work_ + "ours.zip", entries, options));
     WriteFile(program_, testing::PackagedProgram("", ReadFile(work_ + "ours.zip")));
   }
 
@@ -357,7 +357,7 @@ TEST_F(LauncherTest, BrokenPackagesFailSilently) {
     cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut)});
   cases.push_back({"archive not a ZIP file", testing::PackagedProgram("lib", std::string(500, 'Q'))});
   // An archive with no entries names no show file.
-  ASSERT_EQ(platform::WriteZipArchive(work_ + "empty.zip", {}), "");
+  ASSERT_TRUE(platform::WriteZipArchive(work_ + "empty.zip", {}));
   cases.push_back({"archive without entries", testing::PackagedProgram("", ReadFile(work_ + "empty.zip"))});
 
   platform::ScopedMessageBoxRecorder boxes;

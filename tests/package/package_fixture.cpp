@@ -64,6 +64,8 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+int CodeOf(const Status& status) { return status ? 0 : status.error().code; }
+
 bool Exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace diascope::testing {
 
 class PackageTest : public ::testing::Test {
@@ -38,6 +40,8 @@ void WriteFile(const std::string& path, const std::string& bytes);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);  // without following a final link
+// 0 for success, else the Error's code.
+int CodeOf(const Status& status);
 // The names in a folder, sorted; empty when it does not exist.
 std::vector<std::string> ListFolder(const std::string& folder);
 // Every path below `folder`, relative to it, sorted.

@@ -51,10 +51,8 @@ class PackageLayoutTest : public testing::PackageTest {
  protected:
   PackageRead Read(const std::string& bytes, PackageLayout& layout) {
     WriteFile(work_ + "prog.scr", bytes);
-    const int fd = ::open((work_ + "prog.scr").c_str(), O_RDONLY);
-    const PackageRead r = ReadPackageLayout(fd, layout);
-    ::close(fd);
-    return r;
+    const platform::FileDescriptor file(::open((work_ + "prog.scr").c_str(), O_RDONLY));
+    return ReadPackageLayout(file, layout);
   }
 };
 
@@ -143,9 +141,8 @@ TEST_F(PackageLayoutTest, PackShowWritesAPackageTheReaderFinds) {
   EXPECT_EQ(st.st_mode & 0777, 0755u);
 
   PackageLayout layout;
-  const int fd = ::open(req.out.c_str(), O_RDONLY);
-  ASSERT_EQ(ReadPackageLayout(fd, layout), PackageRead::Ok);
-  ::close(fd);
+  const platform::FileDescriptor file(::open(req.out.c_str(), O_RDONLY));
+  ASSERT_EQ(ReadPackageLayout(file, layout), PackageRead::Ok);
   EXPECT_EQ(layout.package_offset, 300u);
   EXPECT_EQ(out.substr(300, 8), std::string(8, '\0'));
   EXPECT_EQ(layout.library_length, 0u);

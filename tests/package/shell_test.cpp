@@ -88,16 +88,16 @@ TEST_F(SaverMainTest, RunModeHoldsTheLockPreviewDoesNot) {
   parts.runners.RunShow = [&](TSlideShow&, platform::TZipMaster&) {
     ++shows;
     platform::InstanceLock other;
-    EXPECT_EQ(other.Acquire("Sunset"), platform::InstanceLock::Result::AlreadyHeld);
+    EXPECT_EQ(testing::CodeOf(other.Acquire("Sunset")), platform::InstanceLock::kAlreadyHeld);
     // A second start while this one runs ends at once.
     EXPECT_EQ(SaverMain({"/s"}, program_, parts), kExitDone);
     // Another program file has a lock of its own.
-    EXPECT_EQ(other.Acquire("Sunrise"), platform::InstanceLock::Result::Acquired);
+    EXPECT_EQ(testing::CodeOf(other.Acquire("Sunrise")), 0);
   };
   parts.runners.RunPreview = [&](TSlideShow&, platform::TZipMaster&) {
     ++previews;
     platform::InstanceLock other;
-    EXPECT_EQ(other.Acquire("Sunset"), platform::InstanceLock::Result::Acquired);
+    EXPECT_EQ(testing::CodeOf(other.Acquire("Sunset")), 0);
   };
   EXPECT_EQ(SaverMain({"/s"}, program_, parts), kExitDone);
   EXPECT_EQ(shows, 1);
@@ -106,7 +106,7 @@ TEST_F(SaverMainTest, RunModeHoldsTheLockPreviewDoesNot) {
 
   // While someone else holds the lock, run mode starts nothing.
   platform::InstanceLock held;
-  ASSERT_EQ(held.Acquire("Sunset"), platform::InstanceLock::Result::Acquired);
+  ASSERT_EQ(testing::CodeOf(held.Acquire("Sunset")), 0);
   EXPECT_EQ(SaverMain({"S"}, program_, parts), kExitDone);
   EXPECT_EQ(shows, 1);
   EXPECT_EQ(testing::ListFolder(tmp_), std::vector<std::string>{});

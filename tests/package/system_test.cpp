@@ -163,12 +163,12 @@ TEST_F(SystemTest, ArchivePasswordDefaultAndOverride) {
 TEST_F(SystemTest, InstanceLockIsHeldUntilReleased) {
   EXPECT_EQ(platform::InstanceLock::LockFileFor("Sunset"), run_ + "diascope-Sunset.lock");
   platform::InstanceLock first, second, other;
-  EXPECT_EQ(first.Acquire("Sunset"), platform::InstanceLock::Result::Acquired);
-  EXPECT_EQ(second.Acquire("Sunset"), platform::InstanceLock::Result::AlreadyHeld);
+  EXPECT_EQ(testing::CodeOf(first.Acquire("Sunset")), 0);
+  EXPECT_EQ(testing::CodeOf(second.Acquire("Sunset")), platform::InstanceLock::kAlreadyHeld);
   EXPECT_FALSE(second.held());
-  EXPECT_EQ(other.Acquire("Sunrise"), platform::InstanceLock::Result::Acquired);
+  EXPECT_EQ(testing::CodeOf(other.Acquire("Sunrise")), 0);
   first.Release();
-  EXPECT_EQ(second.Acquire("Sunset"), platform::InstanceLock::Result::Acquired);
+  EXPECT_EQ(testing::CodeOf(second.Acquire("Sunset")), 0);
 
   // Held by another process: the lock goes with that process.
   int ready[2];
@@ -176,7 +176,7 @@ TEST_F(SystemTest, InstanceLockIsHeldUntilReleased) {
   const pid_t child = ::fork();
   if (child == 0) {
     platform::InstanceLock lock;
-    const bool got = lock.Acquire("Moon") == platform::InstanceLock::Result::Acquired;
+    const bool got = lock.Acquire("Moon").ok();
     const char c = got ? 'y' : 'n';
     (void)!::write(ready[1], &c, 1);
     ::pause();
@@ -186,10 +186,10 @@ TEST_F(SystemTest, InstanceLockIsHeldUntilReleased) {
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   EXPECT_EQ(c, 'y');
   platform::InstanceLock mine;
-  EXPECT_EQ(mine.Acquire("Moon"), platform::InstanceLock::Result::AlreadyHeld);
+  EXPECT_EQ(testing::CodeOf(mine.Acquire("Moon")), platform::InstanceLock::kAlreadyHeld);
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(mine.Acquire("Moon"), platform::InstanceLock::Result::Acquired);
+  EXPECT_EQ(testing::CodeOf(mine.Acquire("Moon")), 0);
   ::close(ready[0]);
   ::close(ready[1]);
 
@@ -199,7 +199,7 @@ TEST_F(SystemTest, InstanceLockIsHeldUntilReleased) {
   EXPECT_EQ(platform::InstanceLock::LockFileFor("Sunset"), tmp_ + "diascope-Sunset.lock");
   ASSERT_EQ(::symlink((work_ + "victim").c_str(), (tmp_ + "diascope-Trap.lock").c_str()), 0);
   platform::InstanceLock trap;
-  EXPECT_EQ(trap.Acquire("Trap"), platform::InstanceLock::Result::Unavailable);
+  EXPECT_EQ(testing::CodeOf(trap.Acquire("Trap")), platform::InstanceLock::kUnavailable);
   EXPECT_FALSE(Exists(work_ + "victim"));
 }
 
@@ -256,21 +256,27 @@ TEST_F(SystemTest, FontRegistryMakesFontsAvailableForTheRun) {
 }
 
 TEST_F(SystemTest, PrivateFolderIsCreatedOrCheckedBeforeUse) {
-  using Status = platform::PrivateFolder::Status;
+  using platform::PrivateFolder;
+  // 0 when the folder is ready, else the error's code.
+  const auto open_code = [](PrivateFolder& f, const std::string& path) {
+    const Status s = f.Open(path);
+    return s ? 0 : s.error().code;
+  };
+  constexpr int kReady = 0;
   platform::PrivateFolder folder;
-  ASSERT_EQ(folder.Open(tmp_ + "Sunset~s/"), Status::Ready);
+  ASSERT_EQ(open_code(folder, tmp_ + "Sunset~s/"), kReady);
   EXPECT_EQ(folder.path(), tmp_ + "Sunset~s/");
   struct stat st;
   ASSERT_EQ(::stat((tmp_ + "Sunset~s").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  const int fd = folder.CreateFile("a.bin");
-  ASSERT_GE(fd, 0);
-  EXPECT_TRUE(platform::PrivateFolder::WriteAll(fd, "abc", 3));
-  ::close(fd);
+  platform::FileDescriptor file = folder.CreateFile("a.bin");
+  ASSERT_TRUE(file.is_open());
+  EXPECT_TRUE(file.write_all("abc", 3));
+  EXPECT_TRUE(file.close());
   EXPECT_EQ(folder.RegularFiles(), std::vector<std::string>{"a.bin"});
   for (const char* bad : {"../x", "..", ".", "", "a/b"}) {
-    EXPECT_EQ(folder.CreateFile(bad), -1) << bad;
+    EXPECT_FALSE(folder.CreateFile(bad).is_open()) << bad;
     EXPECT_FALSE(folder.RemoveFile(bad)) << bad;
   }
   EXPECT_FALSE(folder.RemoveFolder());  // not empty
@@ -280,26 +286,26 @@ TEST_F(SystemTest, PrivateFolderIsCreatedOrCheckedBeforeUse) {
 
   // An existing private folder of ours is used as it is.
   ASSERT_EQ(::mkdir((tmp_ + "Old~s").c_str(), 0755), 0);
-  EXPECT_EQ(folder.Open(tmp_ + "Old~s/"), Status::Ready);
+  EXPECT_EQ(open_code(folder, tmp_ + "Old~s/"), kReady);
 
   // Not safe: a link to a folder, a folder others may write to, a file.
   ASSERT_EQ(::mkdir((work_ + "elsewhere").c_str(), 0700), 0);
   ASSERT_EQ(::symlink((work_ + "elsewhere").c_str(), (tmp_ + "Link~s").c_str()), 0);
-  EXPECT_EQ(folder.Open(tmp_ + "Link~s/"), Status::NotSafe);
+  EXPECT_EQ(open_code(folder, tmp_ + "Link~s/"), PrivateFolder::kNotSafe);
   EXPECT_FALSE(folder.is_open());
   ASSERT_EQ(::mkdir((tmp_ + "Open~s").c_str(), 0700), 0);
   ASSERT_EQ(::chmod((tmp_ + "Open~s").c_str(), 0777), 0);
-  EXPECT_EQ(folder.Open(tmp_ + "Open~s/"), Status::NotSafe);
+  EXPECT_EQ(open_code(folder, tmp_ + "Open~s/"), PrivateFolder::kNotSafe);
   ASSERT_EQ(::chmod((tmp_ + "Open~s").c_str(), 0720), 0);
-  EXPECT_EQ(folder.Open(tmp_ + "Open~s/"), Status::NotSafe);
+  EXPECT_EQ(open_code(folder, tmp_ + "Open~s/"), PrivateFolder::kNotSafe);
   WriteFile(tmp_ + "File~s", "x");
-  EXPECT_EQ(folder.Open(tmp_ + "File~s/"), Status::NotSafe);
+  EXPECT_EQ(open_code(folder, tmp_ + "File~s/"), PrivateFolder::kNotSafe);
   if (::geteuid() == 0) {
     ASSERT_EQ(::mkdir((tmp_ + "Theirs~s").c_str(), 0700), 0);
     ASSERT_EQ(::chown((tmp_ + "Theirs~s").c_str(), 65534, 65534), 0);
-    EXPECT_EQ(folder.Open(tmp_ + "Theirs~s/"), Status::NotSafe);
+    EXPECT_EQ(open_code(folder, tmp_ + "Theirs~s/"), PrivateFolder::kNotSafe);
   }
-  EXPECT_EQ(folder.Open(root_ + "/no/such/parent~s/"), Status::Failed);
+  EXPECT_EQ(open_code(folder, root_ + "/no/such/parent~s/"), PrivateFolder::kFailed);
 }
 
 TEST_F(SystemTest, TerminationSignalCleansTheFolder) {
@@ -310,9 +316,9 @@ TEST_F(SystemTest, TerminationSignalCleansTheFolder) {
     const pid_t child = ::fork();
     if (child == 0) {
       platform::PrivateFolder folder;
-      if (folder.Open(path) != platform::PrivateFolder::Status::Ready) ::_exit(3);
-      platform::TerminationCleanup guard(folder.fd(), path);
-      for (const char* n : {"Show.bld", "a.wav", "QORVARC.ZIP"}) ::close(folder.CreateFile(n));
+      if (!folder.Open(path)) ::_exit(3);
+      platform::TerminationCleanup guard(folder);
+      for (const char* n : {"Show.bld", "a.wav", "QORVARC.ZIP"}) folder.CreateFile(n);
       guard.SetNames({"Show.bld", "../outside", "a.wav", "QORVARC.ZIP"});
       (void)!::write(ready[1], "r", 1);
       for (;;) ::pause();

@@ -225,7 +225,7 @@ TEST_F(ZipMasterTest, UnsafeNamesAreNeverWritten) {
   std::vector<platform::ZipWriterEntry> entries = {{"good.wav", "", {'w'}}};
   for (const std::string& n : hostile) entries.push_back({n, "", {'h'}});
   entries.push_back({"late.wav", "", {'l'}});
-  ASSERT_EQ(platform::WriteZipArchive(work_ + "hostile.zip", entries), "");
+  ASSERT_TRUE(platform::WriteZipArchive(work_ + "hostile.zip", entries));
 
   zip_.SetZipFileName(work_ + "hostile.zip");
   ASSERT_EQ(zip_.ErrCode(), platform::kZipOk);
@@ -275,9 +275,8 @@ TEST_F(ZipMasterTest, UnsupportedMethodsAreReadErrorsAndTheOtherEntriesStillCome
   const Case cases[] = {{"strong encryption", 0x41, 0}, {"unknown compression", 0, 97}};
   for (const Case& c : cases) {
     const std::string path = work_ + c.what + ".zip";
-    ASSERT_EQ(platform::WriteZipArchive(path, {{"pic.bmp", "", {'p', 'i', 'c'}}, {"tick.wav", "", {'w'}}},
-                                        {platform::ZipCompression::Store, ""}),
-              "");
+    ASSERT_TRUE(platform::WriteZipArchive(path, {{"pic.bmp", "", {'p', 'i', 'c'}}, {"tick.wav", "", {'w'}}},
+                                          {platform::ZipCompression::Store, ""}));
     std::string bytes = ReadFile(path);
     PatchFirstEntry(bytes, c.flags, c.method);
     WriteFile(path, bytes);
@@ -293,7 +292,7 @@ TEST_F(ZipMasterTest, UnsupportedMethodsAreReadErrorsAndTheOtherEntriesStillCome
 }
 
 TEST_F(ZipMasterTest, OverwritesWithoutFollowingLinks) {
-  ASSERT_EQ(platform::WriteZipArchive(work_ + "a.zip", {{"Show.bld", "", {'n', 'e', 'w'}}}), "");
+  ASSERT_TRUE(platform::WriteZipArchive(work_ + "a.zip", {{"Show.bld", "", {'n', 'e', 'w'}}}));
   WriteFile(work_ + "target", "precious");
   ASSERT_EQ(::symlink((work_ + "target").c_str(), (out_ + "Show.bld").c_str()), 0);
 
@@ -321,7 +320,7 @@ TEST_F(ZipMasterTest, OverwritesWithoutFollowingLinks) {
 }
 
 TEST_F(ZipMasterTest, WriteErrors) {
-  ASSERT_EQ(platform::WriteZipArchive(work_ + "big.zip", {{"zeros.wav", "", std::vector<uint8_t>(1 << 20, 0)}}), "");
+  ASSERT_TRUE(platform::WriteZipArchive(work_ + "big.zip", {{"zeros.wav", "", std::vector<uint8_t>(1 << 20, 0)}}));
   zip_.SetZipFileName(work_ + "big.zip");
   zip_.FSpecArgs = {"*.wav"};
 
@@ -346,10 +345,9 @@ TEST_F(ZipMasterTest, WriteErrors) {
 
 TEST_F(ZipMasterTest, OurArchivesReadByTheRealTool) {
   WriteFile(src_ + "clip.avi", std::string(20000, 'v'));
-  ASSERT_EQ(
+  ASSERT_TRUE(
       platform::WriteZipArchive(work_ + "ours.zip", {{"Show.bld", "", {1, 2, 3}}, {"clip.avi", src_ + "clip.avi", {}}},
-                                {platform::ZipCompression::Deflate, "diaz"}),
-      "");
+                                {platform::ZipCompression::Deflate, "diaz"}));
   const auto r =
       testing::RunCommand("unzip -P diaz -d " + testing::Quote(out_) + " " + testing::Quote(work_ + "ours.zip"), work_);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -359,7 +357,7 @@ TEST_F(ZipMasterTest, OurArchivesReadByTheRealTool) {
   EXPECT_NE(wrong.status, 0);
 
   // An archive without entries is still an archive.
-  ASSERT_EQ(platform::WriteZipArchive(work_ + "empty.zip", {}), "");
+  ASSERT_TRUE(platform::WriteZipArchive(work_ + "empty.zip", {}));
   zip_.SetZipFileName(work_ + "empty.zip");
   EXPECT_EQ(zip_.ErrCode(), platform::kZipOk);
   EXPECT_EQ(zip_.Count(), 0u);

@@ -81,7 +81,7 @@ int count_of(const Bitmap& b, uint32_t bgrx) {
 TEST(PictureRect, ScalesTruncatesAndCentres) {
   struct Case {
     const char* name;
-    TDesignSize design;
+    TSize design;
     int tw, th;
     bool center;
     int16_t top, left, width, height;
@@ -195,7 +195,7 @@ Bitmap background(const TBackground& bg, int w, int h) {
   c.Pen.Color = 0x123456;
   c.Brush.Color = 0x654321;
   c.Brush.Style = TBrushStyle::bsFDiagonal;
-  DrawBackground(bg, c, w, h);
+  EXPECT_TRUE(DrawBackground(bg, c, w, h));
   EXPECT_EQ(c.Pen.Color, 0x123456u);
   EXPECT_EQ(c.Brush.Color, 0x654321u);
   EXPECT_EQ(c.Brush.Style, TBrushStyle::bsFDiagonal);
@@ -286,12 +286,9 @@ TEST(DrawBackground, MissingTexturesAreSkippedUnreadableOnesRaise) {
   bg.Texture = write_file("not-a-bitmap.bmp", {'J', 'U', 'N', 'K', 0, 1, 2, 3});
   Bitmap b = filled(20, 20, 0x00FF00);
   Canvas c(b);
-  try {
-    DrawBackground(bg, c, 20, 20);
-    ADD_FAILURE() << "no error";
-  } catch (const platform::ImageError& e) {
-    EXPECT_STREQ(e.what(), "Bitmap image is not valid");
-  }
+  const Status drawn = DrawBackground(bg, c, 20, 20);
+  ASSERT_FALSE(drawn) << "no error";
+  EXPECT_EQ(drawn.error().text, "Bitmap image is not valid");
   EXPECT_EQ(count_of(b, 0x00FF00), 400) << "nothing copied to the canvas";
 }
 
@@ -341,7 +338,7 @@ TEST(ComposeSlide, StretchesThePictureIntoItsScaledRectangleOverTheBackground) {
   s.PictureLeft = 200, s.PictureTop = 100, s.PictureWidth = 300, s.PictureHeight = 150;
   s.Background->Color = RGB(0, 0x80, 0);
   Bitmap b(800, 600);
-  ComposeSlide(s, {1024, 768}, b);
+  ASSERT_TRUE(ComposeSlide(s, {1024, 768}, b));
   EXPECT_EQ(box_of(b, 0xFF0000), (TRect{156, 78, 156 + 117, 195}));
   EXPECT_EQ(box_of(b, 0x0000FF), (TRect{156 + 117, 78, 390, 195}));
   EXPECT_EQ(count_of(b, 0x008000), 800 * 600 - 234 * 117);
@@ -354,12 +351,12 @@ TEST(ComposeSlide, RotatesThePictureIntoTheSameRectangle) {
   s.PictureLeft = 0, s.PictureTop = 0, s.PictureWidth = 20, s.PictureHeight = 40;
   s.Rotation = TRotation::r90;
   Bitmap b(100, 100);
-  ComposeSlide(s, {100, 100}, b);
+  ASSERT_TRUE(ComposeSlide(s, {100, 100}, b));
   // A quarter turn clockwise puts the left (red) half on top.
   EXPECT_EQ(box_of(b, 0xFF0000), (TRect{0, 0, 20, 20}));
   EXPECT_EQ(box_of(b, 0x0000FF), (TRect{0, 20, 20, 40}));
   s.Rotation = TRotation::r270;
-  ComposeSlide(s, {100, 100}, b);
+  ASSERT_TRUE(ComposeSlide(s, {100, 100}, b));
   EXPECT_EQ(box_of(b, 0x0000FF), (TRect{0, 0, 20, 20}));
 }
 
@@ -390,7 +387,7 @@ TEST(ComposeSlide, OverlaySlidesKeepThePixelsUnderThem) {
   s.Background->Use_Texture = true;
   s.Background->Texture = texture_30x20();
   Bitmap b = filled(50, 40, 0x445566);
-  ComposeSlide(s, {50, 40}, b);
+  ASSERT_TRUE(ComposeSlide(s, {50, 40}, b));
   EXPECT_EQ(count_of(b, 0x445566), 50 * 40 - 8);
   EXPECT_EQ(box_of(b, 0xFF0000), (TRect{10, 10, 12, 12}));
 }
@@ -403,20 +400,20 @@ TEST(ComposeSlide, MissingPicturesAndZeroDesignSizesStillCompose) {
   s.Caption->Lines = {"Still here"};
   s.Caption->Font.Name = "Arial";
   Bitmap b(200, 100);
-  ComposeSlide(s, {0, 0}, b);
+  ASSERT_TRUE(ComposeSlide(s, {0, 0}, b));
   EXPECT_GT(count_of(b, kRedPx), 0);
   EXPECT_GT(count_of(b, 0xFFFFFF), 0) << "the caption's white box";
 
   // Nothing to draw on is no error either.
   Bitmap none;
-  ComposeSlide(s, {800, 600}, none);
+  ASSERT_TRUE(ComposeSlide(s, {800, 600}, none));
   EXPECT_TRUE(none.empty());
 
   // An unreadable texture stops the composition before anything is drawn.
   s.Background->Use_Texture = true;
   s.Background->Texture = write_file("bad-texture.bmp", {'B', 'M', 1, 2});
   Bitmap keep = filled(200, 100, 0x010203);
-  EXPECT_THROW(ComposeSlide(s, {200, 100}, keep), platform::ImageError);
+  EXPECT_FALSE(ComposeSlide(s, {200, 100}, keep));
   EXPECT_EQ(count_of(keep, 0x010203), 200 * 100);
 }
 
@@ -427,8 +424,7 @@ TEST(ComposeSlide, ScalesTheCaptionFontAndDrawsHeaderCaptionsWhateverShowCaption
   header.Lines = {"Header"};
   header.Font.Name = "Arial";
   header.BackColor = RGB(0, 0, 0xFF);  // a blue box, centred at the top edge
-  TSlide* s = new TSlide(&show);
-  show.AddSlide(s, 0);
+  TSlide* s = &show.AddSlide(std::make_unique<TSlide>(&show), 0);
   s->Caption->Lines = {"Scaled caption"};
   s->Caption->Font.Name = "Arial";
   s->Caption->Font.Height = -20;
@@ -436,7 +432,7 @@ TEST(ComposeSlide, ScalesTheCaptionFontAndDrawsHeaderCaptionsWhateverShowCaption
   s->Caption->BackColor = RGB(0, 0xFF, 0);
 
   Bitmap b(1280, 960);
-  ComposeSlide(*s, show.DesignSize, b);
+  ASSERT_TRUE(ComposeSlide(*s, show.DesignSize, b));
   EXPECT_EQ(count_of(b, 0x00FF00), 0) << "Show_Caption is off";
   const auto h = LayoutCaption(header, 1280, 960, show.DesignSize, s, 0, CaptionLines::SingleLine);
   ASSERT_TRUE(h);
@@ -444,7 +440,7 @@ TEST(ComposeSlide, ScalesTheCaptionFontAndDrawsHeaderCaptionsWhateverShowCaption
   EXPECT_EQ(box_of(b, 0x0000FF).Bottom, 2 + h->height) << "header font not scaled";
 
   s->Show_Caption = true;
-  ComposeSlide(*s, show.DesignSize, b);
+  ASSERT_TRUE(ComposeSlide(*s, show.DesignSize, b));
   TSlide scaled;
   scaled.CopyFrom(*s, false);
   scaled.Caption->Font.Height = -40;
@@ -454,8 +450,6 @@ TEST(ComposeSlide, ScalesTheCaptionFontAndDrawsHeaderCaptionsWhateverShowCaption
   EXPECT_EQ(green.Left, 100);
   EXPECT_EQ(green.Top, 200);
   EXPECT_EQ(green.Bottom, 200 + l->height);
-  show.Slides->Items.clear();
-  delete s;
 }
 
 TEST(ComposeSlide, MovieFramesAreDrawnAtTheirDesignSize) {
@@ -470,7 +464,7 @@ TEST(ComposeSlide, MovieFramesAreDrawnAtTheirDesignSize) {
   s.Center = true;
   s.PictureWidth = 320, s.PictureHeight = 240;
   Bitmap b(1024, 768);
-  ComposeSlide(s, {640, 480}, b);
+  ASSERT_TRUE(ComposeSlide(s, {640, 480}, b));
   // The frame is red, give or take the video's colour conversion; the
   // background is black.
   EXPECT_EQ(count_of(b, 0), 1024 * 768 - 320 * 240);

@@ -27,14 +27,13 @@ Loaded Load(const std::string& path, const std::vector<uint8_t>* bytes) {
   l.path = path;
   l.thumbnails = std::make_unique<platform::ImageList>();
   l.show = std::make_unique<TSlideShow>(nullptr, l.thumbnails.get());
-  platform::ScopedMessageBoxRecorder recorder;
   try {
-    l.result = bytes ? l.show->LoadFromBytes(path, *bytes) : l.show->LoadFromFile(path);
+    const Status status = bytes ? l.show->LoadFromBytes(path, *bytes) : l.show->LoadFromFile(path);
+    l.result = status.ok();
+    if (!status) l.refused = status.error();
   } catch (const LoadError& e) {
     l.error = e.what();
   }
-  l.boxes = recorder.calls;
-  l.beeps = recorder.beeps;
   return l;
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "document/slide_show.h"
 #include "platform/graphics/image_list.h"
-#include "platform/system/message_box.h"
 
 namespace diascope::fixtures {
 
@@ -16,9 +16,8 @@ struct Loaded {
   std::unique_ptr<platform::ImageList> thumbnails;
   std::unique_ptr<TSlideShow> show;
   bool result = false;
+  std::optional<Error> refused;      // why the load turned the file down
   std::optional<std::string> error;  // the LoadError text, if one was raised
-  std::vector<platform::MessageBoxCall> boxes;
-  std::vector<platform::MessageIcon> beeps;
   std::string path;  // the file that was loaded
 
   int count() const { return show->Slides->Count(); }

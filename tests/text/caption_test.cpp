@@ -101,7 +101,7 @@ TEST(CaptionBoxWidth, ShrinksToTheTextOrKeepsTheWrapWidth) {
   const std::string text = "The quick brown fox jumps over the lazy dog";
   const int tw = static_cast<int>(f.text_width(text));
   const int w = f.char_width('W');
-  const TDesignSize same{1000, 1000};
+  const TSize same{1000, 1000};
   struct Case {
     const char* name;
     int wrap;
@@ -146,7 +146,7 @@ TEST(LayoutCaption, PositionsScaledPlacedAndKeptOnTheArea) {
   const FontFace f(c.Font);
   const int b = static_cast<int>(f.text_width("Hi there"));
   const int h = f.line_height(true);
-  const TDesignSize design{640, 480};
+  const TSize design{640, 480};
   const int aw = 1024, ah = 768;
   const PlaceCase cases[] = {
       {"scaled", 100, 50, 0, 0, 0, 80, 160},

@@ -3,7 +3,8 @@
 // arithmetic by the display's colour depth and by whether the processor has
 // packed-integer instructions; both are settings here so that every branch
 // can be exercised, whatever machine the program runs on. Pixel memory is
-// 32-bit on every depth: the depth only selects behaviour.
+// 32-bit on every depth: the depth only selects behaviour. Both are set at
+// start-up, before any effect runs, and read on the UI thread.
 #include <cstdint>
 
 namespace diascope::platform {

@@ -138,9 +138,7 @@ bool decode(png_structp png, png_infop info, ReadContext& ctx, Bitmap& out) {
   return true;
 }
 
-void set_error(std::string* error, const char* text) {
-  if (error) *error = text;
-}
+Error png_error_of(std::string text) { return Error{kPngError, std::move(text)}; }
 
 }  // namespace
 
@@ -161,30 +159,18 @@ std::vector<uint8_t> encode_png(const Bitmap& bitmap) {
   return std::move(ctx.out);
 }
 
-bool write_png(const std::string& path, const Bitmap& bitmap, std::string* error) {
+Status write_png(const std::string& path, const Bitmap& bitmap) {
   const std::vector<uint8_t> bytes = encode_png(bitmap);
-  if (bytes.empty()) {
-    set_error(error, "cannot encode the picture as PNG");
-    return false;
-  }
+  if (bytes.empty()) return png_error_of("cannot encode the picture as PNG");
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    set_error(error, ("cannot create " + path).c_str());
-    return false;
-  }
+  if (!out) return png_error_of("cannot create " + path);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    set_error(error, ("cannot write " + path).c_str());
-    return false;
-  }
-  return true;
+  if (!out) return png_error_of("cannot write " + path);
+  return {};
 }
 
-std::optional<Bitmap> decode_png(const uint8_t* data, size_t size, std::string* error) {
-  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
-    set_error(error, "not a PNG file");
-    return std::nullopt;
-  }
+Result<Bitmap> decode_png(const uint8_t* data, size_t size) {
+  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return png_error_of("not a PNG file");
   // The size is known from the header chunk, which must come first; a
   // picture too large is refused before the decoder is even set up.
   if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
@@ -192,11 +178,8 @@ std::optional<Bitmap> decode_png(const uint8_t* data, size_t size, std::string* 
       return (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) | (uint32_t{data[at + 2]} << 8) | data[at + 3];
     };
     const uint64_t w = be32(16), h = be32(20);
-    if (w * h > kMaxPngPixels) {
-      set_error(error,
-                ("PNG picture of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is too large").c_str());
-      return std::nullopt;
-    }
+    if (w * h > kMaxPngPixels)
+      return png_error_of("PNG picture of " + std::to_string(w) + "x" + std::to_string(h) + " pixels is too large");
   }
   // libpng takes in some chunks (text among them) whole, allocating their
   // stated length before it reads them: a damaged length would have it
@@ -205,10 +188,7 @@ std::optional<Bitmap> decode_png(const uint8_t* data, size_t size, std::string* 
   for (size_t at = 8; size - at >= 8;) {
     const size_t length =
         (size_t{data[at]} << 24) | (size_t{data[at + 1]} << 16) | (size_t{data[at + 2]} << 8) | data[at + 3];
-    if (length > size - at - 8) {
-      set_error(error, "PNG chunk is longer than the file");
-      return std::nullopt;
-    }
+    if (length > size - at - 8) return png_error_of("PNG chunk is longer than the file");
     if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
     at += 8 + length;
     if (size - at < 4) break;
@@ -218,34 +198,24 @@ std::optional<Bitmap> decode_png(const uint8_t* data, size_t size, std::string* 
   ctx.data = data;
   ctx.size = size;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, ctx.message, on_error, on_warning);
-  if (!png) {
-    set_error(error, "out of memory");
-    return std::nullopt;
-  }
+  if (!png) return png_error_of("out of memory");
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_read_struct(&png, nullptr, nullptr);
-    set_error(error, "out of memory");
-    return std::nullopt;
+    return png_error_of("out of memory");
   }
   Bitmap out;
   const bool ok = decode(png, info, ctx, out);
   png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok) {
-    set_error(error, ctx.message[0] ? ctx.message : "bad PNG data");
-    return std::nullopt;
-  }
+  if (!ok) return png_error_of(ctx.message[0] ? ctx.message : "bad PNG data");
   return out;
 }
 
-std::optional<Bitmap> read_png(const std::string& path, std::string* error) {
+Result<Bitmap> read_png(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    set_error(error, ("cannot open " + path).c_str());
-    return std::nullopt;
-  }
+  if (!in) return png_error_of("cannot open " + path);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return decode_png(bytes.data(), bytes.size(), error);
+  return decode_png(bytes.data(), bytes.size());
 }
 
 }  // namespace diascope::platform

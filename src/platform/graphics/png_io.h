@@ -3,10 +3,10 @@
 // pictures in tests. 24- and 32-bit bitmaps are written as 8-bit RGB,
 // 8-bit bitmaps as 8-bit gray and 1-bit bitmaps as 1-bit gray.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "platform/graphics/bitmap.h"
 
 namespace diascope::platform {
@@ -18,16 +18,19 @@ inline constexpr uint64_t kMaxPngPixels = uint64_t{1} << 28;
 // accepts, in bytes: 16 Mi pixels of 8-bit RGB.
 inline constexpr uint64_t kMaxPngRowBytes = uint64_t{3} << 24;
 
+// The code of every Error below; the text says what went wrong.
+inline constexpr int kPngError = 1;
+
 // Encodes the bitmap; empty on failure (an empty bitmap cannot be written).
 std::vector<uint8_t> encode_png(const Bitmap& bitmap);
-// Writes the bitmap to a file; false (and a message in `error`) on failure.
-bool write_png(const std::string& path, const Bitmap& bitmap, std::string* error = nullptr);
+// Writes the bitmap to a file.
+Status write_png(const std::string& path, const Bitmap& bitmap);
 
 // Decodes a PNG: 1-bit gray pictures become 1-bit bitmaps, other gray
 // pictures 8-bit ones, everything else 24-bit (palettes expanded, 16-bit
-// channels cut to 8, alpha dropped). Nothing (and a message in `error`)
-// for data that is not a readable PNG.
-std::optional<Bitmap> decode_png(const uint8_t* data, size_t size, std::string* error = nullptr);
-std::optional<Bitmap> read_png(const std::string& path, std::string* error = nullptr);
+// channels cut to 8, alpha dropped). An Error for data that is not a
+// readable PNG.
+Result<Bitmap> decode_png(const uint8_t* data, size_t size);
+Result<Bitmap> read_png(const std::string& path);
 
 }  // namespace diascope::platform

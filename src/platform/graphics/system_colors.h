@@ -54,6 +54,8 @@ inline constexpr TColor clWindowText = system_color(COLOR_WINDOWTEXT);
 inline constexpr TColor clHighlight = system_color(COLOR_HIGHLIGHT);
 inline constexpr TColor clHighlightText = system_color(COLOR_HIGHLIGHTTEXT);
 inline constexpr TColor clBtnText = system_color(COLOR_BTNTEXT);
+inline constexpr TColor clMenu = system_color(COLOR_MENU);
+inline constexpr TColor clMenuText = system_color(COLOR_MENUTEXT);
 
 // The colour value (0x00BBGGRR) of a system colour index; black for an
 // index that names none.

@@ -5,7 +5,9 @@
 
 namespace diascope::platform {
 
-Bitmap ReadAutodeskPicture(std::span<const uint8_t> bytes) {
+namespace {
+
+Bitmap ReadAutodesk(std::span<const uint8_t> bytes) {
   ByteReader r(bytes);
   try {
     if (r.u16() != 0x9119) throw ImageError(kAutodeskNotValid);
@@ -13,7 +15,7 @@ Bitmap ReadAutodeskPicture(std::span<const uint8_t> bytes) {
     r.skip(4);  // position on the screen
     const unsigned depth = r.u8(), compression = r.u8();
     if (depth != 8 || compression != 0) throw ImageError(kAutodeskNotValid);
-    CheckPictureSize(width, height);
+    RequirePictureSize(width, height);
     r.skip(4 + 16);  // image size, reserved
     uint32_t palette[256];
     for (uint32_t& entry : palette) {
@@ -36,6 +38,12 @@ Bitmap ReadAutodeskPicture(std::span<const uint8_t> bytes) {
   } catch (const ReadError&) {
     throw ImageError(kAutodeskNotValid);
   }
+}
+
+}  // namespace
+
+Result<Bitmap> ReadAutodeskPicture(std::span<const uint8_t> bytes) {
+  return CatchImageErrors([&] { return ReadAutodesk(bytes); });
 }
 
 }  // namespace diascope::platform

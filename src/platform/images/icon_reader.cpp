@@ -28,7 +28,7 @@ IconImage ReadDib(std::span<const uint8_t> data) {
   if (compression != 0 || width <= 0 || double_height <= 0 || double_height % 2 != 0) throw ImageError(kIconNotValid);
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) throw ImageError(kIconNotValid);
   const int height = double_height / 2;
-  CheckPictureSize(width, height);
+  RequirePictureSize(width, height);
   r.seek(header);
   uint32_t palette[256] = {};
   if (bits <= 8) {
@@ -85,7 +85,9 @@ IconImage ReadDib(std::span<const uint8_t> data) {
 
 }  // namespace
 
-IconImage ReadIcon(std::span<const uint8_t> bytes) {
+namespace {
+
+IconImage ReadIconFile(std::span<const uint8_t> bytes) {
   try {
     ByteReader r(bytes);
     if (r.u16() != 0 || r.u16() != 1) throw ImageError(kIconNotValid);
@@ -119,13 +121,19 @@ IconImage ReadIcon(std::span<const uint8_t> bytes) {
     std::span<const uint8_t> data = bytes.subspan(best->offset, best->size);
     if (IsPNG(data)) {
       IconImage icon;
-      icon.pixels = DecodeWithMagick("PNG", data, &icon.alpha);
+      icon.pixels = ValueOrRaise(DecodeWithMagick("PNG", data, &icon.alpha));
       return icon;
     }
     return ReadDib(data);
   } catch (const ReadError&) {
     throw ImageError(kIconNotValid);
   }
+}
+
+}  // namespace
+
+Result<IconImage> ReadIcon(std::span<const uint8_t> bytes) {
+  return CatchImageErrors([&] { return ReadIconFile(bytes); });
 }
 
 }  // namespace diascope::platform

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "common/result.h"
 #include "platform/graphics/bitmap.h"
 
 namespace diascope::platform {
@@ -20,7 +21,7 @@ struct IconImage {
   int height() const { return pixels.height(); }
 };
 
-// Raises ImageError on anything it cannot read.
-IconImage ReadIcon(std::span<const uint8_t> bytes);
+// An Error on anything it cannot read.
+Result<IconImage> ReadIcon(std::span<const uint8_t> bytes);
 
 }  // namespace diascope::platform

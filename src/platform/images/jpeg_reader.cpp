@@ -120,11 +120,11 @@ bool Decode(Job& job, Bitmap& bitmap) {
 
 }  // namespace
 
-int JpegScaleFor(int width, int height, DrawSize drawn) {
-  if (!drawn.known()) return 1;
+int JpegScaleFor(int width, int height, TSize drawn) {
+  if (drawn.IsEmpty()) return 1;
   for (int denom : {8, 4, 2}) {
     const int w = (width + denom - 1) / denom, h = (height + denom - 1) / denom;
-    if (w >= drawn.width && h >= drawn.height) return denom;
+    if (w >= drawn.Width && h >= drawn.Height) return denom;
   }
   return 1;
 }
@@ -137,18 +137,26 @@ bool ReadJpegSize(std::span<const uint8_t> bytes, int& width, int& height) {
   return true;
 }
 
-JpegPicture ReadJpeg(std::span<const uint8_t> bytes, DrawSize drawn) {
+namespace {
+
+JpegPicture ReadJpegRaising(std::span<const uint8_t> bytes, TSize drawn) {
   if (bytes.empty()) throw ImageError("Empty input file");
   Job job;
   if (!Start(job, bytes.data(), bytes.size())) throw ImageError(job.err.message);
   JpegPicture picture;
   picture.width = static_cast<int>(job.cinfo.image_width);
   picture.height = static_cast<int>(job.cinfo.image_height);
-  CheckPictureSize(picture.width, picture.height);
+  RequirePictureSize(picture.width, picture.height);
   picture.scale_denom = JpegScaleFor(picture.width, picture.height, drawn);
   if (!Configure(job, picture.scale_denom)) throw ImageError(job.err.message);
   if (!Decode(job, picture.pixels)) throw ImageError(job.err.message);
   return picture;
+}
+
+}  // namespace
+
+Result<JpegPicture> ReadJpeg(std::span<const uint8_t> bytes, TSize drawn) {
+  return CatchImageErrors([&] { return ReadJpegRaising(bytes, drawn); });
 }
 
 }  // namespace diascope::platform

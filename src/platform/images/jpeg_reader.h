@@ -6,6 +6,7 @@
 // never decoded in full.
 #include <span>
 
+#include "common/result.h"
 #include "platform/graphics/bitmap.h"
 
 namespace diascope::platform {
@@ -16,12 +17,6 @@ inline constexpr const char* kJpegTruncated = "Premature end of JPEG file";
 // fails as too large: 1 GiB holds 170 million pixels of a colour photo.
 inline constexpr long kMaxJpegWorkBytes = 1L << 30;
 
-struct DrawSize {
-  int width = 0;
-  int height = 0;
-  bool known() const { return width > 0 && height > 0; }
-};
-
 struct JpegPicture {
   int width = 0;  // the picture's own size, as the file states it
   int height = 0;
@@ -31,12 +26,12 @@ struct JpegPicture {
 
 // The scale denominator (1, 2, 4 or 8) for a picture of width x height
 // drawn at `drawn`: the largest that keeps ceil(size / denom) >= drawn in
-// both directions; 1 when the drawn size is unknown.
-int JpegScaleFor(int width, int height, DrawSize drawn);
+// both directions; 1 when the drawn size is unknown (empty).
+int JpegScaleFor(int width, int height, TSize drawn);
 
-// Raises ImageError with libjpeg's message on failure; a file that ends
+// An Error with libjpeg's message on failure; a file that ends
 // before its last scan fails with kJpegTruncated.
-JpegPicture ReadJpeg(std::span<const uint8_t> bytes, DrawSize drawn = {});
+Result<JpegPicture> ReadJpeg(std::span<const uint8_t> bytes, TSize drawn = {});
 
 // The picture's own size from its header alone.
 bool ReadJpegSize(std::span<const uint8_t> bytes, int& width, int& height);

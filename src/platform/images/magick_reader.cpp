@@ -49,7 +49,9 @@ bool MagickCoderReadable(const char* coder) {
   return IsRightsAuthorized(CoderPolicyDomain, ReadPolicyRights, coder) != MagickFalse;
 }
 
-Bitmap DecodeWithMagick(const char* coder, std::span<const uint8_t> bytes, std::vector<uint8_t>* alpha) {
+namespace {
+
+Bitmap DecodeMagick(const char* coder, std::span<const uint8_t> bytes, std::vector<uint8_t>* alpha) {
   EnsureMagick();
   if (bytes.empty()) throw ImageError("Picture file is empty");
   {
@@ -59,13 +61,13 @@ Bitmap DecodeWithMagick(const char* coder, std::span<const uint8_t> bytes, std::
     if (MagickPingImageBlob(ping.get(), bytes.data(), bytes.size()) == MagickFalse)
       Fail(ping.get(), "Picture is not valid");
     MagickSetFirstIterator(ping.get());
-    CheckPictureSize(MagickGetImageWidth(ping.get()), MagickGetImageHeight(ping.get()));
+    RequirePictureSize(MagickGetImageWidth(ping.get()), MagickGetImageHeight(ping.get()));
   }
   Wand w = NewWand(coder);
   if (MagickReadImageBlob(w.get(), bytes.data(), bytes.size()) == MagickFalse) Fail(w.get(), "Picture is not valid");
   MagickSetFirstIterator(w.get());
   const size_t width = MagickGetImageWidth(w.get()), height = MagickGetImageHeight(w.get());
-  CheckPictureSize(static_cast<int64_t>(width), static_cast<int64_t>(height));
+  RequirePictureSize(static_cast<int64_t>(width), static_cast<int64_t>(height));
   // Photo-CD comes as YCC, some TIFF and Photoshop files as CMYK: pixels are
   // exported as sRGB whatever the file's own colour space.
   if (MagickGetImageColorspace(w.get()) != sRGBColorspace &&
@@ -87,6 +89,12 @@ Bitmap DecodeWithMagick(const char* coder, std::span<const uint8_t> bytes, std::
     }
   }
   return bitmap;
+}
+
+}  // namespace
+
+Result<Bitmap> DecodeWithMagick(const char* coder, std::span<const uint8_t> bytes, std::vector<uint8_t>* alpha) {
+  return CatchImageErrors([&] { return DecodeMagick(coder, bytes, alpha); });
 }
 
 }  // namespace diascope::platform

@@ -6,16 +6,18 @@
 #include <span>
 #include <vector>
 
+#include "common/result.h"
 #include "platform/graphics/bitmap.h"
 
 namespace diascope::platform {
 
 // Decodes the first image of `bytes` with the coder `coder` ("TGA", "TIFF",
 // ...) into a 32-bit bitmap. The declared size is checked against the
-// picture size limit before the pixels are decoded. Raises ImageError with
+// picture size limit before the pixels are decoded. An Error with
 // ImageMagick's text on failure. With `alpha`, the opacity of each pixel
 // (rows top first, 255 opaque) is stored there too.
-Bitmap DecodeWithMagick(const char* coder, std::span<const uint8_t> bytes, std::vector<uint8_t>* alpha = nullptr);
+Result<Bitmap> DecodeWithMagick(const char* coder, std::span<const uint8_t> bytes,
+                                std::vector<uint8_t>* alpha = nullptr);
 
 // Whether the installed ImageMagick and its security policy let us read
 // with this coder.

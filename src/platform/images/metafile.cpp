@@ -149,6 +149,310 @@ void AddImage(std::vector<Metafile::Record>& out, std::shared_ptr<const Bitmap> 
   out.push_back(std::move(rec));
 }
 
+
+using Op = Metafile::Op;
+using Record = Metafile::Record;
+
+// What the records of a metafile being read have set so far.
+struct ReadState {
+  std::vector<Record> records;
+  Objects objects;
+  uint64_t image_pixels = kMaxPicturePixels;
+  TPoint window_org{0, 0}, window_ext{0, 0};
+
+  void window_changed() { records.push_back(Shape(Op::Window, {window_org, window_ext})); }
+  // The 16-bit form puts a new object in the lowest free slot.
+  void add_object(Record object) {
+    const unsigned slot = objects.free_slot();
+    if (slot >= kMaxObjects) throw ImageError(kMetafileNotValid);
+    objects.table[slot] = std::move(object);
+  }
+  // The enhanced form names the slot.
+  void set_object(uint32_t index, Record object) {
+    if (index >= kMaxObjects) throw ImageError(kMetafileNotValid);
+    objects.table[index] = std::move(object);
+  }
+};
+
+// The records of the 16-bit form that draw or set something, one handler
+// each; `p` reads the record's parameters. Every other record is skipped.
+using WmfHandler = void (*)(ReadState& s, uint16_t function, ByteReader& p);
+
+constexpr uint16_t kWmfRectangle = 0x041B, kWmfPolygon = 0x0324, kWmfMoveTo = 0x0214;
+constexpr uint16_t kWmfBitBlt = 0x0940, kWmfStretchDib = 0x0F43;
+
+void WmfWindowOrigin(ReadState& s, uint16_t, ByteReader& p) {  // y, x
+  const int16_t y = p.i16(), x = p.i16();
+  s.window_org = {x, y};
+  s.window_changed();
+}
+
+void WmfWindowExtent(ReadState& s, uint16_t, ByteReader& p) {  // y, x
+  const int16_t y = p.i16(), x = p.i16();
+  s.window_ext = {x, y};
+  s.window_changed();
+}
+
+void WmfCreatePen(ReadState& s, uint16_t, ByteReader& p) {  // style, width (x, y), colour
+  const uint16_t style = p.u16();
+  const int16_t width = p.i16();
+  p.skip(2);
+  const uint32_t color = p.u32();
+  s.add_object(PenRecord(MakePen(style, width, color)));
+}
+
+void WmfCreateBrush(ReadState& s, uint16_t, ByteReader& p) {  // style, colour, hatch
+  const uint16_t style = p.u16();
+  const uint32_t color = p.u32();
+  const uint16_t hatch = p.u16();
+  s.add_object(BrushRecord(MakeBrush(style, color, hatch)));
+}
+
+// Palettes, fonts, regions and pattern brushes take a slot too; the
+// placeholder is never selected as pen or brush.
+void WmfOtherObject(ReadState& s, uint16_t, ByteReader&) { s.add_object(Shape(Op::Window, {})); }
+
+void WmfSelectObject(ReadState& s, uint16_t, ByteReader& p) {
+  const auto it = s.objects.table.find(p.u16());
+  if (it != s.objects.table.end() && it->second.op != Op::Window) s.records.push_back(it->second);
+}
+
+void WmfDeleteObject(ReadState& s, uint16_t, ByteReader& p) { s.objects.table.erase(p.u16()); }
+
+void WmfBox(ReadState& s, uint16_t function, ByteReader& p) {  // bottom, right, top, left
+  const int16_t bottom = p.i16(), right = p.i16(), top = p.i16(), left = p.i16();
+  s.records.push_back(Shape(function == kWmfRectangle ? Op::Rectangle : Op::Ellipse, {{left, top}, {right, bottom}}));
+}
+
+void WmfPoly(ReadState& s, uint16_t function, ByteReader& p) {  // count, points
+  const uint16_t count = p.u16();
+  std::vector<TPoint> points(count);
+  for (TPoint& pt : points) pt.X = p.i16(), pt.Y = p.i16();
+  s.records.push_back(Shape(function == kWmfPolygon ? Op::Polygon : Op::Polyline, std::move(points)));
+  if (function == kWmfPolygon) s.records.back().polygon_sizes = {count};
+}
+
+void WmfPolyPolygon(ReadState& s, uint16_t, ByteReader& p) {  // count, sizes, points
+  const uint16_t parts = p.u16();
+  std::vector<int> sizes(parts);
+  size_t total = 0;
+  for (int& n : sizes) total += (n = p.u16());
+  if (total > kMaxPoints) throw ImageError(kMetafileNotValid);
+  std::vector<TPoint> points(total);
+  for (TPoint& pt : points) pt.X = p.i16(), pt.Y = p.i16();
+  Record rec = Shape(Op::Polygon, std::move(points));
+  rec.polygon_sizes = std::move(sizes);
+  s.records.push_back(std::move(rec));
+}
+
+void WmfPoint(ReadState& s, uint16_t function, ByteReader& p) {  // y, x
+  const int16_t y = p.i16(), x = p.i16();
+  s.records.push_back(Shape(function == kWmfMoveTo ? Op::MoveTo : Op::LineTo, {{x, y}}));
+}
+
+// Bitmap copy: rop, source y, x, height, width, destination y, x, bitmap.
+// Stretched copy: rop, source height, width, y, x, destination height,
+// width, y, x, bitmap. Stretched bitmap: as before with the colour usage
+// after the rop.
+void WmfBitmap(ReadState& s, uint16_t function, ByteReader& p) {
+  const uint32_t rop = p.u32();
+  if (function == kWmfStretchDib) p.skip(2);
+  int sh = 0, sw = 0, sy, sx, dh, dw, dy, dx;
+  if (function == kWmfBitBlt) {
+    sy = p.i16(), sx = p.i16(), dh = p.i16(), dw = p.i16(), dy = p.i16(), dx = p.i16();
+    sw = dw, sh = dh;
+  } else {
+    sh = p.i16(), sw = p.i16(), sy = p.i16(), sx = p.i16();
+    dh = p.i16(), dw = p.i16(), dy = p.i16(), dx = p.i16();
+  }
+  if (rop == kSrcCopy)
+    AddImage(s.records, DecodeDib(p.span(p.remaining()), 0, s.image_pixels), sx, sy, sw, sh, dx, dy, dw, dh);
+}
+
+struct WmfRecordKind {
+  uint16_t function;
+  WmfHandler read;
+};
+
+constexpr WmfRecordKind kWmfRecords[] = {
+    {0x020B, WmfWindowOrigin},
+    {0x020C, WmfWindowExtent},
+    {0x02FA, WmfCreatePen},
+    {0x02FC, WmfCreateBrush},
+    {0x00F7, WmfOtherObject},  // palette
+    {0x02FB, WmfOtherObject},  // font
+    {0x06FF, WmfOtherObject},  // region
+    {0x0142, WmfOtherObject},  // pattern brush from a bitmap
+    {0x01F9, WmfOtherObject},  // pattern brush
+    {0x012D, WmfSelectObject},
+    {0x01F0, WmfDeleteObject},
+    {kWmfRectangle, WmfBox},
+    {0x0418, WmfBox},  // ellipse
+    {kWmfPolygon, WmfPoly},
+    {0x0325, WmfPoly},  // polyline
+    {0x0538, WmfPolyPolygon},
+    {kWmfMoveTo, WmfPoint},
+    {0x0213, WmfPoint},  // line to
+    {kWmfBitBlt, WmfBitmap},
+    {0x0B41, WmfBitmap},  // stretched copy
+    {kWmfStretchDib, WmfBitmap},
+};
+
+WmfHandler WmfHandlerFor(uint16_t function) {
+  for (const WmfRecordKind& kind : kWmfRecords)
+    if (kind.function == function) return kind.read;
+  return nullptr;
+}
+
+// The records of the enhanced form, likewise. The handler also sees the
+// record itself: the bitmap record's offsets count from its start.
+struct EmfRecord {
+  uint32_t type;
+  uint32_t size;
+  std::span<const uint8_t> body;
+};
+using EmfHandler = void (*)(ReadState& s, const EmfRecord& record, ByteReader& p);
+
+constexpr uint32_t kEmfWindowOrigin = 10, kEmfRectangle = 43, kEmfPolygon = 3, kEmfPolygon16 = 86;
+constexpr uint32_t kEmfPolyPolygon16 = 91, kEmfMoveTo = 27;
+
+// Points of a shape; 16-bit ones in the records for small drawings.
+std::vector<TPoint> ReadPoints(ByteReader& p, size_t count, bool small) {
+  if (count > kMaxPoints || count * (small ? 4 : 8) > p.remaining()) throw ImageError(kMetafileNotValid);
+  std::vector<TPoint> points(count);
+  for (TPoint& pt : points) {
+    if (small)
+      pt.X = p.i16(), pt.Y = p.i16();
+    else
+      pt.X = p.i32(), pt.Y = p.i32();
+  }
+  return points;
+}
+
+void EmfWindow(ReadState& s, const EmfRecord& record, ByteReader& p) {  // origin or extent
+  const int32_t x = p.i32(), y = p.i32();
+  (record.type == kEmfWindowOrigin ? s.window_org : s.window_ext) = {x, y};
+  s.window_changed();
+}
+
+void EmfCreatePen(ReadState& s, const EmfRecord&, ByteReader& p) {  // index, style, width (x, y), colour
+  const uint32_t index = p.u32(), style = p.u32();
+  const int32_t width = p.i32();
+  p.skip(4);
+  const uint32_t color = p.u32();
+  s.set_object(index, PenRecord(MakePen(style, width, color)));
+}
+
+// Index, offsets and sizes, style, width, brush style, colour.
+void EmfExtendedPen(ReadState& s, const EmfRecord&, ByteReader& p) {
+  const uint32_t index = p.u32();
+  p.skip(16);
+  const uint32_t style = p.u32(), width = p.u32();
+  p.skip(4);
+  const uint32_t color = p.u32();
+  s.set_object(index, PenRecord(MakePen(style, static_cast<int>(std::min<uint32_t>(width, 1 << 16)), color)));
+}
+
+void EmfCreateBrush(ReadState& s, const EmfRecord&, ByteReader& p) {  // index, style, colour, hatch
+  const uint32_t index = p.u32(), style = p.u32(), color = p.u32(), hatch = p.u32();
+  s.set_object(index, BrushRecord(MakeBrush(style, color, hatch)));
+}
+
+void EmfSelectObject(ReadState& s, const EmfRecord&, ByteReader& p) {
+  const uint32_t index = p.u32();
+  Record stock;
+  if (index & 0x80000000u) {
+    if (StockObject(index & 0x7FFFFFFF, stock)) s.records.push_back(stock);
+  } else if (const auto it = s.objects.table.find(index); it != s.objects.table.end()) {
+    s.records.push_back(it->second);
+  }
+}
+
+void EmfDeleteObject(ReadState& s, const EmfRecord&, ByteReader& p) { s.objects.table.erase(p.u32()); }
+
+void EmfBox(ReadState& s, const EmfRecord& record, ByteReader& p) {  // left, top, right, bottom
+  const int32_t left = p.i32(), top = p.i32(), right = p.i32(), bottom = p.i32();
+  s.records.push_back(
+      Shape(record.type == kEmfRectangle ? Op::Rectangle : Op::Ellipse, {{left, top}, {right, bottom}}));
+}
+
+void EmfPoly(ReadState& s, const EmfRecord& record, ByteReader& p) {  // bounds, count, points
+  p.skip(16);
+  const uint32_t count = p.u32();
+  const bool polygon = record.type == kEmfPolygon || record.type == kEmfPolygon16;
+  Record rec = Shape(polygon ? Op::Polygon : Op::Polyline, ReadPoints(p, count, record.type >= kEmfPolygon16));
+  if (polygon) rec.polygon_sizes = {static_cast<int>(count)};
+  s.records.push_back(std::move(rec));
+}
+
+void EmfPolyPolygon(ReadState& s, const EmfRecord& record, ByteReader& p) {  // bounds, counts, sizes, points
+  p.skip(16);
+  const uint32_t parts = p.u32(), total = p.u32();
+  if (parts > kMaxPoints || parts * 4ull > p.remaining()) throw ImageError(kMetafileNotValid);
+  std::vector<int> sizes(parts);
+  uint64_t sum = 0;
+  for (int& n : sizes) sum += static_cast<uint32_t>(n = static_cast<int>(p.u32()));
+  if (sum != total) throw ImageError(kMetafileNotValid);
+  Record rec = Shape(Op::Polygon, ReadPoints(p, total, record.type == kEmfPolyPolygon16));
+  rec.polygon_sizes = std::move(sizes);
+  s.records.push_back(std::move(rec));
+}
+
+void EmfPoint(ReadState& s, const EmfRecord& record, ByteReader& p) {  // x, y
+  const int32_t x = p.i32(), y = p.i32();
+  s.records.push_back(Shape(record.type == kEmfMoveTo ? Op::MoveTo : Op::LineTo, {{x, y}}));
+}
+
+void EmfStretchDib(ReadState& s, const EmfRecord& record, ByteReader& p) {
+  p.skip(16);
+  const int32_t dx = p.i32(), dy = p.i32(), sx = p.i32(), sy = p.i32(), sw = p.i32(), sh = p.i32();
+  const uint32_t bmi_offset = p.u32(), bmi_size = p.u32(), bits_offset = p.u32(), bits_size = p.u32();
+  p.skip(4);
+  const uint32_t rop = p.u32();
+  const int32_t dw = p.i32(), dh = p.i32();
+  const uint64_t size = record.size;
+  if (rop != kSrcCopy || bmi_offset < 8 || bits_offset < 8 || bmi_offset + uint64_t{bmi_size} > size ||
+      bits_offset + uint64_t{bits_size} > size || bits_offset < bmi_offset + uint64_t{bmi_size})
+    return;
+  // The header and the bits are contiguous in what we hand the reader.
+  const std::span<const uint8_t> body = record.body;
+  std::vector<uint8_t> dib(body.begin() + (bmi_offset - 8), body.begin() + (bmi_offset - 8 + bmi_size));
+  dib.insert(dib.end(), body.begin() + (bits_offset - 8), body.begin() + (bits_offset - 8 + bits_size));
+  AddImage(s.records, DecodeDib(dib, bmi_size, s.image_pixels), sx, sy, sw, sh, dx, dy, dw, dh);
+}
+
+struct EmfRecordKind {
+  uint32_t type;
+  EmfHandler read;
+};
+
+constexpr EmfRecordKind kEmfRecords[] = {
+    {kEmfWindowOrigin, EmfWindow},
+    {9, EmfWindow},  // window extent
+    {38, EmfCreatePen},
+    {95, EmfExtendedPen},
+    {39, EmfCreateBrush},
+    {37, EmfSelectObject},
+    {40, EmfDeleteObject},
+    {kEmfRectangle, EmfBox},
+    {42, EmfBox},  // ellipse
+    {kEmfPolygon, EmfPoly},
+    {4, EmfPoly},  // polyline
+    {kEmfPolygon16, EmfPoly},
+    {87, EmfPoly},  // polyline, 16-bit points
+    {8, EmfPolyPolygon},
+    {kEmfPolyPolygon16, EmfPolyPolygon},
+    {kEmfMoveTo, EmfPoint},
+    {54, EmfPoint},  // line to
+    {81, EmfStretchDib},
+};
+
+EmfHandler EmfHandlerFor(uint32_t type) {
+  for (const EmfRecordKind& kind : kEmfRecords)
+    if (kind.type == type) return kind.read;
+  return nullptr;
+}
+
 }  // namespace
 
 Metafile Metafile::Checked(Metafile m) {
@@ -158,18 +462,20 @@ Metafile Metafile::Checked(Metafile m) {
   return m;
 }
 
-Metafile Metafile::Read(std::span<const uint8_t> bytes) {
-  try {
-    if (bytes.size() >= 44) {
-      ByteReader r(bytes);
-      const uint32_t type = r.u32();
-      r.seek(40);
-      if (type == 1 && r.u32() == 0x464D4520) return Checked(ReadEmf(bytes));  // " EMF"
+Result<Metafile> Metafile::Read(std::span<const uint8_t> bytes) {
+  return CatchImageErrors([&] {
+    try {
+      if (bytes.size() >= 44) {
+        ByteReader r(bytes);
+        const uint32_t type = r.u32();
+        r.seek(40);
+        if (type == 1 && r.u32() == 0x464D4520) return Checked(ReadEmf(bytes));  // " EMF"
+      }
+      return Checked(ReadWmf(bytes));
+    } catch (const ReadError&) {
+      throw ImageError(kMetafileNotValid);
     }
-    return Checked(ReadWmf(bytes));
-  } catch (const ReadError&) {
-    throw ImageError(kMetafileNotValid);
-  }
+  });
 }
 
 Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
@@ -192,117 +498,17 @@ Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
   const uint16_t file_type = r.u16(), header_words = r.u16();
   if ((file_type != 1 && file_type != 2) || header_words != 9) throw ImageError(kMetafileNotValid);
   r.skip(2 + 4 + 2 + 4 + 2);
-  Objects objects;
-  uint64_t image_pixels = kMaxPicturePixels;
-  TPoint window_org{0, 0}, window_ext{0, 0};
+  ReadState state;
   while (r.remaining() >= 6) {
     const uint32_t words = r.u32();
     const uint16_t function = r.u16();
     if (words < 3 || (words - 3) > r.remaining() / 2) throw ImageError(kMetafileNotValid);
     ByteReader p(r.span((words - 3) * 2));
     if (function == 0) break;  // end of file
-    switch (function) {
-      case 0x020B: {  // window origin: y, x
-        const int16_t y = p.i16(), x = p.i16();
-        window_org = {x, y};
-        m.records_.push_back(Shape(Op::Window, {window_org, window_ext}));
-        break;
-      }
-      case 0x020C: {  // window extent: y, x
-        const int16_t y = p.i16(), x = p.i16();
-        window_ext = {x, y};
-        m.records_.push_back(Shape(Op::Window, {window_org, window_ext}));
-        break;
-      }
-      case 0x02FA: {  // create pen: style, width (x, y), colour
-        const uint16_t style = p.u16();
-        const int16_t width = p.i16();
-        p.skip(2);
-        const uint32_t color = p.u32();
-        const unsigned slot = objects.free_slot();
-        if (slot >= kMaxObjects) throw ImageError(kMetafileNotValid);
-        objects.table[slot] = PenRecord(MakePen(style, width, color));
-        break;
-      }
-      case 0x02FC: {  // create brush: style, colour, hatch
-        const uint16_t style = p.u16();
-        const uint32_t color = p.u32();
-        const uint16_t hatch = p.u16();
-        const unsigned slot = objects.free_slot();
-        if (slot >= kMaxObjects) throw ImageError(kMetafileNotValid);
-        objects.table[slot] = BrushRecord(MakeBrush(style, color, hatch));
-        break;
-      }
-      case 0x00F7:  // palettes, fonts, regions and pattern brushes take a slot too
-      case 0x02FB:
-      case 0x06FF:
-      case 0x0142:
-      case 0x01F9: {
-        const unsigned slot = objects.free_slot();
-        if (slot >= kMaxObjects) throw ImageError(kMetafileNotValid);
-        objects.table[slot] = Shape(Op::Window, {});  // placeholder, never selected as pen or brush
-        break;
-      }
-      case 0x012D: {  // select object
-        const auto it = objects.table.find(p.u16());
-        if (it != objects.table.end() && it->second.op != Op::Window) m.records_.push_back(it->second);
-        break;
-      }
-      case 0x01F0: objects.table.erase(p.u16()); break;  // delete object
-      case 0x041B:                                       // rectangle: bottom, right, top, left
-      case 0x0418: {                                     // ellipse
-        const int16_t bottom = p.i16(), right = p.i16(), top = p.i16(), left = p.i16();
-        m.records_.push_back(Shape(function == 0x041B ? Op::Rectangle : Op::Ellipse, {{left, top}, {right, bottom}}));
-        break;
-      }
-      case 0x0324:    // polygon
-      case 0x0325: {  // polyline
-        const uint16_t count = p.u16();
-        std::vector<TPoint> points(count);
-        for (TPoint& pt : points) pt.X = p.i16(), pt.Y = p.i16();
-        m.records_.push_back(Shape(function == 0x0324 ? Op::Polygon : Op::Polyline, std::move(points)));
-        if (function == 0x0324) m.records_.back().polygon_sizes = {count};
-        break;
-      }
-      case 0x0538: {  // poly-polygon: count, sizes, points
-        const uint16_t parts = p.u16();
-        std::vector<int> sizes(parts);
-        size_t total = 0;
-        for (int& s : sizes) total += (s = p.u16());
-        if (total > kMaxPoints) throw ImageError(kMetafileNotValid);
-        std::vector<TPoint> points(total);
-        for (TPoint& pt : points) pt.X = p.i16(), pt.Y = p.i16();
-        Record rec = Shape(Op::Polygon, std::move(points));
-        rec.polygon_sizes = std::move(sizes);
-        m.records_.push_back(std::move(rec));
-        break;
-      }
-      case 0x0214:    // move to: y, x
-      case 0x0213: {  // line to
-        const int16_t y = p.i16(), x = p.i16();
-        m.records_.push_back(Shape(function == 0x0214 ? Op::MoveTo : Op::LineTo, {{x, y}}));
-        break;
-      }
-      case 0x0940:    // bitmap copy: rop, source y, x, height, width, destination y, x, bitmap
-      case 0x0B41:    // stretched copy: rop, source height, width, y, x, destination height, width, y, x, bitmap
-      case 0x0F43: {  // stretched bitmap: as before with the colour usage after the rop
-        const uint32_t rop = p.u32();
-        if (function == 0x0F43) p.skip(2);
-        int sh = 0, sw = 0, sy, sx, dh, dw, dy, dx;
-        if (function == 0x0940) {
-          sy = p.i16(), sx = p.i16(), dh = p.i16(), dw = p.i16(), dy = p.i16(), dx = p.i16();
-          sw = dw, sh = dh;
-        } else {
-          sh = p.i16(), sw = p.i16(), sy = p.i16(), sx = p.i16();
-          dh = p.i16(), dw = p.i16(), dy = p.i16(), dx = p.i16();
-        }
-        if (rop == kSrcCopy)
-          AddImage(m.records_, DecodeDib(p.span(p.remaining()), 0, image_pixels), sx, sy, sw, sh, dx, dy, dw, dh);
-        break;
-      }
-      default: break;  // not drawn
-    }
+    if (const WmfHandler read = WmfHandlerFor(function)) read(state, function, p);
   }
+  m.records_ = std::move(state.records);
+  const TPoint window_org = state.window_org, window_ext = state.window_ext;
   if (!placeable) {
     // Without the placeable header the window extent gives the size, one
     // logical unit a pixel.
@@ -312,7 +518,7 @@ Metafile Metafile::ReadWmf(std::span<const uint8_t> bytes) {
     m.width_ = std::abs(window_ext.X);
     m.height_ = std::abs(window_ext.Y);
   }
-  CheckPictureSize(m.width_, m.height_);
+  RequirePictureSize(m.width_, m.height_);
   return m;
 }
 
@@ -359,130 +565,18 @@ Metafile Metafile::ReadEmf(std::span<const uint8_t> bytes) {
   m.width_ = static_cast<int>(((static_cast<int64_t>(fr) - fl) * kScreenDpi + 1270) / 2540);
   m.height_ = static_cast<int>(((static_cast<int64_t>(fb) - ft) * kScreenDpi + 1270) / 2540);
   if (m.width_ <= 0 || m.height_ <= 0) throw ImageError(kMetafileNotValid);
-  CheckPictureSize(m.width_, m.height_);
+  RequirePictureSize(m.width_, m.height_);
   r.seek(header_size);
-  Objects objects;
-  uint64_t image_pixels = kMaxPicturePixels;
-  TPoint window_org{0, 0}, window_ext{0, 0};
-  const auto read_points = [](ByteReader& p, size_t count, bool small) {
-    if (count > kMaxPoints || count * (small ? 4 : 8) > p.remaining()) throw ImageError(kMetafileNotValid);
-    std::vector<TPoint> points(count);
-    for (TPoint& pt : points) {
-      if (small)
-        pt.X = p.i16(), pt.Y = p.i16();
-      else
-        pt.X = p.i32(), pt.Y = p.i32();
-    }
-    return points;
-  };
+  ReadState state;
   while (r.remaining() >= 8) {
     const uint32_t type = r.u32(), size = r.u32();
     if (size < 8 || size % 4 != 0 || size - 8 > r.remaining()) throw ImageError(kMetafileNotValid);
-    const std::span<const uint8_t> record = r.span(size - 8);
-    ByteReader p(record);
+    const EmfRecord record{type, size, r.span(size - 8)};
+    ByteReader p(record.body);
     if (type == 14) break;  // end of file
-    switch (type) {
-      case 10:   // window origin
-      case 9: {  // window extent
-        const int32_t x = p.i32(), y = p.i32();
-        (type == 10 ? window_org : window_ext) = {x, y};
-        m.records_.push_back(Shape(Op::Window, {window_org, window_ext}));
-        break;
-      }
-      case 38: {  // create pen: index, style, width (x, y), colour
-        const uint32_t index = p.u32(), style = p.u32();
-        const int32_t width = p.i32();
-        p.skip(4);
-        const uint32_t color = p.u32();
-        if (index >= kMaxObjects) throw ImageError(kMetafileNotValid);
-        objects.table[index] = PenRecord(MakePen(style, width, color));
-        break;
-      }
-      case 95: {  // extended pen: index, offsets and sizes, style, width, brush style, colour
-        const uint32_t index = p.u32();
-        p.skip(16);
-        const uint32_t style = p.u32(), width = p.u32();
-        p.skip(4);
-        const uint32_t color = p.u32();
-        if (index >= kMaxObjects) throw ImageError(kMetafileNotValid);
-        objects.table[index] = PenRecord(MakePen(style, static_cast<int>(std::min<uint32_t>(width, 1 << 16)), color));
-        break;
-      }
-      case 39: {  // create brush: index, style, colour, hatch
-        const uint32_t index = p.u32(), style = p.u32(), color = p.u32(), hatch = p.u32();
-        if (index >= kMaxObjects) throw ImageError(kMetafileNotValid);
-        objects.table[index] = BrushRecord(MakeBrush(style, color, hatch));
-        break;
-      }
-      case 37: {  // select object
-        const uint32_t index = p.u32();
-        Record stock;
-        if (index & 0x80000000u) {
-          if (StockObject(index & 0x7FFFFFFF, stock)) m.records_.push_back(stock);
-        } else if (const auto it = objects.table.find(index); it != objects.table.end()) {
-          m.records_.push_back(it->second);
-        }
-        break;
-      }
-      case 40: objects.table.erase(p.u32()); break;  // delete object
-      case 43:                                       // rectangle
-      case 42: {                                     // ellipse
-        const int32_t left = p.i32(), top = p.i32(), right = p.i32(), bottom = p.i32();
-        m.records_.push_back(Shape(type == 43 ? Op::Rectangle : Op::Ellipse, {{left, top}, {right, bottom}}));
-        break;
-      }
-      case 3:        // polygon
-      case 4:        // polyline
-      case 86:       // polygon, 16-bit points
-      case 87: {     // polyline, 16-bit points
-        p.skip(16);  // bounds
-        const uint32_t count = p.u32();
-        const bool polygon = type == 3 || type == 86;
-        Record rec = Shape(polygon ? Op::Polygon : Op::Polyline, read_points(p, count, type >= 86));
-        if (polygon) rec.polygon_sizes = {static_cast<int>(count)};
-        m.records_.push_back(std::move(rec));
-        break;
-      }
-      case 8:     // poly-polygon
-      case 91: {  // poly-polygon, 16-bit points
-        p.skip(16);
-        const uint32_t parts = p.u32(), total = p.u32();
-        if (parts > kMaxPoints || parts * 4ull > p.remaining()) throw ImageError(kMetafileNotValid);
-        std::vector<int> sizes(parts);
-        uint64_t sum = 0;
-        for (int& s : sizes) sum += static_cast<uint32_t>(s = static_cast<int>(p.u32()));
-        if (sum != total) throw ImageError(kMetafileNotValid);
-        Record rec = Shape(Op::Polygon, read_points(p, total, type == 91));
-        rec.polygon_sizes = std::move(sizes);
-        m.records_.push_back(std::move(rec));
-        break;
-      }
-      case 27:    // move to
-      case 54: {  // line to
-        const int32_t x = p.i32(), y = p.i32();
-        m.records_.push_back(Shape(type == 27 ? Op::MoveTo : Op::LineTo, {{x, y}}));
-        break;
-      }
-      case 81: {  // stretched bitmap; offsets count from the record's start
-        p.skip(16);
-        const int32_t dx = p.i32(), dy = p.i32(), sx = p.i32(), sy = p.i32(), sw = p.i32(), sh = p.i32();
-        const uint32_t bmi_offset = p.u32(), bmi_size = p.u32(), bits_offset = p.u32(), bits_size = p.u32();
-        p.skip(4);
-        const uint32_t rop = p.u32();
-        const int32_t dw = p.i32(), dh = p.i32();
-        const uint64_t body = size;
-        if (rop != kSrcCopy || bmi_offset < 8 || bits_offset < 8 || bmi_offset + uint64_t{bmi_size} > body ||
-            bits_offset + uint64_t{bits_size} > body || bits_offset < bmi_offset + uint64_t{bmi_size})
-          break;
-        // The header and the bits are contiguous in what we hand the reader.
-        std::vector<uint8_t> dib(record.begin() + (bmi_offset - 8), record.begin() + (bmi_offset - 8 + bmi_size));
-        dib.insert(dib.end(), record.begin() + (bits_offset - 8), record.begin() + (bits_offset - 8 + bits_size));
-        AddImage(m.records_, DecodeDib(dib, bmi_size, image_pixels), sx, sy, sw, sh, dx, dy, dw, dh);
-        break;
-      }
-      default: break;
-    }
+    if (const EmfHandler read = EmfHandlerFor(type)) read(state, record, p);
   }
+  m.records_ = std::move(state.records);
   return m;
 }
 

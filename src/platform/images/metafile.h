@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/color.h"
+#include "common/result.h"
 #include "platform/graphics/canvas.h"
 
 namespace diascope::platform {
@@ -51,8 +52,8 @@ class Metafile {
   // Draws the records, mapped from the logical bounds onto `dest`.
   void Play(Canvas& canvas, const TRect& dest) const;
 
-  // Raises ImageError (kMetafileNotValid) on a file it cannot read.
-  static Metafile Read(std::span<const uint8_t> bytes);
+  // An Error (kMetafileNotValid) on a file it cannot read.
+  static Result<Metafile> Read(std::span<const uint8_t> bytes);
 
  private:
   static Metafile ReadWmf(std::span<const uint8_t> bytes);

@@ -1,6 +1,7 @@
 #include "platform/images/pack_format.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace diascope::platform {
@@ -210,9 +211,14 @@ bool IsPNG(Bytes b) {
 
 namespace {
 
+TSize Declared(int64_t width, int64_t height) {
+  const auto side = [](int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, INT32_MAX)); };
+  return {side(width), side(height)};
+}
+
 // Width and height of a portable map: decimal numbers after the magic,
 // separated by white space and comments that run to the end of a line.
-std::optional<DeclaredSize> PortableMapSize(Bytes b) {
+std::optional<TSize> PortableMapSize(Bytes b) {
   size_t at = 2;
   int64_t values[2];
   for (int64_t& value : values) {
@@ -235,13 +241,13 @@ std::optional<DeclaredSize> PortableMapSize(Bytes b) {
       ++at;
     }
   }
-  return DeclaredSize{values[0], values[1]};
+  return Declared(values[0], values[1]);
 }
 
 // The size of a GIF's first image, from its image descriptor: the screen
 // size in the file's header is not the picture's. Extension blocks and the
 // global colour table before it are skipped.
-std::optional<DeclaredSize> GifFirstImageSize(Bytes b) {
+std::optional<TSize> GifFirstImageSize(Bytes b) {
   if (b.size() < 13) return std::nullopt;
   size_t at = 13;
   if (b[10] & 0x80) at += 3 * (size_t{2} << (b[10] & 7));
@@ -249,7 +255,7 @@ std::optional<DeclaredSize> GifFirstImageSize(Bytes b) {
     const uint8_t introducer = b[at];
     if (introducer == 0x2C) {
       if (b.size() - at < 9) return std::nullopt;
-      return DeclaredSize{le16(b, at + 5), le16(b, at + 7)};
+      return Declared(le16(b, at + 5), le16(b, at + 7));
     }
     if (introducer != 0x21 || b.size() - at < 2) return std::nullopt;
     at += 2;  // introducer and label, then sub-blocks up to an empty one
@@ -265,31 +271,31 @@ std::optional<DeclaredSize> GifFirstImageSize(Bytes b) {
 
 }  // namespace
 
-std::optional<DeclaredSize> DeclaredPictureSize(PackFormat format, Bytes b) {
+std::optional<TSize> DeclaredPictureSize(PackFormat format, Bytes b) {
   switch (format) {
     case PackFormat::PortableMap: return PortableMapSize(b);
     case PackFormat::GIF: return GifFirstImageSize(b);
     case PackFormat::Targa:
-      if (b.size() >= 18) return DeclaredSize{le16(b, 12), le16(b, 14)};
+      if (b.size() >= 18) return Declared(le16(b, 12), le16(b, 14));
       break;
     case PackFormat::PCX:
       if (b.size() >= 12)
-        return DeclaredSize{int64_t{le16(b, 8)} - le16(b, 4) + 1, int64_t{le16(b, 10)} - le16(b, 6) + 1};
+        return Declared(int64_t{le16(b, 8)} - le16(b, 4) + 1, int64_t{le16(b, 10)} - le16(b, 6) + 1);
       break;
     case PackFormat::SGI:
-      if (b.size() >= 10) return DeclaredSize{be16(b, 6), be16(b, 8)};
+      if (b.size() >= 10) return Declared(be16(b, 6), be16(b, 8));
       break;
     case PackFormat::Photoshop:
-      if (b.size() >= 22) return DeclaredSize{be32(b, 18), be32(b, 14)};
+      if (b.size() >= 22) return Declared(be32(b, 18), be32(b, 14));
       break;
     case PackFormat::PNG:
-      if (b.size() >= 24) return DeclaredSize{be32(b, 16), be32(b, 20)};
+      if (b.size() >= 24) return Declared(be32(b, 16), be32(b, 20));
       break;
     case PackFormat::CUT:
-      if (b.size() >= 4) return DeclaredSize{le16(b, 0), le16(b, 2)};
+      if (b.size() >= 4) return Declared(le16(b, 0), le16(b, 2));
       break;
     case PackFormat::Autodesk:
-      if (b.size() >= 6) return DeclaredSize{le16(b, 2), le16(b, 4)};
+      if (b.size() >= 6) return Declared(le16(b, 2), le16(b, 4));
       break;
     default: break;
   }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 
+#include "common/geometry.h"
+
 namespace diascope::platform {
 
 enum class PackFormat : uint8_t {
@@ -54,10 +56,9 @@ std::optional<PackFormat> RecognisePackFormat(Bytes b);
 // The picture size a format's header states, for the formats whose header
 // says it plainly (for GIF, the first image's size, not the screen's);
 // nothing for the others. Only meaningful for bytes the format recognised.
-struct DeclaredSize {
-  int64_t width, height;
-};
-std::optional<DeclaredSize> DeclaredPictureSize(PackFormat format, Bytes b);
+// A side the header states beyond what a TSize holds is kept at the largest
+// value it does hold: such a picture is far too large either way.
+std::optional<TSize> DeclaredPictureSize(PackFormat format, Bytes b);
 
 // Where the TIFF preview of an EPS file lies: offset and length, both
 // checked against the file. Only meaningful when IsEPS holds.

@@ -30,17 +30,19 @@ const char* MagickCoderFor(PackFormat format) {
   return nullptr;
 }
 
-Bitmap ReadPackPicture(PackFormat format, std::span<const uint8_t> bytes) {
+Result<Bitmap> ReadPackPicture(PackFormat format, std::span<const uint8_t> bytes) {
   // ImageMagick's own limits would refuse some absurd sizes with texts of
   // their own; where the header says the size plainly, ours speaks first.
-  if (const auto size = DeclaredPictureSize(format, bytes)) CheckPictureSize(size->width, size->height);
+  if (const auto size = DeclaredPictureSize(format, bytes)) {
+    if (const Status fits = CheckPictureSize(size->Width, size->Height); !fits) return fits.error();
+  }
   switch (format) {
     case PackFormat::RLA: return ReadRlaPicture(bytes);
     case PackFormat::Autodesk: return ReadAutodeskPicture(bytes);
     case PackFormat::PaintShopPro: return ReadPaintShopProPicture(bytes);
     case PackFormat::EPS: {
       const auto preview = FindEpsTiffPreview(bytes);
-      if (!preview) throw ImageError("EPS file has no TIFF preview");
+      if (!preview) return Error{kImageNotReadable, kEpsNoPreview};
       return DecodeWithMagick("TIFF", bytes.subspan(preview->offset, preview->length));
     }
     default: return DecodeWithMagick(MagickCoderFor(format), bytes);

@@ -5,6 +5,7 @@
 // our own readers; an EPS picture is its TIFF preview.
 #include <span>
 
+#include "common/result.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/images/pack_format.h"
 
@@ -14,7 +15,9 @@ namespace diascope::platform {
 // read ourselves.
 const char* MagickCoderFor(PackFormat format);
 
-// Raises ImageError on failure.
-Bitmap ReadPackPicture(PackFormat format, std::span<const uint8_t> bytes);
+inline constexpr const char* kEpsNoPreview = "EPS file has no TIFF preview";
+
+// An Error on failure.
+Result<Bitmap> ReadPackPicture(PackFormat format, std::span<const uint8_t> bytes);
 
 }  // namespace diascope::platform

@@ -80,7 +80,7 @@ struct Reader {
     image.depth = c.u16();
     c.skip(2 + 4);  // planes, colour count
     image.greyscale = c.u8() != 0;
-    CheckPictureSize(width, height);
+    RequirePictureSize(width, height);
     image.width = width;
     image.height = height;
   }
@@ -236,7 +236,7 @@ struct Reader {
         attributes.reset();
         // Type 0 is the full image; 1 is a thumbnail, which we do not want.
         if (type == 0) {
-          CheckPictureSize(width, height);
+          RequirePictureSize(width, height);
           r.width = width;
           r.height = height;
           r.greyscale = image.greyscale;
@@ -282,7 +282,7 @@ struct Reader {
       if (!raster_layer) continue;
       const int64_t width = int64_t{rect[2]} - rect[0], height = int64_t{rect[3]} - rect[1];
       if (width <= 0 || height <= 0) continue;
-      CheckPictureSize(width, height);
+      RequirePictureSize(width, height);
       Raster layer = image;
       layer.width = static_cast<int>(width);
       layer.height = static_cast<int>(height);
@@ -307,7 +307,9 @@ struct Reader {
 
 }  // namespace
 
-Bitmap ReadPaintShopProPicture(std::span<const uint8_t> bytes) {
+namespace {
+
+Bitmap ReadPsp(std::span<const uint8_t> bytes) {
   try {
     ByteReader r(bytes);
     if (bytes.size() < kHeaderSize) throw ImageError(kPspNotValid);
@@ -341,6 +343,12 @@ Bitmap ReadPaintShopProPicture(std::span<const uint8_t> bytes) {
   } catch (const ReadError&) {
     throw ImageError(kPspNotValid);
   }
+}
+
+}  // namespace
+
+Result<Bitmap> ReadPaintShopProPicture(std::span<const uint8_t> bytes) {
+  return CatchImageErrors([&] { return ReadPsp(bytes); });
 }
 
 }  // namespace diascope::platform

@@ -6,6 +6,7 @@
 // pixel with a palette or gray levels, and 24-bit colour, are read.
 #include <span>
 
+#include "common/result.h"
 #include "platform/graphics/bitmap.h"
 
 namespace diascope::platform {
@@ -14,7 +15,7 @@ inline constexpr const char* kPspNotValid = "Paint Shop Pro image is not valid";
 inline constexpr const char* kPspVersionUnsupported = "Paint Shop Pro images before version 5 are not supported";
 inline constexpr const char* kPspNoImage = "Paint Shop Pro image holds no raster image";
 
-// Raises ImageError on anything it cannot read.
-Bitmap ReadPaintShopProPicture(std::span<const uint8_t> bytes);
+// An Error on anything it cannot read.
+Result<Bitmap> ReadPaintShopProPicture(std::span<const uint8_t> bytes);
 
 }  // namespace diascope::platform

@@ -46,14 +46,16 @@ size_t DecodeChannel(std::span<const uint8_t> b, size_t at, std::vector<uint8_t>
 
 }  // namespace
 
-Bitmap ReadRlaPicture(std::span<const uint8_t> b) {
+namespace {
+
+Bitmap ReadRla(std::span<const uint8_t> b) {
   if (b.size() < kHeaderSize) throw ImageError(kRlaNotValid);
   const int left = be16s(b, 8), right = be16s(b, 10), bottom = be16s(b, 12), top = be16s(b, 14);
   const int storage = be16s(b, 18), channels = be16s(b, 20), mattes = be16s(b, 22);
   const int bits = be16s(b, kBitsOffset);
   if (right < left || top < bottom) throw ImageError(kRlaNotValid);
   const int width = right - left + 1, height = top - bottom + 1;
-  CheckPictureSize(width, height);
+  RequirePictureSize(width, height);
   if (storage != 0 || (bits != 8 && bits != 0) || (channels != 1 && channels != 3) || mattes < 0)
     throw ImageError(kRlaUnsupported);
   if (static_cast<uint64_t>(height) * 4 > b.size() - kHeaderSize) throw ImageError(kRlaNotValid);
@@ -74,6 +76,12 @@ Bitmap ReadRlaPicture(std::span<const uint8_t> b) {
     }
   }
   return bitmap;
+}
+
+}  // namespace
+
+Result<Bitmap> ReadRlaPicture(std::span<const uint8_t> bytes) {
+  return CatchImageErrors([&] { return ReadRla(bytes); });
 }
 
 }  // namespace diascope::platform

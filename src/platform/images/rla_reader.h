@@ -6,6 +6,7 @@
 // fails every picture of more than one line, so this one is ours.
 #include <span>
 
+#include "common/result.h"
 #include "platform/graphics/bitmap.h"
 
 namespace diascope::platform {
@@ -13,6 +14,6 @@ namespace diascope::platform {
 inline constexpr const char* kRlaNotValid = "RLA image is not valid";
 inline constexpr const char* kRlaUnsupported = "RLA image kind is not supported";
 
-Bitmap ReadRlaPicture(std::span<const uint8_t> bytes);
+Result<Bitmap> ReadRlaPicture(std::span<const uint8_t> bytes);
 
 }  // namespace diascope::platform

@@ -5,7 +5,8 @@
 // only this process sees; caption drawing finds them there by family name.
 // fontconfig can only drop the whole application set, so the registry
 // keeps count: when the last font added through it is removed, the current
-// configuration is replaced by one without application fonts.
+// configuration is replaced by one without application fonts. The registry
+// is process-wide and used on the UI thread only.
 #include <string>
 #include <vector>
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/system/temp_folder.h"
@@ -18,21 +19,22 @@ std::string InstanceLock::LockFileFor(std::string_view base_name) {
   return folder + "diascope-" + std::string(base_name) + ".lock";
 }
 
-InstanceLock::Result InstanceLock::Acquire(std::string_view base_name) {
+Status InstanceLock::Acquire(std::string_view base_name) {
   Release();
   const std::string path = LockFileFor(base_name);
   // Never through a symbolic link: in a shared temporary folder one could
   // point anywhere.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Result::Unavailable;
+  if (fd < 0) return Error{kUnavailable, std::strerror(errno)};
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    const bool busy = errno == EWOULDBLOCK;
+    const Error error = errno == EWOULDBLOCK ? Error{kAlreadyHeld, "the lock is held"}
+                                             : Error{kUnavailable, std::strerror(errno)};
     ::close(fd);
-    return busy ? Result::AlreadyHeld : Result::Unavailable;
+    return error;
   }
   fd_ = fd;
-  return Result::Acquired;
+  return {};
 }
 
 void InstanceLock::Release() {

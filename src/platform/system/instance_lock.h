@@ -10,15 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace diascope::platform {
 
 class InstanceLock {
  public:
-  enum class Result : uint8_t {
-    Acquired,     // this process holds the lock now
-    AlreadyHeld,  // another holder has it: the new instance ends
-    Unavailable,  // the lock file could not be opened (the run goes on unlocked)
-  };
+  // Error codes of Acquire; success means this process holds the lock now.
+  static constexpr int kAlreadyHeld = 1;  // another holder has it: the new instance ends
+  static constexpr int kUnavailable = 2;  // the lock file could not be used (the run goes on unlocked)
 
   InstanceLock() = default;
   ~InstanceLock() { Release(); }
@@ -27,7 +27,7 @@ class InstanceLock {
 
   static std::string LockFileFor(std::string_view base_name);
 
-  Result Acquire(std::string_view base_name);
+  Status Acquire(std::string_view base_name);
   void Release();
   bool held() const { return fd_ >= 0; }
 

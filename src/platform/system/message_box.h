@@ -3,7 +3,8 @@
 // message_box(), which hands it to a replaceable sink: the windowed front
 // end installs one that shows a real box; without one the box is written to
 // stderr as "Caption: text", which is what the CLI and headless runs want.
-// Tests install a recorder.
+// Tests install a recorder. Sinks are installed and boxes shown on the UI
+// thread only; the title is set at start-up and read-only afterwards.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -7,40 +7,48 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace diascope::platform {
 namespace {
+constexpr const char* kNotPrivate = "not a private folder of this user";
+
+Error failed() { return Error{PrivateFolder::kFailed, std::strerror(errno)}; }
+
 bool SingleName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;
 }
 }  // namespace
 
-PrivateFolder::Status PrivateFolder::Open(const std::string& path) {
+Status PrivateFolder::Open(const std::string& path) {
   Close();
   std::string bare = path;
   while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
-  if (::mkdir(bare.c_str(), 0700) != 0 && errno != EEXIST) return Status::Failed;
+  if (::mkdir(bare.c_str(), 0700) != 0 && errno != EEXIST) return failed();
 
   // Checked on the opened descriptor, so the folder cannot be swapped
   // between the check and its use.
   const int fd = ::open(bare.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
+    const Error error = failed();
     struct stat st;
-    return (::lstat(bare.c_str(), &st) == 0) ? Status::NotSafe : Status::Failed;
+    if (::lstat(bare.c_str(), &st) == 0) return Error{kNotSafe, kNotPrivate};
+    return error;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
+    const Error error = failed();
     ::close(fd);
-    return Status::Failed;
+    return error;
   }
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     ::close(fd);
-    return Status::NotSafe;
+    return Error{kNotSafe, kNotPrivate};
   }
   fd_ = fd;
   path_ = bare + "/";
-  return Status::Ready;
+  return {};
 }
 
 void PrivateFolder::Close() {
@@ -49,25 +57,11 @@ void PrivateFolder::Close() {
   path_.clear();
 }
 
-int PrivateFolder::CreateFile(std::string_view name) const {
-  if (fd_ < 0 || !SingleName(name)) return -1;
+FileDescriptor PrivateFolder::CreateFile(std::string_view name) const {
+  if (fd_ < 0 || !SingleName(name)) return FileDescriptor();
   const std::string n(name);
-  if (::unlinkat(fd_, n.c_str(), 0) != 0 && errno != ENOENT) return -1;
-  return ::openat(fd_, n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-}
-
-bool PrivateFolder::WriteAll(int fd, const void* data, size_t n) {
-  const char* p = static_cast<const char*>(data);
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
+  if (::unlinkat(fd_, n.c_str(), 0) != 0 && errno != ENOENT) return FileDescriptor();
+  return FileDescriptor(::openat(fd_, n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
 }
 
 bool PrivateFolder::RemoveFile(std::string_view name) const {

@@ -8,15 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
+#include "platform/system/files.h"
+
 namespace diascope::platform {
 
 class PrivateFolder {
  public:
-  enum class Status : uint8_t {
-    Ready,    // created, or an existing folder that is safe to use
-    NotSafe,  // the name exists but is not a real folder of ours, private to us
-    Failed,   // the folder could not be created or opened
-  };
+  // Error codes of Open.
+  static constexpr int kNotSafe = 1;  // the name exists but is not a real folder of ours, private to us
+  static constexpr int kFailed = 2;   // the folder could not be created or opened
 
   PrivateFolder() = default;
   ~PrivateFolder() { Close(); }
@@ -25,7 +26,8 @@ class PrivateFolder {
 
   // Creates the folder `path` (one level, mode 0700) or takes the existing
   // one when it is a real directory (not a symbolic link) owned by this user
-  // with no write access for group or others.
+  // with no write access for group or others. Success means the folder is
+  // ready for use.
   Status Open(const std::string& path);
   void Close();
 
@@ -35,10 +37,8 @@ class PrivateFolder {
   const std::string& path() const { return path_; }
 
   // Creates `name` for writing, replacing a file (or link) of that name.
-  // Returns the descriptor, or -1 (also for a name holding '/', "." or "..").
-  int CreateFile(std::string_view name) const;
-  // Writes `n` bytes to `fd` completely; false on any failure.
-  static bool WriteAll(int fd, const void* data, size_t n);
+  // Not open on failure (also for a name holding '/', "." or "..").
+  FileDescriptor CreateFile(std::string_view name) const;
   // Deletes the file `name`; false when it could not be deleted (or the name
   // is not a single name).
   bool RemoveFile(std::string_view name) const;

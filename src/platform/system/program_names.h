@@ -21,8 +21,8 @@ std::string ProgramBaseName(std::string_view program_file);
 // names the extraction folder.
 std::string ProgramNameWithoutExtension(std::string_view program_file);
 
-// The program file of this run: set once by the entry point, read by the
-// parts that need the program's names (settings, the presentation).
+// The program file of this run: set once by the entry point, before anything
+// reads it, and read-only afterwards (settings, the presentation).
 void SetProgramFile(std::string path);
 const std::string& ProgramFile();
 

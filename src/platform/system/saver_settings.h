@@ -17,6 +17,7 @@ struct SaverSettings {
 };
 
 // The process-wide settings: filled by ReadSettings, stored by WriteSettings.
+// UI thread only.
 SaverSettings& CurrentSettings();
 
 // The settings file of a program base name.

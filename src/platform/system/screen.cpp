@@ -2,13 +2,13 @@
 
 namespace diascope::platform {
 namespace {
-ScreenSize& current() {
-  static ScreenSize s;
+TSize& current() {
+  static TSize s = kDefaultScreenSize;
   return s;
 }
 }  // namespace
 
-ScreenSize screen_size() { return current(); }
-void set_screen_size(ScreenSize size) { current() = size; }
+TSize screen_size() { return current(); }
+void set_screen_size(TSize size) { current() = size; }
 
 }  // namespace diascope::platform

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "platform/system/private_folder.h"
+
 namespace diascope::platform {
 
 struct CleanupState {
@@ -48,10 +50,10 @@ sigset_t SignalSet() {
 
 }  // namespace
 
-TerminationCleanup::TerminationCleanup(int dir_fd, const std::string& folder_path) {
+TerminationCleanup::TerminationCleanup(const PrivateFolder& folder) {
   auto state = std::make_unique<CleanupState>();
-  state->dir_fd = dir_fd;
-  state->folder = folder_path;
+  state->dir_fd = folder.fd();
+  state->folder = folder.path();
   g_state.store(state.get());
   states_.push_back(std::move(state));
 

@@ -15,13 +15,13 @@
 
 namespace diascope::platform {
 
+class PrivateFolder;
 struct CleanupState;
 
 class TerminationCleanup {
  public:
-  // `dir_fd` is the open folder (kept open by the caller for the guard's
-  // lifetime), `folder_path` its path.
-  TerminationCleanup(int dir_fd, const std::string& folder_path);
+  // `folder` is the open folder; it must stay open while the guard lives.
+  explicit TerminationCleanup(const PrivateFolder& folder);
   ~TerminationCleanup();  // restores the previous handlers
   TerminationCleanup(const TerminationCleanup&) = delete;
   TerminationCleanup& operator=(const TerminationCleanup&) = delete;

@@ -4,11 +4,16 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace diascope::platform {
 
-std::string WriteZipArchive(const std::string& path, const std::vector<ZipWriterEntry>& entries,
-                            const ZipWriteOptions& options) {
+namespace {
+Error write_error(std::string text) { return Error{kArchiveNotWritten, std::move(text)}; }
+}  // namespace
+
+Status WriteZipArchive(const std::string& path, const std::vector<ZipWriterEntry>& entries,
+                       const ZipWriteOptions& options) {
   int ze = 0;
   zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &ze);
   if (!za) {
@@ -16,13 +21,13 @@ std::string WriteZipArchive(const std::string& path, const std::vector<ZipWriter
     zip_error_init_with_code(&err, ze);
     std::string msg = std::string("cannot create ") + path + ": " + zip_error_strerror(&err);
     zip_error_fini(&err);
-    return msg;
+    return write_error(std::move(msg));
   }
   auto fail = [&](const std::string& what) {
     std::string msg = what + ": " + zip_strerror(za);
     zip_discard(za);
     ::unlink(path.c_str());
-    return msg;
+    return write_error(std::move(msg));
   };
   for (const ZipWriterEntry& e : entries) {
     zip_source_t* src = e.source_file.empty() ? zip_source_buffer(za, e.data.data(), e.data.size(), 0)
@@ -45,11 +50,11 @@ std::string WriteZipArchive(const std::string& path, const std::vector<ZipWriter
     // is just the end-of-central-directory record.
     static constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
     FILE* f = std::fopen(path.c_str(), "wbx");
-    if (!f) return "cannot create " + path;
+    if (!f) return write_error("cannot create " + path);
     const bool ok = std::fwrite(kEmptyArchive, 1, sizeof kEmptyArchive, f) == sizeof kEmptyArchive;
     if (std::fclose(f) != 0 || !ok) {
       ::unlink(path.c_str());
-      return "cannot write " + path;
+      return write_error("cannot write " + path);
     }
   }
   return {};

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace diascope::platform {
 
 struct ZipWriterEntry {
@@ -16,6 +18,9 @@ struct ZipWriterEntry {
   std::vector<uint8_t> data;
 };
 
+// The code of WriteZipArchive's Error.
+inline constexpr int kArchiveNotWritten = 1;
+
 enum class ZipCompression : uint8_t { Deflate, Store };
 
 struct ZipWriteOptions {
@@ -25,9 +30,9 @@ struct ZipWriteOptions {
 };
 
 // Creates the archive at `path` (which must not exist) with the entries in
-// the order given. Returns an empty string on success, else what went wrong;
-// a failed write leaves no file at `path`.
-std::string WriteZipArchive(const std::string& path, const std::vector<ZipWriterEntry>& entries,
-                            const ZipWriteOptions& options = {});
+// the order given. On failure an Error (kArchiveNotWritten) saying what
+// went wrong, and no file at `path`.
+Status WriteZipArchive(const std::string& path, const std::vector<ZipWriterEntry>& entries,
+                       const ZipWriteOptions& options = {});
 
 }  // namespace diascope::platform

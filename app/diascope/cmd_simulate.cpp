@@ -1,0 +1,373 @@
+// diascope simulate FILE [--screen WxH] [--until MS] [--frame-cost MS] [--input SPEC]...
+//                   [--snapshot MS:OUT.png]... [--password off|refuse|accept|cancel] [--silent 0|1]
+//
+// Presents FILE (a show file, or a program carrying a show package, which is
+// unpacked and cleaned up as in run mode) on the headless back end, from
+// virtual time 0 until the presentation window closes or --until is
+// reached, and prints what the presentation does, one JSON object a line.
+#include <clocale>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+#include "command.h"
+#include "document/json_writer.h"
+#include "document/load_error.h"
+#include "document/slide_show.h"
+#include "package/package_layout.h"
+#include "package/play_free_standing_form.h"
+#include "package/show_messages.h"
+#include "platform/graphics/image_list.h"
+#include "platform/graphics/png_io.h"
+#include "platform/system/program_names.h"
+#include "platform/system/screen.h"
+#include "platform/ui/headless_backend.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/loop.h"
+#include "presentation/popup_menu.h"
+#include "presentation/run_show.h"
+
+namespace diascope::cli {
+namespace {
+
+const CommandUsage kSimulateUsage{
+    "simulate",
+    "simulate FILE [--screen WxH] [--until MS] [--frame-cost MS] [--input SPEC]...\n"
+    "                [--snapshot MS:OUT.png]... [--password off|refuse|accept|cancel] [--silent 0|1]\n"
+    "  SPEC: MS:key:VK | MS:move:X,Y | MS:button:left|right|middle | MS:menu:ITEM|none"};
+
+struct Input {
+  double at = 0;
+  std::optional<ui::Event> event;
+  bool menu = false;
+  std::optional<PopupChoice> choice;
+};
+
+struct Snapshot {
+  double at = 0;
+  std::string path;
+};
+
+struct Job {
+  std::string file;
+  TSize screen{1024, 768};
+  double until = 600000;
+  double frame_cost = 10;
+  std::vector<Input> inputs;
+  std::vector<Snapshot> snapshots;
+  std::string password = "off";
+  std::optional<bool> silent;
+};
+
+bool ParseNumber(const std::string& s, double& out) {
+  char extra = 0;
+  return std::sscanf(s.c_str(), "%lf%c", &out, &extra) == 1 && out >= 0 && out < 1e12;
+}
+
+std::optional<PopupChoice> MenuChoiceNamed(const std::string& name, bool& ok) {
+  ok = true;
+  for (PopupChoice c : {PopupChoice::Back, PopupChoice::Forward, PopupChoice::GoToSlide, PopupChoice::Pause,
+                        PopupChoice::Stop}) {
+    if (name == PopupChoiceCaption(c)) return c;
+  }
+  ok = name == "none";
+  return std::nullopt;
+}
+
+std::optional<Input> ParseInput(const std::string& spec) {
+  const size_t a = spec.find(':');
+  if (a == std::string::npos) return std::nullopt;
+  const size_t b = spec.find(':', a + 1);
+  if (b == std::string::npos) return std::nullopt;
+  Input in;
+  if (!ParseNumber(spec.substr(0, a), in.at)) return std::nullopt;
+  const std::string kind = spec.substr(a + 1, b - a - 1), value = spec.substr(b + 1);
+  if (kind == "key") {
+    const auto vk = parse_integer(value);
+    if (!vk || *vk < 0 || *vk > 0xFFFF) return std::nullopt;
+    in.event = ui::KeyEvent{0, static_cast<uint16_t>(*vk), {}, true};
+  } else if (kind == "move") {
+    int x = 0, y = 0;
+    char comma = 0, extra = 0;
+    if (std::sscanf(value.c_str(), "%d%c%d%c", &x, &comma, &y, &extra) != 3 || comma != ',') return std::nullopt;
+    in.event = ui::MouseMoveEvent{0, x, y, {}};
+  } else if (kind == "button") {
+    ui::TMouseButton button;
+    if (value == "left") {
+      button = ui::TMouseButton::mbLeft;
+    } else if (value == "right") {
+      button = ui::TMouseButton::mbRight;
+    } else if (value == "middle") {
+      button = ui::TMouseButton::mbMiddle;
+    } else {
+      return std::nullopt;
+    }
+    in.event = ui::MouseButtonEvent{0, button, 0, 0, {}, true};
+  } else if (kind == "menu") {
+    bool ok = false;
+    in.menu = true;
+    in.choice = MenuChoiceNamed(value, ok);
+    if (!ok) return std::nullopt;
+  } else {
+    return std::nullopt;
+  }
+  return in;
+}
+
+std::optional<Job> ParseArgs(const std::vector<std::string>& args) {
+  Job job;
+  ArgumentReader in(args);
+  while (!in.done()) {
+    const std::string& a = in.next();
+    const bool takes_value = a == "--screen" || a == "--until" || a == "--frame-cost" || a == "--input" ||
+                             a == "--snapshot" || a == "--password" || a == "--silent";
+    const std::string* v = takes_value ? in.value() : nullptr;
+    if (a == "--screen" && v) {
+      const std::optional<TSize> screen = parse_image_size(*v);
+      if (!screen) return std::nullopt;
+      job.screen = *screen;
+    } else if (a == "--until" && v) {
+      if (!ParseNumber(*v, job.until)) return std::nullopt;
+    } else if (a == "--frame-cost" && v) {
+      if (!ParseNumber(*v, job.frame_cost)) return std::nullopt;
+    } else if (a == "--input" && v) {
+      std::optional<Input> input = ParseInput(*v);
+      if (!input) return std::nullopt;
+      job.inputs.push_back(*input);
+    } else if (a == "--snapshot" && v) {
+      const size_t colon = v->find(':');
+      Snapshot s;
+      if (colon == std::string::npos || !ParseNumber(v->substr(0, colon), s.at) || colon + 1 == v->size())
+        return std::nullopt;
+      s.path = v->substr(colon + 1);
+      job.snapshots.push_back(s);
+    } else if (a == "--password" && v) {
+      job.password = *v;
+      if (job.password != "off" && job.password != "refuse" && job.password != "accept" && job.password != "cancel")
+        return std::nullopt;
+    } else if (a == "--silent" && v) {
+      if (*v != "0" && *v != "1") return std::nullopt;
+      job.silent = *v == "1";
+    } else if (job.file.empty() && !a.empty() && a[0] != '-') {
+      job.file = a;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (job.file.empty()) return std::nullopt;
+  return job;
+}
+
+// The password check a run is given: refused every time, accepted, or
+// refused once (a cancelled dialog) and then accepted.
+class SimulatedPassword : public PasswordVerifier {
+ public:
+  explicit SimulatedPassword(std::string mode) : mode_(std::move(mode)) {}
+  bool Verify() override {
+    if (mode_ == "refuse") return false;
+    if (mode_ == "cancel") return calls_++ > 0;
+    return true;
+  }
+
+ private:
+  std::string mode_;
+  int calls_ = 0;
+};
+
+// Writes each event as a line of JSON with its virtual time.
+class JsonTrace : public PresentationTrace {
+ public:
+  explicit JsonTrace(ui::Loop& loop) : loop_(loop) {}
+
+  void Started(int32_t slides, TSize screen) override {
+    JsonWriter w = Begin("start");
+    w.Key("slides").Int(slides);
+    w.Key("screen").BeginArray();
+    w.Int(screen.Width);
+    w.Int(screen.Height);
+    w.EndArray();
+    End(w);
+  }
+  void SlideShown(int32_t index, int32_t number, int entry, int frames) override {
+    JsonWriter w = Begin("slide");
+    w.Key("index").Int(index);
+    w.Key("number").Int(number);
+    w.Key("entry").Int(entry);
+    w.Key("frames").Int(frames);
+    End(w);
+  }
+  void TimerArmed(uint32_t interval) override {
+    JsonWriter w = Begin("timer");
+    w.Key("interval").Int(interval);
+    End(w);
+  }
+  void KeyInput(uint16_t key) override {
+    JsonWriter w = Begin("input");
+    w.Key("what").String("key");
+    w.Key("key").Int(key);
+    End(w);
+  }
+  void MoveInput(int32_t x, int32_t y) override {
+    JsonWriter w = Begin("input");
+    w.Key("what").String("move");
+    w.Key("x").Int(x);
+    w.Key("y").Int(y);
+    End(w);
+  }
+  void ButtonInput(ui::TMouseButton button) override {
+    JsonWriter w = Begin("input");
+    w.Key("what").String("button");
+    w.Key("button").String(button == ui::TMouseButton::mbLeft    ? "left"
+                           : button == ui::TMouseButton::mbRight ? "right"
+                                                                 : "middle");
+    End(w);
+  }
+  void StopRequested() override { Plain("stop"); }
+  void Closed() override { Plain("close"); }
+  void Until() { Plain("until"); }
+
+ private:
+  JsonWriter Begin(const char* event) {
+    JsonWriter w(JsonLayout::Compact);
+    w.BeginObject();
+    w.Key("t").Int(static_cast<int64_t>(loop_.Now()));
+    w.Key("event").String(event);
+    return w;
+  }
+  static void End(JsonWriter& w) {
+    w.EndObject();
+    std::fprintf(stdout, "%s\n", w.str().c_str());
+    std::fflush(stdout);
+  }
+  void Plain(const char* event) {
+    JsonWriter w = Begin(event);
+    End(w);
+  }
+  ui::Loop& loop_;
+};
+
+struct UntilReached {};
+
+class Simulation {
+ public:
+  explicit Simulation(const Job& job) : job_(job) {
+    ui::HeadlessOptions options;
+    options.screen = job.screen;
+    options.frame_cost = job.frame_cost;
+    auto backend = std::make_unique<ui::HeadlessBackend>(std::move(options));
+    backend_ = backend.get();
+    loop_ = std::make_unique<ui::Loop>(std::move(backend));
+    trace_ = std::make_unique<JsonTrace>(*loop_);
+    password_ = std::make_unique<SimulatedPassword>(job.password);
+
+    parts_.trace = trace_.get();
+    parts_.menu = &menu_;
+    if (job.password != "off") parts_.password = password_.get();
+
+    for (const Input& in : job.inputs) {
+      if (in.event) {
+        backend_->ScheduleEvent(in.at, *in.event);
+      } else {
+        const std::optional<PopupChoice> choice = in.choice;
+        backend_->ScheduleAction(in.at, [this, choice] {
+          if (menu_.Open()) menu_.Open()->Choose(choice);
+        });
+      }
+    }
+    for (const Snapshot& s : job.snapshots) {
+      backend_->ScheduleAction(s.at, [this, s] { TakeSnapshot(s.path); });
+    }
+    backend_->ScheduleAction(job.until, [] { throw UntilReached{}; });
+  }
+
+  // Presents the show; false when --until came first.
+  bool Present(TSlideShow& show, platform::TZipMaster* zip) {
+    try {
+      if (!RunShow(*loop_, show, zip, parts_, job_.silent)) failed_ = true;
+    } catch (const UntilReached&) {
+      trace_->Until();
+      return false;
+    }
+    return true;
+  }
+
+  bool OutputFailed() const { return failed_; }
+
+ private:
+  void TakeSnapshot(const std::string& path) {
+    platform::Bitmap screen = backend_->Screen();
+    if (screen.empty()) screen = platform::Bitmap(job_.screen.Width, job_.screen.Height);
+    const Status written = platform::write_png(path, screen);
+    if (!written) {
+      std::fprintf(stderr, "diascope simulate: %s: %s\n", path.c_str(), written.error().text.c_str());
+      failed_ = true;
+    }
+  }
+
+  const Job& job_;
+  ui::HeadlessBackend* backend_;
+  std::unique_ptr<ui::Loop> loop_;
+  std::unique_ptr<JsonTrace> trace_;
+  std::unique_ptr<SimulatedPassword> password_;
+  WindowPopupMenu menu_;
+  PresentationParts parts_;
+  bool failed_ = false;
+};
+
+int SimulatePackage(const Job& job, Simulation& sim) {
+  int status = 0;
+  ShowRunners runners;
+  runners.RunShow = [&](TSlideShow& show, platform::TZipMaster& zip) { sim.Present(show, &zip); };
+  runners.OnLoadError = [&](TSlideShow& show, const std::string& error) {
+    // What was read before the damage is still presented.
+    std::fprintf(stderr, "%s\n", error.c_str());
+    status = 2;
+    sim.Present(show, nullptr);
+  };
+  TPlayFreeStandingForm launcher(runners);
+  launcher.Preview = false;
+  const LaunchOutcome outcome = launcher.PrepareAndRun(job.file);
+  if (outcome == LaunchOutcome::Shown || outcome == LaunchOutcome::LoadRaised) return status;
+  if (outcome != LaunchOutcome::ProgramFileError && outcome != LaunchOutcome::FolderNotSafe)
+    std::fprintf(stderr, "diascope simulate: %s: no show could be unpacked from its package\n", job.file.c_str());
+  return 1;
+}
+
+int RunSimulate(const std::vector<std::string>& args) {
+  const std::optional<Job> job = ParseArgs(args);
+  if (!job) return usage_error(kSimulateUsage);
+  std::setlocale(LC_TIME, "");
+  // The show is loaded for the screen it is shown on, and FILE stands for
+  // the program file: its name gives the settings.
+  platform::set_screen_size({job->screen.Width, job->screen.Height});
+  platform::SetProgramFile(job->file);
+  Simulation sim(*job);
+  int status = 0;
+  if (CarriesPackage(job->file)) {
+    status = SimulatePackage(*job, sim);
+  } else {
+    platform::ImageList thumbnails;
+    TSlideShow show(nullptr, &thumbnails);
+    try {
+      // A file that is no show has had its message on stderr.
+      if (!LoadShowReporting(show, job->file)) return 1;
+    } catch (const LoadError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      status = 2;
+    }
+    sim.Present(show, nullptr);
+  }
+  if (status == 0 && sim.OutputFailed()) status = 1;
+  return status;
+}
+
+Registration reg({"simulate",
+                  "simulate FILE [--screen WxH] [--until MS] [--frame-cost MS] [--input SPEC]... "
+                  "[--snapshot MS:OUT.png]... [--password off|refuse|accept|cancel] [--silent 0|1] : present a show "
+                  "on virtual time and print what happens as JSON lines",
+                  &RunSimulate});
+
+}  // namespace
+}  // namespace diascope::cli

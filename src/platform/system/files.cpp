@@ -1,0 +1,147 @@
+#include "platform/system/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace diascope::platform {
+namespace {
+
+FileKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  return FileKind::Other;
+}
+
+Error system_error() { return Error{errno, std::strerror(errno)}; }
+
+}  // namespace
+
+FileKind file_kind(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return FileKind::Missing;
+  return kind_of(st.st_mode);
+}
+
+FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Result<FileDescriptor> FileDescriptor::open_for_reading(const std::string& path, bool non_blocking) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (non_blocking ? O_NONBLOCK : 0));
+  if (fd < 0) return system_error();
+  return FileDescriptor(fd);
+}
+
+Result<FileInfo> FileDescriptor::info() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return system_error();
+  return FileInfo{kind_of(st.st_mode), static_cast<uint64_t>(st.st_size), static_cast<uint32_t>(st.st_mode & 07777)};
+}
+
+bool FileDescriptor::read_at(uint64_t offset, void* dst, size_t n) const {
+  char* p = static_cast<char*>(dst);
+  while (n > 0) {
+    const ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+    offset += static_cast<uint64_t>(r);
+  }
+  return true;
+}
+
+bool FileDescriptor::write_all(const void* data, size_t n) const {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(fd_, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool FileDescriptor::write_at(uint64_t offset, const void* data, size_t n) const {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+    offset += static_cast<uint64_t>(w);
+  }
+  return true;
+}
+
+bool FileDescriptor::close() {
+  if (fd_ < 0) return true;
+  const int fd = fd_;
+  fd_ = -1;
+  return ::close(fd) == 0;
+}
+
+void FileDescriptor::reset() { (void)close(); }
+
+bool copy_range(const FileDescriptor& from, uint64_t offset, uint64_t length, const FileDescriptor& to) {
+  std::vector<char> buffer(64 * 1024);
+  while (length > 0) {
+    const size_t n = length < buffer.size() ? static_cast<size_t>(length) : buffer.size();
+    if (!from.read_at(offset, buffer.data(), n) || !to.write_all(buffer.data(), n)) return false;
+    offset += n;
+    length -= n;
+  }
+  return true;
+}
+
+bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+ReplacingFile::~ReplacingFile() {
+  file_.reset();
+  if (!temporary_.empty() && !committed_) ::unlink(temporary_.c_str());
+}
+
+Status ReplacingFile::create() {
+  std::string name = path_ + ".XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return system_error();
+  temporary_ = std::move(name);
+  file_ = FileDescriptor(fd);
+  return {};
+}
+
+Status ReplacingFile::commit(uint32_t permissions) {
+  if (::fchmod(file_.native(), permissions & 07777 & ~S_ISUID & ~S_ISGID) != 0 || ::fsync(file_.native()) != 0)
+    return Error{kWriteFailed, std::strerror(errno)};
+  if (::rename(temporary_.c_str(), path_.c_str()) != 0) return Error{kRenameFailed, std::strerror(errno)};
+  committed_ = true;
+  return {};
+}
+
+Result<std::string> make_unique_folder(const std::string& prefix) {
+  std::string path = prefix + "XXXXXX";
+  if (!::mkdtemp(path.data())) return system_error();
+  return path;
+}
+
+void remove_tree(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+}  // namespace diascope::platform

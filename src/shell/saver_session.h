@@ -1,0 +1,31 @@
+#pragma once
+// The screen saver's real parts for run mode: a user-interface loop on the
+// display (SDL2), the presentation on it with its popup menu, and the
+// screen size the show is loaded for. Made by diascope-saver and by
+// `diascope play`.
+#include <memory>
+
+#include "platform/ui/loop.h"
+#include "presentation/popup_menu.h"
+#include "presentation/slide_prep_form.h"
+#include "shell/saver_main.h"
+
+namespace diascope {
+
+class SaverSession {
+ public:
+  SaverSession();
+  ~SaverSession();
+
+  // The parts SaverMain runs: the display is opened when a show is about to
+  // be unpacked, and the presentation runs on it.
+  SaverParts Parts();
+
+ private:
+  bool OpenDisplay();
+  std::unique_ptr<ui::Loop> loop_;
+  WindowPopupMenu menu_;
+  PresentationParts presentation_;
+};
+
+}  // namespace diascope

@@ -1,0 +1,81 @@
+#pragma once
+// A show built in code and presented on the headless back end, with every
+// trace event recorded as "t event details".
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/slide.h"
+#include "document/slide_show.h"
+#include "platform/ui/headless_backend.h"
+#include "platform/ui/loop.h"
+#include "presentation/run_show.h"
+
+namespace diascope::testing {
+
+struct TraceEvent {
+  double t = 0;
+  std::string what;  // start, slide, timer, key, move, button, stop, close
+  int a = 0;         // slide: index; timer: interval; key: code
+  int b = 0;         // slide: entry
+  int c = 0;         // slide: frames
+};
+
+class RecordingTrace : public PresentationTrace {
+ public:
+  explicit RecordingTrace(ui::Loop& loop) : loop_(loop) {}
+  void Started(int32_t slides, TSize) override { Add("start", slides); }
+  void SlideShown(int32_t index, int32_t, int entry, int frames) override { Add("slide", index, entry, frames); }
+  void TimerArmed(uint32_t interval) override { Add("timer", static_cast<int>(interval)); }
+  void KeyInput(uint16_t key) override { Add("key", key); }
+  void MoveInput(int32_t x, int32_t y) override { Add("move", x, y); }
+  void ButtonInput(ui::TMouseButton b) override { Add("button", static_cast<int>(b)); }
+  void StopRequested() override { Add("stop"); }
+  void Closed() override { Add("close"); }
+
+  std::vector<TraceEvent> events;
+  std::vector<TraceEvent> Of(const std::string& what) const;
+  // The slide indices in the order they came on screen.
+  std::vector<int> SlideOrder() const;
+
+ private:
+  void Add(const char* what, int a = 0, int b = 0, int c = 0) { events.push_back({loop_.Now(), what, a, b, c}); }
+  ui::Loop& loop_;
+};
+
+// The catalogue entries the tests use.
+inline constexpr uint8_t kCut = 55;
+inline constexpr uint8_t kBlend = 0;
+
+class Presentation {
+ public:
+  // A small screen by default: the tests are about time, not pixels.
+  explicit Presentation(ui::HeadlessOptions options = SmallScreen());
+  static ui::HeadlessOptions SmallScreen() {
+    ui::HeadlessOptions o;
+    o.screen = {160, 120};
+    return o;
+  }
+
+  // Appends a slide with a plain background and no picture.
+  TSlide& AddSlide(TSlideDurationType duration, int32_t additional_time, uint8_t transition = kCut,
+                   int32_t transition_ms = 0);
+
+  // Runs the show until it closes or `until` (virtual ms); true when it
+  // closed.
+  bool Run(double until = 600000);
+
+  ui::HeadlessBackend& backend() { return *backend_; }
+  ui::Loop& loop() { return *loop_; }
+  TSlideShow& show() { return *show_; }
+  RecordingTrace& trace() { return *trace_; }
+  PresentationParts parts;
+
+ private:
+  ui::HeadlessBackend* backend_;
+  std::unique_ptr<ui::Loop> loop_;
+  std::unique_ptr<TSlideShow> show_;
+  std::unique_ptr<RecordingTrace> trace_;
+};
+
+}  // namespace diascope::testing
