@@ -142,7 +142,9 @@ bool Loop::DispatchPending() {
   }
   std::sort(due.begin(), due.end());
   for (const auto& [when, order] : due) {
-    auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer* t) { return t->order_ == order; });
+    // A copy: clang before 16 cannot capture a structured binding in a lambda.
+    const uint64_t wanted = order;
+    auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer* t) { return t->order_ == wanted; });
     if (it == timers_.end()) continue;
     Timer* t = *it;
     if (t->due_ > now) continue;
