@@ -14,8 +14,13 @@ class PresentationControl::Surface : public TTERenderWindow {
 
  protected:
   // Removing the surface uncovers the control; the engine then has the
-  // control repaint itself with what it holds by now.
-  void OnHide() override { owner_.surface_ = nullptr; }
+  // control repaint itself with what it holds by now. After a transition
+  // that ran to its end the screen already shows exactly that, and the
+  // whole picture need not go to the window again.
+  void OnHide() override {
+    owner_.surface_ = nullptr;
+    owner_.screen_shows_picture_ = origin_ == TPoint{0, 0} && Pixels() == owner_.picture_;
+  }
   void OnPaint(const TRect& rect) override {
     painted_ = true;
     if (origin_.X == 0 && origin_.Y == 0) {
@@ -61,8 +66,17 @@ std::unique_ptr<TTERenderWindow> PresentationControl::CreateRenderWindow(const T
 
 void PresentationControl::Repaint() {
   if (surface_ && surface_->Visible()) return;
+  if (screen_shows_picture_) {
+    screen_shows_picture_ = false;
+    return;
+  }
   window_.Update(picture_, picture_.bounds());
   window_.Present();
+}
+
+void PresentationControl::Expose() {
+  screen_shows_picture_ = false;
+  Repaint();
 }
 
 }  // namespace diascope

@@ -7,6 +7,8 @@
 // the incoming slide) is shown again.
 #include <memory>
 
+#include "common/geometry.h"
+
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "platform/ui/window.h"
@@ -31,8 +33,11 @@ class PresentationControl : public EffectControl {
   platform::Bitmap& Picture() { return picture_; }
   platform::Canvas& Canvas() override { return *canvas_; }
   std::unique_ptr<TTERenderWindow> CreateRenderWindow(const TRect& rect) override;
-  // Shows the picture on the window (unless a surface covers it).
+  // Shows the picture on the window (unless a surface covers it, or the
+  // surface just removed left the window showing it already).
   void Repaint() override;
+  // The window lost what it showed: the picture goes to it again.
+  void Expose();
 
   // Frames painted by surfaces since the count was last reset.
   int FramesPainted() const { return frames_; }
@@ -46,6 +51,7 @@ class PresentationControl : public EffectControl {
   TColor color_;
   bool visible_ = true;
   Surface* surface_ = nullptr;
+  bool screen_shows_picture_ = false;  // the last surface's last frame was the picture
   int frames_ = 0;
 };
 

@@ -90,7 +90,7 @@ void TSlidePrepForm::OnResize(TSize size) {
   last_mouse_ = TPoint{-1, -1};
 }
 
-void TSlidePrepForm::OnExpose() { slide_canvas_.Repaint(); }
+void TSlidePrepForm::OnExpose() { slide_canvas_.Expose(); }
 
 void TSlidePrepForm::OnMessage(const ui::Message& message) {
   if (message.Msg == kNextSlideMessage) {

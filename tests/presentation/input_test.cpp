@@ -201,7 +201,7 @@ TEST(Input, MenuItemsActAsTheirKeysAndTheJumpAsksNoPassword) {
   p.Run(5000);
   EXPECT_EQ(go_to.offered, 1);
   EXPECT_EQ(p.trace().SlideOrder(), (std::vector<int>{0, 2}));
-  EXPECT_EQ(p.trace().Of("slide")[1].t, 1020);
+  EXPECT_EQ(p.trace().Of("slide")[1].t, 1010);
   EXPECT_EQ(password.calls, 0);
 }
 

@@ -30,8 +30,8 @@ TEST(SlideSequencing, TheChangeCountsAgainstTheSlidesTime) {
     EXPECT_LE(timers[0].a, c.hi) << c.additional;
     EXPECT_GT(slides[0].c, 20) << "a 2 s blend paints many frames";
     // The next change begins when the slide's own time is up (or at once).
-    const double change_began = 270;  // after the desktop picture and the start pause
-    const double next_change = slides[1].t - 20;  // a cut costs two frames
+    const double change_began = 260;  // after the desktop picture (one frame) and the start pause
+    const double next_change = slides[1].t - 10;  // a cut costs one frame
     EXPECT_NEAR(next_change, change_began + std::max<double>(c.additional, slides[0].t - change_began + 1), 25)
         << c.additional;
   }
@@ -46,7 +46,7 @@ TEST(SlideSequencing, LongTimesRunInStepsOfAMinute) {
   ASSERT_GE(timers.size(), 3u);
   EXPECT_EQ(timers[0].a, 60000);
   EXPECT_EQ(timers[1].a, 60000);
-  EXPECT_EQ(timers[2].a, 150000 - 120000 - 20);
+  EXPECT_EQ(timers[2].a, 150000 - 120000 - 10);
   EXPECT_EQ(p.trace().SlideOrder(), (std::vector<int>{0, 1}));
 }
 
@@ -57,7 +57,7 @@ TEST(SlideSequencing, EnterPressedRunsAsTwoSecondsUnlessItComesFromTheStyleSheet
     p.AddSlide(D::sdTimeElapsed, 5000);
     p.Run(3000);
     ASSERT_EQ(p.trace().SlideOrder(), (std::vector<int>{0, 1}));
-    EXPECT_EQ(p.trace().Of("timer")[0].a, 2000 - 20);
+    EXPECT_EQ(p.trace().Of("timer")[0].a, 2000 - 10);
     EXPECT_EQ(p.show().Slides->Slide(0)->Duration, D::sdTimeElapsed);
   }
   {
