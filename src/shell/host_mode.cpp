@@ -49,7 +49,7 @@ std::optional<uint64_t> ParseWindowId(std::string_view text) {
     base = 16;
     text.remove_prefix(2);
   }
-  if (text.empty() || text.size() > 16) return std::nullopt;
+  if (text.empty()) return std::nullopt;
   uint64_t value = 0;
   for (const char c : text) {
     int digit = -1;
