@@ -113,12 +113,10 @@ void TSlidePrepForm::FollowHostSize() {
   slide_canvas_.SetSize(size);
   // The slide on screen, composed at the new size and shown at once; then
   // the next one at that size.
-  const int32_t next = next_index_;
-  next_index_ = current_index_;
-  PrepareNext();
-  slide_canvas_.Canvas().Draw(0, 0, *prepared_image_);
+  std::unique_ptr<platform::Bitmap> current;
+  ComposeSlideAt(current_index_, current);
+  slide_canvas_.Canvas().Draw(0, 0, *current);
   slide_canvas_.Repaint();
-  next_index_ = next;
   PrepareNext();
 }
 
@@ -132,10 +130,12 @@ void TSlidePrepForm::OnMessage(const ui::Message& message) {
   }
 }
 
-void TSlidePrepForm::PrepareNext() {
-  const TSlide& slide = *show_->Slides->Slide(next_index_);
+void TSlidePrepForm::PrepareNext() { ComposeSlideAt(next_index_, prepared_image_); }
+
+void TSlidePrepForm::ComposeSlideAt(int32_t index, std::unique_ptr<platform::Bitmap>& image) {
+  const TSlide& slide = *show_->Slides->Slide(index);
   std::unique_ptr<TSlide> working = WorkingCopy(slide, *show_);
-  prepared_image_ = std::make_unique<platform::Bitmap>(slide_canvas_.Width(), slide_canvas_.Height());
+  image = std::make_unique<platform::Bitmap>(slide_canvas_.Width(), slide_canvas_.Height());
   std::vector<std::string> remembered;
   if (extractor_) {
     try {
@@ -146,7 +146,7 @@ void TSlidePrepForm::PrepareNext() {
   }
   // A texture that cannot be read leaves the slide as far as it was
   // drawn; the show goes on.
-  (void)ComposeSlide(*working, design_size_, *prepared_image_);
+  (void)ComposeSlide(*working, design_size_, *image);
   DeleteSlideFiles(remembered);
 }
 

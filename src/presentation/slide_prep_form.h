@@ -121,6 +121,8 @@ class TSlidePrepForm : public ui::Window, public SlideSoundHost {
   void SlideTimerTimer();
   void AdvanceNow();
   void PrepareNext();
+  // Composes the slide at `index` into a new `image` of SlideCanvas's size.
+  void ComposeSlideAt(int32_t index, std::unique_ptr<platform::Bitmap>& image);
   void CursorUpdate(bool force);
   bool PasswordGate();
   void PlayVideo(const TSlide& working);

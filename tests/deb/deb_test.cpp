@@ -65,6 +65,9 @@ bool Eventually(const std::function<bool()>& done) {
 
 class DebTest : public ::testing::Test {
  protected:
+  // The package is made here from this test tree (the same install rules
+  // as `make package`'s release tree), so that the test needs no second
+  // build.
   static void SetUpTestSuite() {
     if (!Have("dpkg-deb") || !Have("dpkg-shlibdeps") || !Have("cpack")) {
       missing_ = "dpkg-deb and dpkg-shlibdeps (Debian's dpkg-dev) and cpack are needed to make the package";
@@ -101,7 +104,8 @@ class DebTest : public ::testing::Test {
 
 std::string DebTest::missing_, DebTest::scratch_, DebTest::deb_, DebTest::prefix_;
 
-TEST_F(DebTest, ThePackageHoldsThePlayerAndNamesTheLibrariesItNeeds) {
+// One test: the package is made once.
+TEST_F(DebTest, ThePackageHoldsThePlayerAndItsProgramsRunFromWhereItIsUnpacked) {
   const Ran depends = Shell("dpkg-deb -f " + deb_ + " Depends");
   ASSERT_EQ(depends.status, 0);
   for (const char* library : {"libsdl2", "libzip", "libfreetype", "libjpeg62-turbo", "fonts-dejavu-core"})
@@ -112,10 +116,10 @@ TEST_F(DebTest, ThePackageHoldsThePlayerAndNamesTheLibrariesItNeeds) {
     EXPECT_TRUE(fs::is_regular_file(prefix_ + path)) << path;
   // The hack folder's program is the demo saver, by a link that holds
   // wherever the tree is unpacked.
-  const fs::path hack = prefix_ + "/libexec/xscreensaver/diascope";
-  ASSERT_TRUE(fs::is_symlink(hack));
-  EXPECT_TRUE(fs::read_symlink(hack).is_relative());
-  EXPECT_TRUE(fs::equivalent(hack, prefix_ + "/share/diascope/Demo.scr"));
+  const fs::path hack_link = prefix_ + "/libexec/xscreensaver/diascope";
+  ASSERT_TRUE(fs::is_symlink(hack_link));
+  EXPECT_TRUE(fs::read_symlink(hack_link).is_relative());
+  EXPECT_TRUE(fs::equivalent(hack_link, prefix_ + "/share/diascope/Demo.scr"));
 
   // The manual pages read as man reads them.
   if (Have("man")) {
@@ -125,9 +129,7 @@ TEST_F(DebTest, ThePackageHoldsThePlayerAndNamesTheLibrariesItNeeds) {
     const Ran saver = Shell("MANWIDTH=80 man -M " + prefix_ + "/share/man 6 diascope-saver | col -b");
     EXPECT_NE(saver.out.find("XSCREENSAVER_WINDOW"), std::string::npos);
   }
-}
 
-TEST_F(DebTest, TheInstalledProgramsRun) {
   const std::string diascope = prefix_ + "/bin/diascope", demo = prefix_ + "/share/diascope/Demo.scr";
   EXPECT_EQ(Shell(diascope + " --help >/dev/null").status, 0);
   const Ran info = Shell(diascope + " info " + demo);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +107,10 @@ class HostModeX11 : public ::testing::Test {
     ASSERT_NE(mkdtemp(t), nullptr);
     root_ = t;
     for (const char* d : {"/tmp", "/run", "/config"}) ASSERT_EQ(mkdir((root_ + d).c_str(), 0700), 0);
+    for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
     setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
@@ -114,6 +119,13 @@ class HostModeX11 : public ::testing::Test {
     WriteShow();
   }
   void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
     for (const Window w : windows_) XDestroyWindow(x_, w);
     if (x_) XCloseDisplay(x_);
     std::error_code ec;
@@ -198,6 +210,7 @@ class HostModeX11 : public ::testing::Test {
   std::string show_;
   Display* x_ = nullptr;
   std::vector<Window> windows_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;  // the environment before the test
 };
 
 fixtures::Xvfb* HostModeX11::display_ = nullptr;
