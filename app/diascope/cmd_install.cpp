@@ -1,9 +1,9 @@
 // diascope install FILE [--name NAME], diascope uninstall NAME, diascope
 // list: a show as an XScreenSaver hack (shell/show_install.h says where
 // everything goes).
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -107,8 +107,8 @@ int RunUninstall(const std::vector<std::string>& args) {
   }
   if (done->removed_show) std::printf("removed %s%s%s\n", places->shows.c_str(), args[0].c_str(), kShowExtension);
   if (done->entry == HackEntry::Added)
-    std::printf("removed from the programs: list of %s (the file as it was is in %s)\n",
-                places->xscreensaver.c_str(), places->backup.c_str());
+    std::printf("removed from the programs: list of %s (the file as it was is in %s)\n", places->xscreensaver.c_str(),
+                places->backup.c_str());
   return 0;
 }
 

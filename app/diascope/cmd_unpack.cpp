@@ -81,8 +81,9 @@ int RunUnpack(const std::vector<std::string>& args) {
   return failed > 0 ? kSomeNotUnpacked : 0;
 }
 
-Registration reg({"unpack", "unpack FILE -o DIR [--force] : write the show file and every media file of FILE's "
-                            "package into DIR",
+Registration reg({"unpack",
+                  "unpack FILE -o DIR [--force] : write the show file and every media file of FILE's "
+                  "package into DIR",
                   &RunUnpack});
 
 }  // namespace

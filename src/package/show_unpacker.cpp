@@ -128,9 +128,10 @@ UnpackReport UnpackShow(const std::string& program_file, const std::string& fold
 
   {
     platform::FileDescriptor zip = staging.CreateFile(kArchiveFileName);
-    const bool copied = zip.is_open() &&
-                        platform::copy_range(*program, layout.archive_offset, layout.archive_length, zip);
-    if (!zip.close() || !copied) return Refused(UnpackOutcome::FolderRefused, folder + ": the archive cannot be written there");
+    const bool copied =
+        zip.is_open() && platform::copy_range(*program, layout.archive_offset, layout.archive_length, zip);
+    if (!zip.close() || !copied)
+      return Refused(UnpackOutcome::FolderRefused, folder + ": the archive cannot be written there");
   }
   platform::TZipMaster zip;
   zip.ExtrOptions = {platform::TExtrOption::ExtrOverWrite};

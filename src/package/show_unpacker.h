@@ -38,7 +38,7 @@ enum class UnpackOutcome : uint8_t {
 
 struct UnpackReport {
   UnpackOutcome outcome = UnpackOutcome::Done;
-  std::string problem;               // for the outcomes but Done: what went wrong
+  std::string problem;                 // for the outcomes but Done: what went wrong
   std::vector<UnpackedEntry> entries;  // Done: in archive order; the first is the show file
   std::vector<std::string> existing;   // WouldOverwrite: the names already there
 };

@@ -112,8 +112,7 @@ HostArguments ReadHostCommandLine(const std::vector<std::string>& args, const ch
 int HostMain(const HostCommandLine& line, const std::string& program_file) {
   const std::string show_file = line.show.empty() ? program_file : line.show;
   const bool packaged = CarriesPackage(show_file);
-  if (line.show.empty() && !packaged)
-    return NotShown(program_file + " carries no show; name one with --show FILE");
+  if (line.show.empty() && !packaged) return NotShown(program_file + " carries no show; name one with --show FILE");
   // The show's file names the settings, as the program file does in run
   // mode.
   platform::SetProgramFile(show_file);

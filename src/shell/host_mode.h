@@ -43,7 +43,7 @@ struct HostArguments {
   enum class Kind : uint8_t {
     NotHost,  // the screen-saver command line of run mode, preview, settings
     Host,
-    Wrong,    // host options that cannot be used; `problem` says why
+    Wrong,  // host options that cannot be used; `problem` says why
   };
   Kind kind = Kind::NotHost;
   HostCommandLine line;

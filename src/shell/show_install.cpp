@@ -24,12 +24,13 @@ namespace {
 constexpr size_t kLongestName = 100;
 
 bool NameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-         c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
 }
 
 // Characters a shell takes as themselves in a word.
-bool ShellPlain(char c) { return NameCharacter(c) || c == '/' || c == '+' || c == ',' || c == ':' || c == '@' || c == '%' || c == '='; }
+bool ShellPlain(char c) {
+  return NameCharacter(c) || c == '/' || c == '+' || c == ',' || c == ':' || c == '@' || c == '%' || c == '=';
+}
 
 Error Failed(const std::string& text) { return Error{kInstallFailed, text}; }
 
@@ -96,7 +97,6 @@ Status ReplaceSettings(const InstallPlaces& places, const std::string& before, c
   if (Status kept = WriteWhole(places.backup, before, permissions); !kept) return kept;
   return WriteWhole(path, after, permissions);
 }
-
 
 }  // namespace
 

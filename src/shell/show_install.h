@@ -50,10 +50,10 @@ enum class HackEntry : uint8_t {
 };
 
 struct InstallReport {
-  std::string show;        // where the show is now
-  bool copied = false;     // false: the same file was there already
+  std::string show;     // where the show is now
+  bool copied = false;  // false: the same file was there already
   HackEntry entry = HackEntry::Unchanged;
-  std::string line;        // the hack line (for NoFile: the line to add)
+  std::string line;  // the hack line (for NoFile: the line to add)
 };
 
 // Error codes.

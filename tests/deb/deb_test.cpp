@@ -76,8 +76,8 @@ class DebTest : public ::testing::Test {
     char t[] = "/tmp/diascope-deb-test-XXXXXX";
     if (!mkdtemp(t)) return;
     scratch_ = t;
-    const Ran made = Shell("cpack -G DEB --config " DIASCOPE_BUILD_DIR "/CPackConfig.cmake -B " + scratch_ +
-                           "/pkg >/dev/null");
+    const Ran made =
+        Shell("cpack -G DEB --config " DIASCOPE_BUILD_DIR "/CPackConfig.cmake -B " + scratch_ + "/pkg >/dev/null");
     for (const auto& e : fs::directory_iterator(scratch_ + "/pkg"))
       if (e.path().extension() == ".deb") deb_ = e.path().string();
     if (made.status != 0 || deb_.empty()) return;

@@ -1,7 +1,7 @@
 // The saver's command line under a screen-saver host.
-#include <gtest/gtest.h>
-
 #include "shell/host_mode.h"
+
+#include <gtest/gtest.h>
 
 namespace diascope {
 namespace {

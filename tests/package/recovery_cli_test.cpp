@@ -70,17 +70,22 @@ TEST_F(RecoveryCliTest, UnpackGivesBackWhatPackStored) {
     Pack(saver, option);
     const auto unpack = Run("unpack " + Quote(saver) + " -o " + Quote(out));
     ASSERT_EQ(unpack.status, 0) << unpack.err;
-    EXPECT_EQ(unpack.out,
-              "{\"name\":\"show.bld\",\"size\":" + std::to_string(show_.size()) +
-                  "}\n"
-                  "{\"name\":\"Beach.JPG\",\"size\":40016}\n"
-                  "{\"name\":\"Lake.bmp\",\"size\":3002}\n"
-                  "{\"folder\":\"" + out + "\",\"show\":\"show.bld\",\"written\":3,\"failed\":0,\"bytes\":" +
-                  std::to_string(show_.size() + 43018) + "}\n");
+    EXPECT_EQ(unpack.out, "{\"name\":\"show.bld\",\"size\":" + std::to_string(show_.size()) +
+                              "}\n"
+                              "{\"name\":\"Beach.JPG\",\"size\":40016}\n"
+                              "{\"name\":\"Lake.bmp\",\"size\":3002}\n"
+                              "{\"folder\":\"" +
+                              out + "\",\"show\":\"show.bld\",\"written\":3,\"failed\":0,\"bytes\":" +
+                              std::to_string(show_.size() + 43018) + "}\n");
     EXPECT_EQ(testing::ListFolder(out), (std::vector<std::string>{"Beach.JPG", "Lake.bmp", "show.bld"}));
     for (const char* name : {"show.bld", "Beach.JPG", "Lake.bmp"})
       EXPECT_EQ(ReadFile(out + "/" + name), ReadFile(work_ + name)) << name;
-    EXPECT_EQ(ModeOf(out), 0755 & ~[] { const mode_t m = ::umask(0); ::umask(m); return static_cast<int>(m); }());
+    EXPECT_EQ(
+        ModeOf(out), 0755 & ~[] {
+          const mode_t m = ::umask(0);
+          ::umask(m);
+          return static_cast<int>(m);
+        }());
     std::filesystem::remove_all(out);
   }
 }
@@ -154,18 +159,18 @@ TEST_F(RecoveryCliTest, UnpackReportsEachEntryItCannotWriteAndWritesTheOthers) {
   const std::string out = root_ + "/out";
   const auto unpack = Run("unpack " + Quote(program) + " -o " + Quote(out));
   EXPECT_EQ(unpack.status, 2) << unpack.err;
-  EXPECT_EQ(unpack.out,
-            "{\"name\":\"show.bld\",\"size\":" + std::to_string(show_.size()) +
-                "}\n"
-                "{\"name\":\"../evil.jpg\",\"error\":\"not a plain file name\"}\n"
-                "{\"name\":\"sub/deep.jpg\",\"error\":\"not a plain file name\"}\n"
-                "{\"name\":\"*.jpg\",\"error\":\"not a plain file name\"}\n"
-                "{\"name\":\"good.jpg\",\"size\":4}\n"
-                "{\"name\":\"GOOD.JPG\",\"error\":\"the name of an earlier file\"}\n"
-                "{\"name\":\"torn.jpg\",\"error\":\"damaged\"}\n"
-                "{\"name\":\"locked.jpg\",\"error\":\"wrong archive password\"}\n"
-                "{\"folder\":\"" + out + "\",\"show\":\"show.bld\",\"written\":2,\"failed\":6,\"bytes\":" +
-                std::to_string(show_.size() + 4) + "}\n");
+  EXPECT_EQ(unpack.out, "{\"name\":\"show.bld\",\"size\":" + std::to_string(show_.size()) +
+                            "}\n"
+                            "{\"name\":\"../evil.jpg\",\"error\":\"not a plain file name\"}\n"
+                            "{\"name\":\"sub/deep.jpg\",\"error\":\"not a plain file name\"}\n"
+                            "{\"name\":\"*.jpg\",\"error\":\"not a plain file name\"}\n"
+                            "{\"name\":\"good.jpg\",\"size\":4}\n"
+                            "{\"name\":\"GOOD.JPG\",\"error\":\"the name of an earlier file\"}\n"
+                            "{\"name\":\"torn.jpg\",\"error\":\"damaged\"}\n"
+                            "{\"name\":\"locked.jpg\",\"error\":\"wrong archive password\"}\n"
+                            "{\"folder\":\"" +
+                            out + "\",\"show\":\"show.bld\",\"written\":2,\"failed\":6,\"bytes\":" +
+                            std::to_string(show_.size() + 4) + "}\n");
   for (const char* name : {"../evil.jpg", "torn.jpg", "locked.jpg"})
     EXPECT_NE(unpack.err.find(name), std::string::npos) << unpack.err;
   EXPECT_EQ(testing::ListFolder(out), (std::vector<std::string>{"good.jpg", "show.bld"}));
@@ -249,17 +254,17 @@ TEST_F(RecoveryCliTest, WithoutXScreenSaverSettingsInstallSaysWhatToAddWhere) {
 
   // XDG_DATA_HOME names the shows' place; refusals leave nothing there.
   const std::string data = root_ + "/data";
-  const auto elsewhere = testing::RunCommand("HOME=" + Quote(home_) + " XDG_DATA_HOME=" + Quote(data) + " " +
-                                                 Quote(kDiascope) + " install " + Quote(saver),
-                                             root_);
+  const auto elsewhere = testing::RunCommand(
+      "HOME=" + Quote(home_) + " XDG_DATA_HOME=" + Quote(data) + " " + Quote(kDiascope) + " install " + Quote(saver),
+      root_);
   EXPECT_EQ(elsewhere.status, 0) << elsewhere.err;
   EXPECT_EQ(ReadFile(data + "/diascope/shows/Sunset.scr"), ReadFile(saver));
   EXPECT_EQ(Run("install " + Quote(work_ + "show.bld") + " --name Plain").status, 1);
   EXPECT_EQ(Run("install " + Quote(work_ + "Lake.bmp") + " --name Plain").status, 1);
   EXPECT_FALSE(testing::Exists(home_ + ".local/share/diascope/shows/Plain.scr"));
-  for (const std::string& args : {std::string("install"), "install " + Quote(saver) + " --name ../up",
-                                  "install " + Quote(saver) + " --name", std::string("uninstall"), std::string("uninstall a b"),
-                                  std::string("list x")})
+  for (const std::string& args :
+       {std::string("install"), "install " + Quote(saver) + " --name ../up", "install " + Quote(saver) + " --name",
+        std::string("uninstall"), std::string("uninstall a b"), std::string("list x")})
     EXPECT_EQ(Run(args).status, 64) << args;
 }
 

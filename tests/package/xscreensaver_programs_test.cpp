@@ -1,8 +1,8 @@
 // Adding and removing a hack in the programs: list of XScreenSaver's
 // settings, with the rest of the file kept byte for byte.
-#include <gtest/gtest.h>
-
 #include "shell/xscreensaver_programs.h"
+
+#include <gtest/gtest.h>
 
 namespace diascope {
 namespace {
@@ -61,12 +61,10 @@ TEST(XScreenSaverProgramsTest, ListsThatEndOnAHackOrHaveNone) {
   };
   const std::string ours_last = "  \"diascope: Sunset\"  diascope-saver " + kArgs + "  \\n\n";
   const Case cases[] = {
-      {"the last hack ends the list, with its \\n",
-       "programs: \\\n  maze -root \\n\\\n  qix -root \\n\nfade: True\n", ProgramsEdit::Changed,
-       "programs: \\\n  maze -root \\n\\\n  qix -root \\n\\\n" + ours_last + "fade: True\n"},
-      {"the last hack ends the list, without it, at the end of the file",
-       "programs: \\\n  maze -root", ProgramsEdit::Changed,
-       "programs: \\\n  maze -root  \\n\\\n" + ours_last},
+      {"the last hack ends the list, with its \\n", "programs: \\\n  maze -root \\n\\\n  qix -root \\n\nfade: True\n",
+       ProgramsEdit::Changed, "programs: \\\n  maze -root \\n\\\n  qix -root \\n\\\n" + ours_last + "fade: True\n"},
+      {"the last hack ends the list, without it, at the end of the file", "programs: \\\n  maze -root",
+       ProgramsEdit::Changed, "programs: \\\n  maze -root  \\n\\\n" + ours_last},
       {"an empty list", "timeout: 0:10:00\nprograms:\nfade: True\n", ProgramsEdit::Changed,
        "timeout: 0:10:00\nprograms:\t\\\n" + ours_last + "fade: True\n"},
       {"no list", "timeout: 0:10:00\n# programs: maze\n", ProgramsEdit::NoList, ""},

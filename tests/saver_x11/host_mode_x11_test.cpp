@@ -83,7 +83,9 @@ class Hack {
     if (!done_ && waitpid(pid_, &status_, WNOHANG) == pid_) done_ = true;
     return !done_;
   }
-  bool Ended() { return Eventually([this] { return !Running(); }); }
+  bool Ended() {
+    return Eventually([this] { return !Running(); });
+  }
   int status() const { return status_; }
 
  private:
@@ -194,7 +196,8 @@ class HostModeX11 : public ::testing::Test {
     if (!image) return {};
     platform::Bitmap out(a.width, a.height);
     for (int y = 0; y < a.height; ++y)
-      for (int i = 0; i < a.width; ++i) out.set_pixel_bgrx(i, y, static_cast<uint32_t>(XGetPixel(image, i, y)) & 0xFFFFFF);
+      for (int i = 0; i < a.width; ++i)
+        out.set_pixel_bgrx(i, y, static_cast<uint32_t>(XGetPixel(image, i, y)) & 0xFFFFFF);
     XDestroyImage(image);
     return out;
   }
