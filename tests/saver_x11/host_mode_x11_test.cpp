@@ -243,7 +243,8 @@ TEST_F(HostModeX11, TheHostsWindowFromTheEnvironmentWinsOverTheRoot) {
   const Window host = HostWindow(0, 0, 256, 192);
   char hex[32];
   std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(host));
-  Hack hack({kSaver, "-root", "--show", show_}, {std::string("XSCREENSAVER_WINDOW=") + hex});
+  // diascope play FILE, as the saver with --show FILE.
+  Hack hack({kDiascope, "play", show_, "-root"}, {std::string("XSCREENSAVER_WINDOW=") + hex});
   ASSERT_GT(hack.pid(), 0);
   EXPECT_TRUE(Shows(host, Rendered(show_, {256, 192})));
   // The host takes its window away: the hack ends by itself.
@@ -297,6 +298,8 @@ TEST_F(HostModeX11, WrongHostArgumentsAndMissingWindows) {
   // A window that does not exist, and a saver that carries no show.
   EXPECT_EQ(WEXITSTATUS(std::system((saver + "--window-id 0x7ffffff --show " + show_ + " 2>/dev/null").c_str())), 1);
   EXPECT_EQ(WEXITSTATUS(std::system((saver + "--root 2>/dev/null").c_str())), 1);
+  // diascope play takes the same options after its FILE.
+  EXPECT_EQ(WEXITSTATUS(std::system((kDiascope + " play " + show_ + " --window-id nothing 2>/dev/null").c_str())), 64);
 }
 
 }  // namespace
