@@ -5,7 +5,7 @@ TEST_DIR   := $(BUILD)/asan
 MAIN_DIR   := $(BUILD)/release
 DEMO       := $(MAIN_DIR)/demo/Demo.scr
 
-.PHONY: test run deps build bench format clean
+.PHONY: test run deps build package bench format clean
 
 deps:
 	@scripts/install-deps.sh
@@ -17,8 +17,13 @@ test: deps
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 build: deps
-	cmake -S . -B $(MAIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIASCOPE_TESTS=OFF
+	cmake -S . -B $(MAIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIASCOPE_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
 	cmake --build $(MAIN_DIR) -j $(JOBS)
+
+# The Debian package, from the release tree: $(MAIN_DIR)/diascope_VERSION_ARCH.deb,
+# installable with `apt install ./diascope_*.deb`.
+package: build
+	cd $(MAIN_DIR) && cpack -G DEB
 
 # The demo screen saver, full screen on the display (any key ends it);
 # without a display, a minute of it on virtual time, as JSON lines.

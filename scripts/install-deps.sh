@@ -20,6 +20,10 @@ PACKAGES=(
   zip unzip imagemagick ffmpeg sox libjpeg-turbo-progs
   # locale sources, compiled by a test into a scratch folder
   locales
+  # the Debian package: dpkg-deb and dpkg-shlibdeps
+  dpkg-dev
+  # reading the installed manual pages in the package test
+  man-db
   # a virtual display for window tests
   xvfb xdotool x11-xserver-utils
 )

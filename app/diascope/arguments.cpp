@@ -1,6 +1,9 @@
 #include "arguments.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,6 +41,14 @@ std::optional<TSize> parse_image_size(std::string_view text) {
   const std::optional<TSize> size = parse_size(text, 1, kMaxImageSide);
   if (size && int64_t{size->Width} * size->Height > kMaxImagePixels) return std::nullopt;
   return size;
+}
+
+std::string saver_beside_toolkit() {
+  std::string self(PATH_MAX, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+  if (n <= 0) return "diascope-saver";
+  self.resize(static_cast<size_t>(n));
+  return self.substr(0, self.find_last_of('/') + 1) + "diascope-saver";
 }
 
 }  // namespace diascope::cli

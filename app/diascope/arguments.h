@@ -67,4 +67,8 @@ inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
 // WIDTHxHEIGHT of a picture the toolkit composes, within those bounds.
 std::optional<TSize> parse_image_size(std::string_view text);
 
+// The diascope-saver beside this program (its bare name when this
+// program's own path cannot be read).
+std::string saver_beside_toolkit();
+
 }  // namespace diascope::cli

@@ -1,9 +1,6 @@
 // diascope pack SHOW_FILE [MEDIA_FILE...] -o OUT [--stub PROGRAM] [--encrypt]:
 // makes a self-contained screen saver: a copy of the player program with the
 // show and its media appended as a package.
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,15 +14,6 @@ namespace diascope::cli {
 namespace {
 
 const CommandUsage kPackUsage{"pack", "pack SHOW_FILE [MEDIA_FILE...] -o OUT [--stub PROGRAM] [--encrypt]"};
-
-// diascope-saver beside this program.
-std::string DefaultStub() {
-  std::string self(PATH_MAX, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-  if (n <= 0) return "diascope-saver";
-  self.resize(static_cast<size_t>(n));
-  return self.substr(0, self.find_last_of('/') + 1) + "diascope-saver";
-}
 
 int RunPack(const std::vector<std::string>& args) {
   PackRequest req;
@@ -48,7 +36,7 @@ int RunPack(const std::vector<std::string>& args) {
   if (files.empty() || req.out.empty()) return usage_error(kPackUsage);
   req.show_file = files[0];
   req.media_files.assign(files.begin() + 1, files.end());
-  if (req.stub.empty()) req.stub = DefaultStub();
+  if (req.stub.empty()) req.stub = saver_beside_toolkit();
   if (req.encrypt) req.password = platform::ArchivePassword();
 
   const std::string error = PackShow(req);

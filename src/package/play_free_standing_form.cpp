@@ -148,7 +148,9 @@ LaunchOutcome TPlayFreeStandingForm::UnpackAndRun(const std::string& program_fil
 }
 
 bool TPlayFreeStandingForm::OpenRunFolder(const std::string& program_file, RunFiles& run) {
-  const std::string folder_path = ExtractionFolderFor(program_file, Preview);
+  const std::string folder_path =
+      FolderSuffix.empty() ? ExtractionFolderFor(program_file, Preview)
+                           : platform::TempFolder() + platform::ProgramNameWithoutExtension(program_file) + FolderSuffix;
   const Status opened = run.folder.Open(folder_path);
   if (!opened && opened.error().code == platform::PrivateFolder::kNotSafe) {
     // Someone else's folder, a link or a folder others may write to: we do

@@ -70,6 +70,11 @@ class TPlayFreeStandingForm {
   LaunchOutcome PrepareAndRun(const std::string& program_file);
 
   bool Preview = false;
+  // The end of the extraction folder's name in place of "~s/" or "~p/"
+  // (empty: by the mode). Copies of one show that run side by side without
+  // the lock, one for each monitor of a screen-saver host, each need a
+  // folder of their own.
+  std::string FolderSuffix;
   platform::TZipMaster ZipMaster1;
   std::string Caption;  // the program's name without its last four characters
 

@@ -73,8 +73,10 @@ bool RunShow(ui::Loop& loop, TSlideShow& show, platform::TZipMaster* extractor, 
   ScopedProcessClock clock(loop.backend().clock());
   const std::vector<TRect> displays = loop.backend().displays();
   const TRect screen = displays.front();
-  // The desktop is read before any window of ours covers it.
-  const platform::Bitmap desktop = loop.backend().capture_desktop(screen);
+  // The desktop is read before any window of ours covers it. A host's
+  // window is the host's: the show starts on black there.
+  const bool hosted = parts.host_window != 0;
+  const platform::Bitmap desktop = hosted ? platform::Bitmap() : loop.backend().capture_desktop(screen);
 
   auto form = std::make_unique<TSlidePrepForm>(loop, parts, show, extractor, screen, desktop);
   if (!form->Created()) {
@@ -82,7 +84,7 @@ bool RunShow(ui::Loop& loop, TSlideShow& show, platform::TZipMaster* extractor, 
     return false;
   }
   std::vector<std::unique_ptr<BlankDisplay>> blanks;
-  for (size_t i = 1; i < displays.size(); ++i) {
+  for (size_t i = 1; i < displays.size() && !hosted; ++i) {
     auto w = std::make_unique<BlankDisplay>(loop, displays[i], *form, screen);
     if (!w->Created()) continue;
     w->Show();
@@ -111,7 +113,7 @@ bool RunShow(ui::Loop& loop, TSlideShow& show, platform::TZipMaster* extractor, 
   }
   form->HideCursor = settings.HideMouseCursor && !show.KeepMouseCursor;
 
-  if (parts.trace) parts.trace->Started(slides.Count(), screen.Size());
+  if (parts.trace) parts.trace->Started(slides.Count(), hosted ? form->ClientSize() : screen.Size());
   try {
     loop.RunModal(*form);
   } catch (...) {

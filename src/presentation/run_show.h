@@ -15,7 +15,8 @@ class TZipMaster;
 
 // Numbers the slides, reads the saver settings (with `silent`, when given,
 // in place of the Silent setting), starts the sound library unless silent,
-// covers the other displays in black and shows the presentation window
+// covers the other displays in black (not under a host: see
+// PresentationParts::host_window) and shows the presentation window
 // until it closes; then everything it started is released. A show without
 // slides ends at once. False when the window could not be made (no
 // display); the reason is on stderr then.

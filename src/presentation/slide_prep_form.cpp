@@ -28,6 +28,11 @@ int32_t Saturate(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
+ui::WindowSpec PresentationWindow(const PresentationParts& parts, const TRect& screen) {
+  if (parts.host_window) return ui::WindowSpec{ui::WindowKind::Embedded, "", {}, parts.host_window};
+  return ui::WindowSpec{ui::WindowKind::FullScreen, "", screen};
+}
+
 std::unique_ptr<TSlide> WorkingCopy(const TSlide& slide, const TSlideShow& show) {
   auto working = std::make_unique<TSlide>();
   ApplyStyleSheet(*working, slide, *show.StyleSheet);
@@ -38,7 +43,7 @@ std::unique_ptr<TSlide> WorkingCopy(const TSlide& slide, const TSlideShow& show)
 
 TSlidePrepForm::TSlidePrepForm(ui::Loop& loop, const PresentationParts& parts, TSlideShow& show,
                                platform::TZipMaster* extractor, const TRect& screen, const platform::Bitmap& desktop)
-    : ui::Window(loop, ui::WindowSpec{ui::WindowKind::FullScreen, "", screen}),
+    : ui::Window(loop, PresentationWindow(parts, screen)),
       parts_(parts),
       sound_(parts.sound ? *parts.sound : default_sound_),
       video_(parts.video ? *parts.video : default_video_),
@@ -50,13 +55,15 @@ TSlidePrepForm::TSlidePrepForm(ui::Loop& loop, const PresentationParts& parts, T
       screen_(screen) {
   slide_timer_.OnTimer = [this] { SlideTimerTimer(); };
   sound_.Attach(this);
+  // A host's window is our screen, at the size it has.
+  if (Hosted() && Created()) screen_ = Bounds(0, 0, ClientSize().Width, ClientSize().Height);
   // The prepared image (empty) and the effect that puts the desktop picture
   // on screen.
   prepared_image_ = std::make_unique<platform::Bitmap>();
   first_frame_effect_ = std::make_unique<TFlickerFreeTransition>();
   first_frame_effect_->SetClock(&loop.backend().clock());
-  slide_canvas_.SetSize(screen.Size());
-  first_frame_effect_->Prepare(slide_canvas_, Bounds(0, 0, screen.Width(), screen.Height()));
+  slide_canvas_.SetSize(screen_.Size());
+  first_frame_effect_->Prepare(slide_canvas_, Bounds(0, 0, screen_.Width(), screen_.Height()));
   // The screen saver begins by showing the screen exactly as it was.
   slide_canvas_.Canvas().Draw(0, 0, desktop);
   slide_canvas_.SetVisible(true);
@@ -85,9 +92,32 @@ void TSlidePrepForm::OnShow() {
 }
 
 void TSlidePrepForm::OnResize(TSize size) {
+  if (Hosted()) {
+    // A transition draws at the size it began with; the new size is taken
+    // when the slide is fully on screen.
+    host_size_ = size;
+    if (ready_) FollowHostSize();
+    return;
+  }
   // The picture keeps its pixels where the sizes overlap.
   slide_canvas_.Picture().resize(size.Width, size.Height);
   last_mouse_ = TPoint{-1, -1};
+}
+
+void TSlidePrepForm::FollowHostSize() {
+  if (!host_size_) return;
+  const TSize size = *host_size_;
+  host_size_.reset();
+  if (size == screen_.Size() || size.Width <= 0 || size.Height <= 0) return;
+  screen_ = Bounds(0, 0, size.Width, size.Height);
+  slide_canvas_.SetSize(size);
+  // The slide on screen, composed at the new size and shown at once; then
+  // the next one at that size.
+  std::unique_ptr<platform::Bitmap> current;
+  ComposeSlideAt(current_index_, current);
+  slide_canvas_.Canvas().Draw(0, 0, *current);
+  slide_canvas_.Expose();
+  PrepareNext();
 }
 
 void TSlidePrepForm::OnExpose() { slide_canvas_.Expose(); }
@@ -100,10 +130,12 @@ void TSlidePrepForm::OnMessage(const ui::Message& message) {
   }
 }
 
-void TSlidePrepForm::PrepareNext() {
-  const TSlide& slide = *show_->Slides->Slide(next_index_);
+void TSlidePrepForm::PrepareNext() { ComposeSlideAt(next_index_, prepared_image_); }
+
+void TSlidePrepForm::ComposeSlideAt(int32_t index, std::unique_ptr<platform::Bitmap>& image) {
+  const TSlide& slide = *show_->Slides->Slide(index);
   std::unique_ptr<TSlide> working = WorkingCopy(slide, *show_);
-  prepared_image_ = std::make_unique<platform::Bitmap>(slide_canvas_.Width(), slide_canvas_.Height());
+  image = std::make_unique<platform::Bitmap>(slide_canvas_.Width(), slide_canvas_.Height());
   std::vector<std::string> remembered;
   if (extractor_) {
     try {
@@ -114,7 +146,7 @@ void TSlidePrepForm::PrepareNext() {
   }
   // A texture that cannot be read leaves the slide as far as it was
   // drawn; the show goes on.
-  (void)ComposeSlide(*working, design_size_, *prepared_image_);
+  (void)ComposeSlide(*working, design_size_, *image);
   DeleteSlideFiles(remembered);
 }
 
@@ -170,6 +202,7 @@ void TSlidePrepForm::NextSlide() {
   }
   ArmSlideTimer(remaining_time_, run);
   ready_ = true;
+  if (Hosted()) FollowHostSize();
   if (IsMovieSlide(*working)) PlayVideo(*working);
 }
 
@@ -279,6 +312,8 @@ void TSlidePrepForm::Animate1Stop() {
 }
 
 void TSlidePrepForm::CursorUpdate(bool force) {
+  // The host's pointer is the host's.
+  if (Hosted()) return;
   if (force || !HideCursor) {
     loop().SetApplicationCursor(ui::TCursor::crDefault);
     loop().ShowCursor(true);
@@ -290,6 +325,9 @@ void TSlidePrepForm::CursorUpdate(bool force) {
 }
 
 // --- Input -----------------------------------------------------------------
+// Under a screen-saver host no input ends the show: the host takes the
+// keyboard and the pointer and ends us with a signal. (The host's window
+// sends us none of its input anyway.)
 
 void TSlidePrepForm::OnKeyDown(uint16_t& key, ui::TShiftState shift) { KeyInput(key, shift); }
 void TSlidePrepForm::OnMouseMove(ui::TShiftState shift, int32_t x, int32_t y) { MoveInput(shift, x, y); }
@@ -298,19 +336,19 @@ void TSlidePrepForm::OnMouseDown(TMouseButton button, ui::TShiftState shift, int
 }
 
 void TSlidePrepForm::KeyInput(uint16_t key, ui::TShiftState /*shift*/) {
-  if (Closed()) return;
+  if (Closed() || Hosted()) return;
   if (parts_.trace) parts_.trace->KeyInput(key);
   FormKeyDown(key);
 }
 
 void TSlidePrepForm::MoveInput(ui::TShiftState /*shift*/, int32_t x, int32_t y) {
-  if (Closed()) return;
+  if (Closed() || Hosted()) return;
   if (parts_.trace) parts_.trace->MoveInput(x, y);
   SlideCanvasMouseMove(x, y);
 }
 
 void TSlidePrepForm::ButtonInput(TMouseButton button, ui::TShiftState /*shift*/, int32_t /*x*/, int32_t /*y*/) {
-  if (Closed()) return;
+  if (Closed() || Hosted()) return;
   if (parts_.trace) parts_.trace->ButtonInput(button);
   SlideCanvasMouseDown(button);
 }

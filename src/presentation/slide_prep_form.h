@@ -53,6 +53,12 @@ struct PresentationParts {
   GoToSlideSeam* go_to = nullptr;
   PasswordVerifier* password = nullptr;
   PresentationTrace* trace = nullptr;
+  // A screen-saver host's window (an X11 window id) to present in instead
+  // of covering the displays; 0 for none. The host owns input, the pointer
+  // and the screen then: the show draws into that window at its size and
+  // follows its size, no key, movement or click ends it, the pointer is
+  // neither hidden nor moved, and no other display is blanked.
+  uint64_t host_window = 0;
 };
 
 class TSlidePrepForm : public ui::Window, public SlideSoundHost {
@@ -105,12 +111,18 @@ class TSlidePrepForm : public ui::Window, public SlideSoundHost {
   void OnExpose() override;
 
  private:
+  bool Hosted() const { return parts_.host_window != 0; }
+  // The host window's new size, taken once no slide change is under way:
+  // the slide on screen and the next one are composed anew at that size.
+  void FollowHostSize();
   int64_t TickCount();
   void NextSlide();
   bool TransitionAndStart(TSlide& working);
   void SlideTimerTimer();
   void AdvanceNow();
   void PrepareNext();
+  // Composes the slide at `index` into a new `image` of SlideCanvas's size.
+  void ComposeSlideAt(int32_t index, std::unique_ptr<platform::Bitmap>& image);
   void CursorUpdate(bool force);
   bool PasswordGate();
   void PlayVideo(const TSlide& working);
@@ -142,6 +154,7 @@ class TSlidePrepForm : public ui::Window, public SlideSoundHost {
   PresentationControl slide_canvas_;
   ui::Timer slide_timer_;
   TRect screen_;
+  std::optional<TSize> host_size_;  // a size of the host window not yet followed
 };
 
 }  // namespace diascope
