@@ -13,6 +13,7 @@
 
 #include "arguments.h"
 #include "command.h"
+#include "common/cp1252.h"
 #include "document/json_writer.h"
 #include "document/load_error.h"
 #include "document/slide_show.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/loop.h"
 #include "presentation/popup_menu.h"
+#include "presentation/presentation_video.h"
 #include "presentation/run_show.h"
 
 namespace diascope::cli {
@@ -203,6 +205,8 @@ class JsonTrace : public PresentationTrace {
     w.Key("interval").Int(interval);
     End(w);
   }
+  void VideoStarted(const std::string& name, TSize size) override { Video("start", name, size); }
+  void VideoEnded(const std::string& name, TSize size) override { Video("end", name, size); }
   void KeyInput(uint16_t key) override {
     JsonWriter w = Begin("input");
     w.Key("what").String("key");
@@ -245,6 +249,14 @@ class JsonTrace : public PresentationTrace {
     JsonWriter w = Begin(event);
     End(w);
   }
+  void Video(const char* action, const std::string& name, TSize size) {
+    JsonWriter w = Begin("video");
+    w.Key("action").String(action);
+    w.Key("file").String(Cp1252ToUtf8(name));
+    w.Key("width").Int(size.Width);
+    w.Key("height").Int(size.Height);
+    End(w);
+  }
   ui::Loop& loop_;
 };
 
@@ -261,8 +273,10 @@ class Simulation {
     loop_ = std::make_unique<ui::Loop>(std::move(backend));
     trace_ = std::make_unique<JsonTrace>(*loop_);
     password_ = std::make_unique<SimulatedPassword>(job.password);
+    video_ = std::make_unique<PresentationVideoPlayer>(*loop_, trace_.get());
 
     parts_.trace = trace_.get();
+    parts_.video = video_.get();
     parts_.menu = &menu_;
     if (job.password != "off") parts_.password = password_.get();
 
@@ -311,6 +325,7 @@ class Simulation {
   std::unique_ptr<ui::Loop> loop_;
   std::unique_ptr<JsonTrace> trace_;
   std::unique_ptr<SimulatedPassword> password_;
+  std::unique_ptr<PresentationVideoPlayer> video_;
   WindowPopupMenu menu_;
   PresentationParts parts_;
   bool failed_ = false;
