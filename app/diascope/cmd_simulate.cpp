@@ -13,14 +13,10 @@
 
 #include "arguments.h"
 #include "command.h"
+#include "present_file.h"
 #include "common/cp1252.h"
 #include "document/json_writer.h"
-#include "document/load_error.h"
 #include "document/slide_show.h"
-#include "package/package_layout.h"
-#include "package/play_free_standing_form.h"
-#include "package/show_messages.h"
-#include "platform/graphics/image_list.h"
 #include "platform/graphics/png_io.h"
 #include "platform/system/program_names.h"
 #include "platform/system/screen.h"
@@ -331,25 +327,6 @@ class Simulation {
   bool failed_ = false;
 };
 
-int SimulatePackage(const Job& job, Simulation& sim) {
-  int status = 0;
-  ShowRunners runners;
-  runners.RunShow = [&](TSlideShow& show, platform::TZipMaster& zip) { sim.Present(show, &zip); };
-  runners.OnLoadError = [&](TSlideShow& show, const std::string& error) {
-    // What was read before the damage is still presented.
-    std::fprintf(stderr, "%s\n", error.c_str());
-    status = 2;
-    sim.Present(show, nullptr);
-  };
-  TPlayFreeStandingForm launcher(runners);
-  launcher.Preview = false;
-  const LaunchOutcome outcome = launcher.PrepareAndRun(job.file);
-  if (outcome == LaunchOutcome::Shown || outcome == LaunchOutcome::LoadRaised) return status;
-  if (outcome != LaunchOutcome::ProgramFileError && outcome != LaunchOutcome::FolderNotSafe)
-    std::fprintf(stderr, "diascope simulate: %s: no show could be unpacked from its package\n", job.file.c_str());
-  return 1;
-}
-
 int RunSimulate(const std::vector<std::string>& args) {
   const std::optional<Job> job = ParseArgs(args);
   if (!job) return usage_error(kSimulateUsage);
@@ -359,21 +336,8 @@ int RunSimulate(const std::vector<std::string>& args) {
   platform::set_screen_size({job->screen.Width, job->screen.Height});
   platform::SetProgramFile(job->file);
   Simulation sim(*job);
-  int status = 0;
-  if (CarriesPackage(job->file)) {
-    status = SimulatePackage(*job, sim);
-  } else {
-    platform::ImageList thumbnails;
-    TSlideShow show(nullptr, &thumbnails);
-    try {
-      // A file that is no show has had its message on stderr.
-      if (!LoadShowReporting(show, job->file)) return 1;
-    } catch (const LoadError& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      status = 2;
-    }
-    sim.Present(show, nullptr);
-  }
+  int status =
+      PresentFile("simulate", job->file, [&](TSlideShow& show, platform::TZipMaster* zip) { sim.Present(show, zip); });
   if (status == 0 && sim.OutputFailed()) status = 1;
   return status;
 }
