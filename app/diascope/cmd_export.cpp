@@ -7,6 +7,7 @@
 // that time.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -171,10 +172,11 @@ struct ExportEnd {};
 // never comes in an export (a key).
 class ExportTrace : public PresentationTrace {
  public:
-  explicit ExportTrace(int passes) : passes_(passes) {}
+  // `passes`: none when the video's length is given instead.
+  explicit ExportTrace(std::optional<int> passes) : passes_(passes) {}
 
   void SlideChangeStarted(int32_t index) override {
-    if (index == 0 && ++starts_of_first_ > passes_ && by_passes) throw ExportEnd{};
+    if (passes_ && index == 0 && ++starts_of_first_ > *passes_) throw ExportEnd{};
   }
   void SlideShown(int32_t index, int32_t, int, int) override {
     shown_ = index;
@@ -183,14 +185,13 @@ class ExportTrace : public PresentationTrace {
   void TimerArmed(uint32_t) override { waits_ = false; }
   void VideoStarted(const std::string&, TSize) override { waits_ = false; }
 
-  bool by_passes = true;
   // The slide on screen has armed no timer and plays no clip: only a key
   // (or a sound the export does not play) would end it.
   bool Waiting() const { return waits_; }
   int32_t ShownIndex() const { return shown_; }
 
  private:
-  int passes_;
+  std::optional<int> passes_;
   int starts_of_first_ = 0;
   int32_t shown_ = -1;
   bool waits_ = false;
@@ -198,7 +199,8 @@ class ExportTrace : public PresentationTrace {
 
 class Exporter {
  public:
-  explicit Exporter(const Job& job) : job_(job), trace_(job.passes) { trace_.by_passes = !job.duration; }
+  explicit Exporter(const Job& job)
+      : job_(job), trace_(job.duration ? std::nullopt : std::optional<int>(job.passes)) {}
 
   // Presents the show (with the extraction component of its package, if
   // any) into the video; the exit status (0, or 1 when the video could not

@@ -297,6 +297,8 @@ class Simulation {
     try {
       if (!RunShow(*loop_, show, zip, parts_, job_.silent)) failed_ = true;
     } catch (const UntilReached&) {
+      // A clip still playing ends with the run.
+      video_->Close();
       trace_->Until();
       return false;
     }
