@@ -182,6 +182,29 @@ TEST_F(Export, APassEndsWhenTheFirstSlideWouldComeAgain) {
   }
 }
 
+// A slide that waits for a key (its duration from a style sheet that says
+// so) would hold a pass for ever: the video ends when it is on screen.
+TEST_F(Export, APassEndsAtASlideThatWaitsForAKey) {
+  fixtures::ShowWriter w(fixtures::Version::v70);
+  TStyleSheet sheet;
+  sheet.Duration = TSlideDurationType::sdEnterPressed;
+  w.StyleSheet(sheet);
+  for (int i = 0; i < 2; ++i) {
+    TSlide s;
+    s.Duration = TSlideDurationType::sdTimeElapsed;
+    s.Additional_Time = 1000;
+    s.Transition->TransitionNumber = 55;
+    if (i == 1) s.Style_Sheet_Options.include(TStyleSheetOptions::ssDuration);
+    w.Slide(s);
+  }
+  const std::string show = Path("waits.bld"), out = Path("waits.mp4");
+  fixtures::WriteBytes(show, w.bytes());
+  const std::string said = Output(kBuild + "/app/diascope export '" + show + "' -o '" + out + "' --size 64x48");
+  EXPECT_NE(said.find("slide 2 waits for a key press"), std::string::npos) << said;
+  // Slide 2 is on screen after the start (260 ms), slide 1's time and a cut.
+  EXPECT_NEAR(ProbeVideo(out).duration, 1.27, 2.0 / 30);
+}
+
 // Frame k is the screen at k/fps seconds: the export's frames match the
 // simulated presentation's snapshots within the encoding's error, in a
 // transition, on a still slide and while a clip plays.

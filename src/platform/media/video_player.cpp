@@ -195,8 +195,7 @@ class VideoPlayer::Playback : public ui::MessageTarget {
 
   VideoStats stats() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    VideoStats s = stats_;
-    return s;
+    return stats_;
   }
 
   void Start(ui::Window& window, platform::Bitmap& picture, TPoint position, std::function<void()> ended) {
