@@ -35,7 +35,8 @@ double Seconds(const std::string& command, bool& ok) {
 }
 
 std::string ScratchFolder() {
-  const std::string base = fs::is_directory("/dev/shm") ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+  const std::string base =
+      fs::is_directory("/dev/shm") ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
   std::string tmpl = base + "/diascope-export-bench-XXXXXX";
   return mkdtemp(tmpl.data()) ? tmpl + "/" : "";
 }

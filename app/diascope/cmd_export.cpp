@@ -199,8 +199,7 @@ class ExportTrace : public PresentationTrace {
 
 class Exporter {
  public:
-  explicit Exporter(const Job& job)
-      : job_(job), trace_(job.duration ? std::nullopt : std::optional<int>(job.passes)) {}
+  explicit Exporter(const Job& job) : job_(job), trace_(job.duration ? std::nullopt : std::optional<int>(job.passes)) {}
 
   // Presents the show (with the extraction component of its package, if
   // any) into the video; the exit status (0, or 1 when the video could not
@@ -256,9 +255,8 @@ class Exporter {
                    "length)\n",
                    trace_.ShownIndex() + 1);
     const int64_t frames = encoder_->frames();
-    std::printf("%s: %.3f s, %dx%d, %lld frames at %d fps\n", job_.out.c_str(),
-                static_cast<double>(frames) / job_.fps, size.Width, size.Height, static_cast<long long>(frames),
-                job_.fps);
+    std::printf("%s: %.3f s, %dx%d, %lld frames at %d fps\n", job_.out.c_str(), static_cast<double>(frames) / job_.fps,
+                size.Width, size.Height, static_cast<long long>(frames), job_.fps);
     return 0;
   }
 
@@ -325,9 +323,8 @@ int RunExport(const std::vector<std::string>& args) {
   platform::SetProgramFile(job->file);
   Exporter exporter(*job);
   int written = 1;
-  const int status = PresentFile("export", job->file, [&](TSlideShow& show, platform::TZipMaster* zip) {
-    written = exporter.Run(show, zip);
-  });
+  const int status = PresentFile(
+      "export", job->file, [&](TSlideShow& show, platform::TZipMaster* zip) { written = exporter.Run(show, zip); });
   return written != 0 ? 1 : status;
 }
 

@@ -1,8 +1,8 @@
 // `diascope export`, run as the built program: what ffprobe reports of the
 // file, its frames against `simulate --snapshot` at the same times, the
 // length of a pass, and what an unwritable output or an interruption leaves.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,9 +49,10 @@ struct Probe {
 
 Probe ProbeVideo(const std::string& file) {
   Probe p;
-  const std::string out = Output("ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,width,height,"
-                                 "r_frame_rate,nb_read_frames -show_entries format=duration -of default=nw=1 '" +
-                                 file + "'");
+  const std::string out = Output(
+      "ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,width,height,"
+      "r_frame_rate,nb_read_frames -show_entries format=duration -of default=nw=1 '" +
+      file + "'");
   std::string line;
   for (size_t at = 0; at < out.size();) {
     const size_t end = out.find('\n', at);
@@ -217,13 +218,14 @@ TEST_F(Export, FramesMatchTheSimulatedScreen) {
     std::string size;
     std::vector<int> times;
   };
-  for (const Case& c : {Case{kDemoSaver, "640x480", {2000, 6000, 8500}},
-                        Case{show, "320x240", {1000, 3200, 5400, 6200}}}) {
+  for (const Case& c :
+       {Case{kDemoSaver, "640x480", {2000, 6000, 8500}}, Case{show, "320x240", {1000, 3200, 5400, 6200}}}) {
     SCOPED_TRACE(c.file);
     const std::string out = Path("match.mp4");
     ASSERT_EQ(RunDiascope("export '" + c.file + "' -o '" + out + "' --duration 9000 --size " + c.size).status, 0);
     std::string snapshots;
-    for (int t : c.times) snapshots += " --snapshot " + std::to_string(t) + ":'" + Path(std::to_string(t) + ".png") + "'";
+    for (int t : c.times)
+      snapshots += " --snapshot " + std::to_string(t) + ":'" + Path(std::to_string(t) + ".png") + "'";
     const fixtures::ToolRun sim =
         RunDiascope("simulate '" + c.file + "' --screen " + c.size + " --until 9000" + snapshots);
     ASSERT_EQ(sim.status, 0);
@@ -244,11 +246,11 @@ TEST_F(Export, FramesMatchTheSimulatedScreen) {
 // Arguments export cannot use: status 64 and no file.
 TEST_F(Export, RefusesArgumentsItCannotUse) {
   const std::string out = " -o '" + Path("x.mp4") + "'";
-  for (const std::string& args : {"'" + kDemoShow + "'", "'" + kDemoShow + "' -o '" + Path("x.avi") + "'",
-                                  "'" + kDemoShow + "'" + out + " --size 65x48",
-                                  "'" + kDemoShow + "'" + out + " --duration 1000 --passes 2",
-                                  "'" + kDemoShow + "'" + out + " --fps 0", "'" + kDemoShow + "'" + out + " --crf 52",
-                                  "'" + kDemoShow + "'" + out + " --passes 0", "'" + kDemoShow + "'" + out + " --loud"}) {
+  for (const std::string& args :
+       {"'" + kDemoShow + "'", "'" + kDemoShow + "' -o '" + Path("x.avi") + "'",
+        "'" + kDemoShow + "'" + out + " --size 65x48", "'" + kDemoShow + "'" + out + " --duration 1000 --passes 2",
+        "'" + kDemoShow + "'" + out + " --fps 0", "'" + kDemoShow + "'" + out + " --crf 52",
+        "'" + kDemoShow + "'" + out + " --passes 0", "'" + kDemoShow + "'" + out + " --loud"}) {
     EXPECT_EQ(RunDiascope("export " + args).status, 64) << args;
   }
   EXPECT_TRUE(fs::is_empty(scratch_.path()));

@@ -83,8 +83,8 @@ TEST_F(VideoSlides, FramesAppearInPlaceAtTheirTimes) {
     const char* codec;
     TPoint at;
   };
-  for (const Case& c : {Case{"cinepak", {40, 30}}, Case{"msvideo1", {110, 80}}, Case{"mjpeg", {-16, 8}},
-                        Case{"rawvideo", {100, 0}}}) {
+  for (const Case& c :
+       {Case{"cinepak", {40, 30}}, Case{"msvideo1", {110, 80}}, Case{"mjpeg", {-16, 8}}, Case{"rawvideo", {100, 0}}}) {
     SCOPED_TRACE(c.codec);
     const ClipSpec spec{c.codec, 64, 48, 10, 10};
     const std::string clip = Clip(spec);
@@ -200,8 +200,8 @@ TEST_F(VideoSlides, TheSoundLibraryStepsAsideForTheClip) {
   ASSERT_EQ(ended.size(), 1u);
   using Call = std::pair<double, std::string>;
   // The last shutdown is the end of the show.
-  EXPECT_EQ(sound.calls, (std::vector<Call>{{0.0, "init"}, {started[0].t, "shutdown"}, {ended[0].t, "init"},
-                                            {3000.0, "shutdown"}}));
+  EXPECT_EQ(sound.calls,
+            (std::vector<Call>{{0.0, "init"}, {started[0].t, "shutdown"}, {ended[0].t, "init"}, {3000.0, "shutdown"}}));
 }
 
 // A key, or a close request, while the clip plays ends the show at once;

@@ -128,7 +128,8 @@ class VideoEncoder::Worker {
  private:
   Status MakeTemporary() {
     struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Error{1, "cannot write " + path_ + ": it is a folder"};
+    if (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return Error{1, "cannot write " + path_ + ": it is a folder"};
     const size_t slash = path_.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path_.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path_ : path_.substr(slash + 1);
@@ -191,7 +192,8 @@ class VideoEncoder::Worker {
     }
     const int opened = avcodec_open2(codec_, encoder, &options);
     av_dict_free(&options);
-    if (opened < 0) return Error{2, std::string("the ") + encoder_name + " encoder refuses the settings: " + AvError(opened)};
+    if (opened < 0)
+      return Error{2, std::string("the ") + encoder_name + " encoder refuses the settings: " + AvError(opened)};
 
     stream_ = avformat_new_stream(format_, nullptr);
     if (!stream_ || avcodec_parameters_from_context(stream_->codecpar, codec_) < 0) return Error{2, "out of memory"};
@@ -249,7 +251,8 @@ class VideoEncoder::Worker {
 
   // Sends a frame (none: the end) and writes the packets that come out.
   bool Encode(const AVFrame* frame) {
-    if (const int rc = avcodec_send_frame(codec_, frame); rc < 0) return Fail(Error{2, "encoding failed: " + AvError(rc)});
+    if (const int rc = avcodec_send_frame(codec_, frame); rc < 0)
+      return Fail(Error{2, "encoding failed: " + AvError(rc)});
     AVPacket* packet = av_packet_alloc();
     if (!packet) return Fail(Error{2, "out of memory"});
     bool ok = true;

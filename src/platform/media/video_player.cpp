@@ -119,8 +119,7 @@ class Clip {
 
  private:
   static bool SaneSize(int w, int h) {
-    return w > 0 && h > 0 && w <= kMaxVideoSide && h <= kMaxVideoSide &&
-           static_cast<int64_t>(w) * h <= kMaxVideoPixels;
+    return w > 0 && h > 0 && w <= kMaxVideoSide && h <= kMaxVideoSide && static_cast<int64_t>(w) * h <= kMaxVideoPixels;
   }
 
   bool Convert(ReadyFrame& out) {
