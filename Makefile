@@ -26,14 +26,16 @@ package: build
 	cd $(MAIN_DIR) && cpack -G DEB
 
 # The demo screen saver, full screen on the display (any key ends it);
-# without a display, a minute of it on virtual time, as JSON lines.
+# without a display, one pass of it exported as a video file.
+DEMO_VIDEO := $(MAIN_DIR)/demo/demo.mp4
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  echo "Playing the demo show full screen: press any key or move the mouse to end it."; \
 	  $(DEMO) /s; \
 	else \
-	  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): simulating 60 s of the demo show."; \
-	  $(MAIN_DIR)/app/diascope simulate $(DEMO) --until 60000; \
+	  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): exporting the demo show as a video."; \
+	  $(MAIN_DIR)/app/diascope export $(DEMO) -o $(DEMO_VIDEO) && \
+	  echo "The demo show as a video: $(DEMO_VIDEO)"; \
 	fi
 
 bench: deps

@@ -13,13 +13,10 @@
 
 #include "arguments.h"
 #include "command.h"
+#include "present_file.h"
+#include "common/cp1252.h"
 #include "document/json_writer.h"
-#include "document/load_error.h"
 #include "document/slide_show.h"
-#include "package/package_layout.h"
-#include "package/play_free_standing_form.h"
-#include "package/show_messages.h"
-#include "platform/graphics/image_list.h"
 #include "platform/graphics/png_io.h"
 #include "platform/system/program_names.h"
 #include "platform/system/screen.h"
@@ -27,6 +24,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/loop.h"
 #include "presentation/popup_menu.h"
+#include "presentation/presentation_video.h"
 #include "presentation/run_show.h"
 
 namespace diascope::cli {
@@ -203,6 +201,8 @@ class JsonTrace : public PresentationTrace {
     w.Key("interval").Int(interval);
     End(w);
   }
+  void VideoStarted(const std::string& name, TSize size) override { Video("start", name, size); }
+  void VideoEnded(const std::string& name, TSize size) override { Video("end", name, size); }
   void KeyInput(uint16_t key) override {
     JsonWriter w = Begin("input");
     w.Key("what").String("key");
@@ -245,6 +245,14 @@ class JsonTrace : public PresentationTrace {
     JsonWriter w = Begin(event);
     End(w);
   }
+  void Video(const char* action, const std::string& name, TSize size) {
+    JsonWriter w = Begin("video");
+    w.Key("action").String(action);
+    w.Key("file").String(Cp1252ToUtf8(name));
+    w.Key("width").Int(size.Width);
+    w.Key("height").Int(size.Height);
+    End(w);
+  }
   ui::Loop& loop_;
 };
 
@@ -261,8 +269,10 @@ class Simulation {
     loop_ = std::make_unique<ui::Loop>(std::move(backend));
     trace_ = std::make_unique<JsonTrace>(*loop_);
     password_ = std::make_unique<SimulatedPassword>(job.password);
+    video_ = std::make_unique<PresentationVideoPlayer>(*loop_, trace_.get());
 
     parts_.trace = trace_.get();
+    parts_.video = video_.get();
     parts_.menu = &menu_;
     if (job.password != "off") parts_.password = password_.get();
 
@@ -287,6 +297,8 @@ class Simulation {
     try {
       if (!RunShow(*loop_, show, zip, parts_, job_.silent)) failed_ = true;
     } catch (const UntilReached&) {
+      // A clip still playing ends with the run.
+      video_->Close();
       trace_->Until();
       return false;
     }
@@ -311,29 +323,11 @@ class Simulation {
   std::unique_ptr<ui::Loop> loop_;
   std::unique_ptr<JsonTrace> trace_;
   std::unique_ptr<SimulatedPassword> password_;
+  std::unique_ptr<PresentationVideoPlayer> video_;
   WindowPopupMenu menu_;
   PresentationParts parts_;
   bool failed_ = false;
 };
-
-int SimulatePackage(const Job& job, Simulation& sim) {
-  int status = 0;
-  ShowRunners runners;
-  runners.RunShow = [&](TSlideShow& show, platform::TZipMaster& zip) { sim.Present(show, &zip); };
-  runners.OnLoadError = [&](TSlideShow& show, const std::string& error) {
-    // What was read before the damage is still presented.
-    std::fprintf(stderr, "%s\n", error.c_str());
-    status = 2;
-    sim.Present(show, nullptr);
-  };
-  TPlayFreeStandingForm launcher(runners);
-  launcher.Preview = false;
-  const LaunchOutcome outcome = launcher.PrepareAndRun(job.file);
-  if (outcome == LaunchOutcome::Shown || outcome == LaunchOutcome::LoadRaised) return status;
-  if (outcome != LaunchOutcome::ProgramFileError && outcome != LaunchOutcome::FolderNotSafe)
-    std::fprintf(stderr, "diascope simulate: %s: no show could be unpacked from its package\n", job.file.c_str());
-  return 1;
-}
 
 int RunSimulate(const std::vector<std::string>& args) {
   const std::optional<Job> job = ParseArgs(args);
@@ -344,21 +338,8 @@ int RunSimulate(const std::vector<std::string>& args) {
   platform::set_screen_size({job->screen.Width, job->screen.Height});
   platform::SetProgramFile(job->file);
   Simulation sim(*job);
-  int status = 0;
-  if (CarriesPackage(job->file)) {
-    status = SimulatePackage(*job, sim);
-  } else {
-    platform::ImageList thumbnails;
-    TSlideShow show(nullptr, &thumbnails);
-    try {
-      // A file that is no show has had its message on stderr.
-      if (!LoadShowReporting(show, job->file)) return 1;
-    } catch (const LoadError& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      status = 2;
-    }
-    sim.Present(show, nullptr);
-  }
+  int status =
+      PresentFile("simulate", job->file, [&](TSlideShow& show, platform::TZipMaster* zip) { sim.Present(show, zip); });
   if (status == 0 && sim.OutputFailed()) status = 1;
   return status;
 }

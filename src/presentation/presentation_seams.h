@@ -19,6 +19,7 @@ namespace diascope {
 class TSlide;
 class TSlideShow;
 namespace platform {
+class Bitmap;
 class TZipMaster;
 }
 
@@ -66,11 +67,12 @@ class PresentationSound {
 class PresentationVideo {
  public:
   virtual ~PresentationVideo() = default;
-  // Opens and plays `file` in `window` with its top-left at `at`; false when
-  // it cannot. When it has played out (or fails while playing) it posts
+  // Opens and plays `file` in `window` with its top-left at `at`, its
+  // frames drawn into `picture` (what the window shows); false when it
+  // cannot. When it has played out (or fails while playing) it posts
   // `end_message` to `end_target`, once.
-  virtual bool Play(const std::string& /*file*/, ui::Window& /*window*/, TPoint /*at*/, ui::TargetHandle /*end_target*/,
-                    uint32_t /*end_message*/) {
+  virtual bool Play(const std::string& /*file*/, ui::Window& /*window*/, platform::Bitmap& /*picture*/, TPoint /*at*/,
+                    ui::TargetHandle /*end_target*/, uint32_t /*end_message*/) {
     return false;
   }
   // Stops and closes; nothing when nothing is open.
@@ -114,9 +116,15 @@ class PresentationTrace {
   virtual void Started(int32_t /*slides*/, TSize /*screen*/) {}
   // The desktop picture is on screen: the window's first frame.
   virtual void DesktopShown() {}
+  // The change to slide `index` begins (its transition is about to run).
+  virtual void SlideChangeStarted(int32_t /*index*/) {}
   // Slide `index` is fully on screen after its transition.
   virtual void SlideShown(int32_t /*index*/, int32_t /*number*/, int /*entry*/, int /*frames*/) {}
   virtual void TimerArmed(uint32_t /*interval*/) {}
+  // A video slide's clip (`name` without folder, `size` its picture's; 0 x 0
+  // when it cannot be opened) begins, and has ended or was closed.
+  virtual void VideoStarted(const std::string& /*name*/, TSize /*size*/) {}
+  virtual void VideoEnded(const std::string& /*name*/, TSize /*size*/) {}
   virtual void KeyInput(uint16_t /*key*/) {}
   virtual void MoveInput(int32_t /*x*/, int32_t /*y*/) {}
   virtual void ButtonInput(ui::TMouseButton /*button*/) {}

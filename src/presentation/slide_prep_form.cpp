@@ -159,6 +159,7 @@ void TSlidePrepForm::NextSlide() {
     return;
   }
   remaining_time_ = 0;
+  if (parts_.trace) parts_.trace->SlideChangeStarted(next_index_);
   TSlide& slide = *show_->Slides->Slide(next_index_);
   std::unique_ptr<TSlide> working = WorkingCopy(slide, *show_);
 
@@ -292,8 +293,8 @@ void TSlidePrepForm::AdvanceNow() {
 void TSlidePrepForm::PlayVideo(const TSlide& working) {
   // The sound device is left free for the clip.
   sound_.ShutdownSoundLibrary();
-  if (!video_.Play(working.FileName, *this, TPoint{working.PictureLeft, working.PictureTop}, Handle(),
-                   kVideoEndedMessage)) {
+  if (!video_.Play(working.FileName, *this, slide_canvas_.Picture(), TPoint{working.PictureLeft, working.PictureTop},
+                   Handle(), kVideoEndedMessage)) {
     // A clip that cannot be played ends as if it had played out.
     loop().Post(Handle(), ui::Message{kVideoEndedMessage, 0, 0});
   }

@@ -20,6 +20,8 @@ bool SaverSession::OpenDisplay() {
     return false;
   }
   loop_ = std::make_unique<ui::Loop>(std::move(backend).value());
+  video_ = std::make_unique<PresentationVideoPlayer>(*loop_);
+  presentation_.video = video_.get();
   // The show is loaded for the screen it is shown on.
   const TRect screen = loop_->backend().displays().front();
   platform::set_screen_size({screen.Width(), screen.Height()});

@@ -1,12 +1,13 @@
 #pragma once
 // The screen saver's real parts for run mode: a user-interface loop on the
-// display (SDL2), the presentation on it with its popup menu, and the
-// screen size the show is loaded for. Made by diascope-saver and by
-// `diascope play`.
+// display (SDL2), the presentation on it with its popup menu and video
+// player, and the screen size the show is loaded for. Made by
+// diascope-saver and by `diascope play`.
 #include <memory>
 
 #include "platform/ui/loop.h"
 #include "presentation/popup_menu.h"
+#include "presentation/presentation_video.h"
 #include "presentation/slide_prep_form.h"
 #include "shell/saver_main.h"
 
@@ -24,6 +25,7 @@ class SaverSession {
  private:
   bool OpenDisplay();
   std::unique_ptr<ui::Loop> loop_;
+  std::unique_ptr<PresentationVideoPlayer> video_;  // goes before the loop it runs on
   WindowPopupMenu menu_;
   PresentationParts presentation_;
 };

@@ -36,6 +36,7 @@ TEST(Arguments, EverySizeOptionTakesWidthByHeightWithEitherX) {
       "transition --entry 55 --size {} --info",
       "transition --entry 55 --design {} --info",
       "simulate '" + kDemo + "' --screen {} --until 1000",
+      "export '" + kDemo + "' --size {} --duration 100 -o '" + folder.path + "out.mp4'",
   };
   for (const std::string& c : cases) {
     for (const char* size : {"64x48", "64X48"}) EXPECT_EQ(RunDiascope(With(c, size)).status, 0) << With(c, size);
@@ -59,6 +60,8 @@ TEST(Arguments, NumbersPastThirtyTwoBitsAreRefusedNotWrapped) {
       {"transition --entry 4294967297 --info", 2},
       {"simulate '" + kDemo + "' --screen 4294967302x6 --until 1000", 64},
       {"simulate '" + kDemo + "' --input 500:key:4294967328 --until 1000", 64},
+      {"export '" + kDemo + "' --size 4294967302x6 -o '" + folder.png() + ".mp4'", 64},
+      {"export '" + kDemo + "' --duration 4294967297 -o '" + folder.png() + ".mp4'", 64},
   };
   for (const auto& c : cases) EXPECT_EQ(RunDiascope(c.args).status, c.status) << c.args;
   EXPECT_FALSE(fs::exists(folder.png()));

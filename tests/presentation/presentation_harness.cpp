@@ -43,10 +43,10 @@ TSlide& Presentation::AddSlide(TSlideDurationType duration, int32_t additional_t
   return *slide;
 }
 
-bool Presentation::Run(double until) {
+bool Presentation::Run(double until, bool silent) {
   backend_->ScheduleAction(until, [] { throw UntilReached{}; });
   try {
-    RunShow(*loop_, *show_, nullptr, parts, true);
+    RunShow(*loop_, *show_, nullptr, parts, silent);
   } catch (const UntilReached&) {
     return false;
   }

@@ -15,9 +15,9 @@ namespace diascope::testing {
 
 struct TraceEvent {
   double t = 0;
-  std::string what;  // start, slide, timer, key, move, button, stop, close
-  int a = 0;         // slide: index; timer: interval; key: code
-  int b = 0;         // slide: entry
+  std::string what;  // start, slide, timer, video start, video end, key, move, button, stop, close
+  int a = 0;         // slide: index; timer: interval; key: code; video: width
+  int b = 0;         // slide: entry; video: height
   int c = 0;         // slide: frames
 };
 
@@ -27,6 +27,8 @@ class RecordingTrace : public PresentationTrace {
   void Started(int32_t slides, TSize) override { Add("start", slides); }
   void SlideShown(int32_t index, int32_t, int entry, int frames) override { Add("slide", index, entry, frames); }
   void TimerArmed(uint32_t interval) override { Add("timer", static_cast<int>(interval)); }
+  void VideoStarted(const std::string&, TSize size) override { Add("video start", size.Width, size.Height); }
+  void VideoEnded(const std::string&, TSize size) override { Add("video end", size.Width, size.Height); }
   void KeyInput(uint16_t key) override { Add("key", key); }
   void MoveInput(int32_t x, int32_t y) override { Add("move", x, y); }
   void ButtonInput(ui::TMouseButton b) override { Add("button", static_cast<int>(b)); }
@@ -62,8 +64,8 @@ class Presentation {
                    int32_t transition_ms = 0);
 
   // Runs the show until it closes or `until` (virtual ms); true when it
-  // closed.
-  bool Run(double until = 600000);
+  // closed. `silent` as the saver's setting.
+  bool Run(double until = 600000, bool silent = true);
 
   ui::HeadlessBackend& backend() { return *backend_; }
   ui::Loop& loop() { return *loop_; }

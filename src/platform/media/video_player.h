@@ -1,45 +1,86 @@
 #pragma once
 // The video player: plays a clip's picture into a window at its own size,
-// its top-left corner at a given point of the window, and its sound through
-// the audio engine. It stands in for the system's media player showing a
-// clip in the presentation window.
+// its top-left corner at a given point of the window. It stands in for the
+// system's media player showing a clip in the presentation window.
 //
 // Driver contract.
-// - open(path): FFmpeg demuxes and decodes the clip (AVI and every codec
-//   FFmpeg reads). An Error when the file cannot be opened or has no video.
-// - play(window, position): frames are drawn into `window` with their
-//   top-left at `position` (window pixels, not scaled), cut at the window's
-//   edge, over what the window shows; each frame is uploaded and presented
-//   at its time. Pacing follows the clip's audio clock when it has sound,
-//   else the frames' own times. On the headless back end frames are due in
-//   virtual time.
-// - One end notification, posted as ui::Message{kVideoEndMessage} to the
-//   target given at open, when the clip has played out or failed while
-//   playing. Never a call from another thread.
-// - close(): stops and frees; any thread it started has ended when it
-//   returns. Safe when nothing is open.
+// - open(path): FFmpeg's AVI reader demuxes the clip (named, never guessed
+//   from the content, and reading nothing but the file itself) and its
+//   decoder decodes the first video stream: every codec FFmpeg has, the
+//   classic ones of old shows included (Cinepak, Microsoft Video 1 and RLE,
+//   Indeo, Motion JPEG, raw). An Error when the file cannot be opened, has
+//   no video, has no decoder or is larger than kMaxVideoSide a side or
+//   kMaxVideoPixels in all.
+// - play(window, picture, position, ended): each frame is drawn into
+//   `picture` (what the window shows, in window coordinates) with its
+//   top-left at `position` (not scaled), cut at the picture's edge, and that
+//   rectangle is updated and presented on `window` at the frame's time; the
+//   rest of the window keeps what it showed. Drawing into the picture keeps
+//   the last frame there after the clip, for a repaint and for the next
+//   transition.
+// - Pacing: by the frames' own times, counted from play() on the loop's
+//   clock. A decoder thread decodes and converts a few frames ahead; a
+//   timer of the loop puts each on screen when it is due. On the real back
+//   end a frame that is late is dropped for the next one that is due, and
+//   the user-interface thread never waits for the decoder (when it is
+//   behind, it posts a message when the next frame is ready). On a back end
+//   with virtual time the user-interface thread waits for the frame it
+//   needs, so the same frames appear at the same virtual times on every run.
+// - Sound: the clip's audio stream is skipped for now. ClipTime() is the
+//   clock the frames are timed by; when the sound is played through the
+//   audio engine it is the place where the audio clock takes over.
+// - `ended` is called once, on the user-interface thread from the loop (never
+//   from inside play() or close()), when the clip has played out: its last
+//   frame shown for that frame's time. A clip that fails while playing
+//   (unreadable data, a read error) ends there, as if it had played out.
+// - close(): stops and frees; the decoder thread has ended when it returns.
+//   Safe when nothing is open. The destructor closes.
 // Threads: every call on the user-interface thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "common/geometry.h"
 #include "common/result.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/window.h"
 
 namespace diascope::media {
 
-inline constexpr uint32_t kVideoEndMessage = 0x402;
+// The largest clip we play: a frame is decoded and kept whole.
+inline constexpr int32_t kMaxVideoSide = 8192;
+inline constexpr int64_t kMaxVideoPixels = int64_t{1} << 25;
+
+// What a playback did so far (for benchmarks and tests).
+struct VideoStats {
+  int64_t decoded = 0;    // frames the decoder delivered
+  int64_t presented = 0;  // frames put on screen
+  int64_t dropped = 0;    // frames skipped because a later one was due
+};
 
 class VideoPlayer {
  public:
-  virtual ~VideoPlayer() = default;
-  virtual Status open(const std::string& path, ui::Loop& loop, ui::TargetHandle end_target) = 0;
-  virtual TSize size() const = 0;
-  virtual void play(ui::Window& window, TPoint position) = 0;
-  virtual void close() = 0;
-  virtual bool is_open() const = 0;
+  explicit VideoPlayer(ui::Loop& loop);
+  ~VideoPlayer();
+  VideoPlayer(const VideoPlayer&) = delete;
+  VideoPlayer& operator=(const VideoPlayer&) = delete;
+
+  // Closes what was open first.
+  Status open(const std::string& path);
+  // The clip's picture size (0 x 0 when nothing is open).
+  TSize size() const;
+  // Only after a successful open(), once.
+  void play(ui::Window& window, platform::Bitmap& picture, TPoint position, std::function<void()> ended);
+  void close();
+  bool is_open() const;
+  VideoStats stats() const;
+
+ private:
+  class Playback;
+  ui::Loop& loop_;
+  std::unique_ptr<Playback> playback_;
 };
 
 }  // namespace diascope::media

@@ -21,9 +21,12 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 std::atomic<const CleanupState*> g_state{nullptr};
+std::atomic<const char*> g_file{nullptr};
 struct sigaction g_previous[3];
+int g_guards = 0;  // the guards that need the handler (user-interface thread only)
 
 void OnTerminate(int sig) {
+  if (const char* file = g_file.load()) ::unlink(file);
   if (const auto* s = g_state.load()) {
     for (const char* name : s->c_names) ::unlinkat(s->dir_fd, name, 0);
     ::rmdir(s->folder.c_str());
@@ -48,6 +51,22 @@ sigset_t SignalSet() {
   return set;
 }
 
+// The handler is installed while any guard lives; the handlers it
+// replaced come back when the last one goes.
+void InstallHandler() {
+  if (g_guards++ > 0) return;
+  struct sigaction sa {};
+  sa.sa_handler = OnTerminate;
+  sa.sa_mask = SignalSet();
+  sa.sa_flags = SA_RESETHAND;
+  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &sa, &g_previous[i]);
+}
+
+void RemoveHandler() {
+  if (--g_guards > 0) return;
+  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
+}
+
 }  // namespace
 
 TerminationCleanup::TerminationCleanup(const PrivateFolder& folder) {
@@ -56,17 +75,22 @@ TerminationCleanup::TerminationCleanup(const PrivateFolder& folder) {
   state->folder = folder.path();
   g_state.store(state.get());
   states_.push_back(std::move(state));
-
-  struct sigaction sa {};
-  sa.sa_handler = OnTerminate;
-  sa.sa_mask = SignalSet();
-  sa.sa_flags = SA_RESETHAND;
-  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &sa, &g_previous[i]);
+  InstallHandler();
 }
 
 TerminationCleanup::~TerminationCleanup() {
-  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
+  RemoveHandler();
   g_state.store(nullptr);
+}
+
+TerminationFileGuard::TerminationFileGuard(std::string path) : path_(std::move(path)) {
+  g_file.store(path_.c_str());
+  InstallHandler();
+}
+
+TerminationFileGuard::~TerminationFileGuard() {
+  RemoveHandler();
+  g_file.store(nullptr);
 }
 
 void TerminationCleanup::SetNames(const std::vector<std::string>& names) {

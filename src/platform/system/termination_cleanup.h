@@ -9,6 +9,11 @@
 // withdrawing then: application fonts end with the process.
 //
 // Only one may exist at a time.
+//
+// A file written under a temporary name until it is complete (an exported
+// video) is guarded the same way by a TerminationFileGuard: while one
+// exists the signals delete that file too, with or without an extraction
+// folder to clean up.
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +41,19 @@ class TerminationCleanup {
 
  private:
   std::vector<std::unique_ptr<CleanupState>> states_;  // kept until the end: the handler may still read one
+};
+
+class TerminationFileGuard {
+ public:
+  // `path` is deleted if a termination signal comes while the guard lives.
+  // Only one may exist at a time.
+  explicit TerminationFileGuard(std::string path);
+  ~TerminationFileGuard();
+  TerminationFileGuard(const TerminationFileGuard&) = delete;
+  TerminationFileGuard& operator=(const TerminationFileGuard&) = delete;
+
+ private:
+  std::string path_;
 };
 
 }  // namespace diascope::platform

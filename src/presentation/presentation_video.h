@@ -1,0 +1,37 @@
+#pragma once
+// The video slides' player on the platform's video player: the clip plays
+// in the presentation window over what it shows, and its end is posted to
+// the presentation as the media player's notification.
+#include <cstdint>
+#include <string>
+
+#include "platform/media/video_player.h"
+#include "presentation/presentation_seams.h"
+
+namespace diascope {
+
+class PresentationVideoPlayer : public PresentationVideo {
+ public:
+  // `trace` (may be none) sees each clip begin and end.
+  explicit PresentationVideoPlayer(ui::Loop& loop, PresentationTrace* trace = nullptr);
+  ~PresentationVideoPlayer() override;
+
+  bool Play(const std::string& file, ui::Window& window, platform::Bitmap& picture, TPoint at,
+            ui::TargetHandle end_target, uint32_t end_message) override;
+  void Close() override;
+  bool IsOpen() const override { return player_.is_open(); }
+
+  const media::VideoPlayer& Player() const { return player_; }
+
+ private:
+  void Ended();
+
+  ui::Loop& loop_;
+  PresentationTrace* trace_;
+  media::VideoPlayer player_;
+  std::string name_;
+  TSize size_;
+  bool playing_ = false;  // begun and not yet ended or closed
+};
+
+}  // namespace diascope

@@ -1,0 +1,50 @@
+#pragma once
+// Video clips made by the real `ffmpeg` at test time, their frames as
+// ffmpeg decodes them, and the picture comparison the video tests use.
+#include <string>
+#include <vector>
+
+#include "common/geometry.h"
+#include "platform/graphics/bitmap.h"
+
+namespace diascope::fixtures {
+
+struct ClipSpec {
+  std::string codec;  // cinepak, msvideo1, mjpeg, rawvideo
+  int width = 64;
+  int height = 48;
+  int frames = 10;
+  int fps = 10;
+};
+
+// A private folder (mkdtemp) removed with everything in it when the
+// object goes.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  // The folder, ending in '/'.
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Writes an AVI of moving test-pattern frames in `spec.codec`; false when
+// ffmpeg failed.
+bool MakeClip(const std::string& path, const ClipSpec& spec);
+
+// Every frame of the clip, decoded by ffmpeg into 32-bit pixels.
+std::vector<platform::Bitmap> DecodeClip(const std::string& path, TSize size);
+
+// The peak signal-to-noise ratio in dB of `area` of `picture` against the
+// whole of `reference` (of the area's size), over the three colour
+// channels; +infinity when they are equal.
+double Psnr(const platform::Bitmap& picture, const TRect& area, const platform::Bitmap& reference);
+
+// Runs a shell command; true when it exits 0.
+bool Shell(const std::string& command);
+
+}  // namespace diascope::fixtures
