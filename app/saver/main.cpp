@@ -14,8 +14,6 @@ int main(int argc, char** argv) {
   std::string self(PATH_MAX, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
   self = n > 0 ? self.substr(0, static_cast<size_t>(n)) : std::string(argv[0]);
-  // The preview and the settings dialog are not built yet; the entry point
-  // says so when a mode needs one of them.
   diascope::SaverSession session;
   return diascope::SaverMain(std::vector<std::string>(argv + 1, argv + argc), self, session.Parts());
 }

@@ -1,11 +1,12 @@
 #pragma once
-// The screen saver's real parts for run mode: a user-interface loop on the
-// display (SDL2), the presentation on it with its popup menu, and the
-// screen size the show is loaded for. Made by diascope-saver and by
-// `diascope play`.
+// The screen saver's real parts: a user-interface loop on the display
+// (SDL2), the presentation on it with its popup menu and Go To Slide
+// dialog, the preview and the settings dialog, and the screen size the
+// show is loaded for. Made by diascope-saver and by `diascope play`.
 #include <memory>
 
 #include "platform/ui/loop.h"
+#include "presentation/go_to_slide_form.h"
 #include "presentation/popup_menu.h"
 #include "presentation/slide_prep_form.h"
 #include "shell/saver_main.h"
@@ -25,6 +26,7 @@ class SaverSession {
   bool OpenDisplay();
   std::unique_ptr<ui::Loop> loop_;
   WindowPopupMenu menu_;
+  WindowGoToSlide go_to_;
   PresentationParts presentation_;
 };
 

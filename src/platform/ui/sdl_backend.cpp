@@ -371,6 +371,7 @@ class SdlBackend : public Backend {
         break;
       case WindowKind::Dialog:
         if (spec.centred) x = y = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+        if (spec.on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         break;
       case WindowKind::Embedded:
         break;
