@@ -374,6 +374,11 @@ void TSlidePrepForm::GoToSlide() {
   if (parts_.trace) parts_.trace->GoToChosen(ok ? index : -1);
   // OK with no slide selected keeps the slide that was next.
   if (ok && index >= 0 && index < show_->Slides->Count()) next_index_ = index;
+  // The pointer was moved to work the dialog, and the window under it
+  // reports where it is now once the dialog is gone: like the first mouse
+  // message after a resize, that only records the position, or every jump
+  // would end the show.
+  last_mouse_ = TPoint{-1, -1};
   CursorUpdate(false);
   slide_timer_.SetEnabled(false);
   PrepareNext();

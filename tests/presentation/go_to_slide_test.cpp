@@ -62,6 +62,27 @@ TEST(GoToSlide, CancelOrNoSelectionShowsTheSlideThatWasNext) {
   }
 }
 
+TEST(GoToSlide, ThePointerWhereTheDialogLeftItDoesNotEndTheShow) {
+  // The window under the pointer reports its place when the dialog goes;
+  // only a movement after that ends the show.
+  Presentation p;
+  for (int i = 0; i < 4; ++i) p.AddSlide(D::sdTimeElapsed, 10000);
+  WindowPopupMenu menu;
+  WindowGoToSlide go_to;
+  p.parts.menu = &menu;
+  p.parts.go_to = &go_to;
+  p.backend().ScheduleEvent(500, ui::MouseMoveEvent{0, 5, 5, {}});
+  p.backend().ScheduleEvent(1000, RightClick());
+  p.backend().ScheduleAction(1100, [&] { menu.Choose(PopupChoice::GoToSlide); });
+  p.backend().ScheduleAction(1200, [&] { go_to.Choose(2); });
+  p.backend().ScheduleEvent(1300, ui::MouseMoveEvent{0, 300, 200, {}});
+  p.backend().ScheduleEvent(2000, ui::MouseMoveEvent{0, 301, 200, {}});
+  EXPECT_TRUE(p.Run(5000));
+  EXPECT_EQ(p.trace().SlideOrder(), (std::vector<int>{0, 2}));
+  ASSERT_EQ(p.trace().Of("stop").size(), 1u);
+  EXPECT_EQ(p.trace().Of("stop")[0].t, 2000);
+}
+
 TEST(GoToSlide, TheDialogAnswersKeys) {
   // Right twice from the slide that was next, then Enter presses "&Go".
   Presentation p;

@@ -137,6 +137,9 @@ class WindowDriver {
   virtual void present() = 0;
   // Optional: the window's caption.
   virtual void set_caption(const std::string& /*caption*/) {}
+  // Optional: raises the window and gives it the keyboard focus (when a
+  // modal window over it has closed).
+  virtual void focus() {}
 };
 
 struct BackendCapabilities {

@@ -168,6 +168,11 @@ class SdlWindow : public ListedDriver {
   }
 
   void set_caption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
+  void focus() override {
+    if (!visible_) return;
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+  }
 
   TPoint position() const {
     TPoint p;
