@@ -34,11 +34,12 @@ class DialogsCli : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "tmp");
-    // Three slides, each with a thumbnail of its own colour.
+    // Nine slides, their thumbnails red, green, blue, red, ...
     fixtures::ShowWriter w(fixtures::Version::v70);
     TStyleSheet sheet;
     w.StyleSheet(sheet);
-    for (const uint32_t rgb : kThumbs) {
+    for (int i = 0; i < 9; ++i) {
+      const uint32_t rgb = kThumbs[i % 3];
       TSlide s;
       s.FileName = "C:\\Pics\\Slide.jpg";
       s.Background->Color = kGround;
@@ -69,6 +70,8 @@ class DialogsCli : public ::testing::Test {
   }
 
   static TColor Rgb(uint32_t rgb) { return RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+  // The thumbnail colour of slide `index`.
+  static TColor Thumb(int index) { return Rgb(kThumbs[index % 3]); }
 
   fs::path dir_;
   std::string out_;
@@ -83,14 +86,15 @@ TEST_F(DialogsCli, PreviewPictures) {
   const Case cases[] = {
       {"", 0, 46, 26},               // the first picture, 152 x 112
       {"--tick 1", 1, 46, 26},       // a second later
-      {"--tick 3", 0, 46, 26},       // round again
+      {"--tick 4", 4, 46, 26},
+      {"--tick 9", 0, 46, 26},       // round again
       {"--size 200x100 --tick 2", 2, 70, 20},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(run("preview '" + path("show.bld") + "' " + c.args + " -o '" + path("p.png") + "'"), 0) << c.args;
     const Bitmap b = png("p.png");
-    EXPECT_EQ(b.pixel(c.x, c.y), Rgb(kThumbs[c.slide])) << c.args;
-    EXPECT_EQ(b.pixel(c.x + 59, c.y + 59), Rgb(kThumbs[c.slide])) << c.args;
+    EXPECT_EQ(b.pixel(c.x, c.y), Thumb(c.slide)) << c.args;
+    EXPECT_EQ(b.pixel(c.x + 59, c.y + 59), Thumb(c.slide)) << c.args;
     EXPECT_EQ(b.pixel(c.x - 1, c.y), kGround) << c.args;
     EXPECT_EQ(b.pixel(0, 0), kGround) << c.args;
   }
@@ -110,12 +114,24 @@ TEST_F(DialogsCli, TheGoToSlideDialog) {
   EXPECT_EQ(b.height(), 193);
   // The list's client area starts at (12, 18); cells are 83 wide. Cell 0's
   // thumbnail at (11, 5) in it; cell 1 selected.
-  EXPECT_EQ(b.pixel(12 + 11 + 5, 18 + 5 + 5), Rgb(kThumbs[0]));
-  EXPECT_EQ(b.pixel(12 + 83 + 11 + 5, 18 + 5 + 5), Rgb(kThumbs[1]));
+  EXPECT_EQ(b.pixel(12 + 11 + 5, 18 + 5 + 5), Thumb(0));
+  EXPECT_EQ(b.pixel(12 + 83 + 11 + 5, 18 + 5 + 5), Thumb(1));
   EXPECT_EQ(b.pixel(12 + 83 + 5, 18 + 80), platform::ColorToRGB(platform::clHighlight));
   EXPECT_EQ(b.pixel(12 + 5, 18 + 80), platform::ColorToRGB(platform::clBtnFace));
   // The form's face around it.
   EXPECT_EQ(b.pixel(2, 2), platform::ColorToRGB(platform::clBtnFace));
+
+  // Scrolled by a column: the first cell is the second slide, and the
+  // selected ninth slide is out of view.
+  ASSERT_EQ(run("dialog goto '" + path("show.bld") + "' --select 8 --scroll 1 -o '" + path("g.png") + "'"), 0);
+  const Bitmap scrolled = png("g.png");
+  EXPECT_EQ(scrolled.pixel(12 + 11 + 5, 18 + 5 + 5), Thumb(1));
+  EXPECT_EQ(scrolled.pixel(12 + 5, 18 + 80), platform::ColorToRGB(platform::clBtnFace));
+  // Selecting the last slide scrolls it into view: the last six columns.
+  ASSERT_EQ(run("dialog goto '" + path("show.bld") + "' --select 8 -o '" + path("g.png") + "'"), 0);
+  const Bitmap last = png("g.png");
+  EXPECT_EQ(last.pixel(12 + 11 + 5, 18 + 5 + 5), Thumb(3));
+  EXPECT_EQ(last.pixel(12 + 5 * 83 + 5, 18 + 80), platform::ColorToRGB(platform::clHighlight));
 }
 
 TEST_F(DialogsCli, TheSettingsDialog) {

@@ -146,6 +146,20 @@ TEST_F(DialogsX11, ThePreviewDrawsIntoTheHostWindowUntilItIsDestroyed) {
   EXPECT_FALSE(fs::exists(tmp_.path() + "/Demo~p"));
 }
 
+TEST_F(DialogsX11, APreviewEndsOnATerminationSignalWithItsCleanUp) {
+  const unsigned long host = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 100, 100, 152, 112, 0, 0, 0x808080);
+  XMapRaised(x_, host);
+  XSync(x_, False);
+  Child preview({kDiascope, "play", kDemo, "/p", std::to_string(host)});
+  ASSERT_TRUE(preview.started());
+  ASSERT_TRUE(Shows(Bounds(0, 0, 152, 112), Tool("preview " + kDemo), host));
+  kill(preview.pid(), SIGTERM);
+  ASSERT_TRUE(preview.Wait());
+  EXPECT_TRUE(WIFSIGNALED(preview.status()) && WTERMSIG(preview.status()) == SIGTERM) << preview.status();
+  EXPECT_FALSE(fs::exists(tmp_.path() + "/Demo~p"));
+  XDestroyWindow(x_, host);
+}
+
 TEST_F(DialogsX11, APreviewWithoutAHostWindowEndsAtOnce) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"/p"}, {"/p", "0"}, {"/p", "abc"}, {"/p", "0x7ffffff0"}}) {
