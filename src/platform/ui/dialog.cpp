@@ -17,7 +17,6 @@ void Control::SetBounds(const TRect& bounds) {
 }
 
 bool Control::Focused() const { return owner_.ActiveControl() == this; }
-void Control::SetFocus() { owner_.SetActiveControl(this); }
 void Control::Invalidate() { owner_.Invalidate(); }
 
 // --- PressableControl --------------------------------------------------------
@@ -110,14 +109,10 @@ bool Dialog::ShowsDefaultFrame(const Control* button) const {
   return button == default_button_;
 }
 
-void Dialog::PaintBackground(platform::Canvas& canvas) {
-  canvas.Brush = {Color, platform::TBrushStyle::bsSolid};
-  canvas.FillRect(picture_.bounds());
-}
-
 void Dialog::Repaint() {
   platform::Canvas canvas(picture_);
-  PaintBackground(canvas);
+  canvas.Brush = {Color, platform::TBrushStyle::bsSolid};
+  canvas.FillRect(picture_.bounds());
   for (Control* c : controls_) {
     const TRect b = c->BoundsRect();
     if (b.IsEmpty()) continue;
@@ -192,7 +187,6 @@ void Dialog::OnKeyDown(uint16_t& key, TShiftState shift) {
         break;
       }
     }
-    if (!alt && focus_ && focus_->TakesLetters()) focus_->KeyDown(key, shift);
   } else if (focus_) {
     focus_->KeyDown(key, shift);
   }

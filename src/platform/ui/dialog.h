@@ -15,7 +15,6 @@
 // Mouse rules: a press goes to the control under the pointer, which then
 // takes the focus (when it takes focus at all) and gets every move and the
 // release until the button is let go.
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +51,6 @@ class Control {
   int Height() const { return bounds_.Height(); }
 
   bool Focused() const;
-  void SetFocus();
   // Draws the control again with the next present.
   void Invalidate();
   Dialog& Owner() const { return owner_; }
@@ -134,19 +132,16 @@ class Dialog : public Window {
 
   // The client area as it is drawn now (for a picture without a display).
   const platform::Bitmap& Picture() const { return picture_; }
-  // Paints what changed and puts it on screen.
+  // Paints the whole client area and puts it on screen.
   void Repaint();
+  // Something changed: the dialog is painted again after the input that
+  // changed it.
   void Invalidate() { dirty_ = true; }
-
-  const std::vector<Control*>& Controls() const { return controls_; }
 
  protected:
   // Runs once, before the dialog is first drawn: the form's show and
   // first-activation steps.
   virtual void FormShow() {}
-  // The client area behind the controls.
-  virtual void PaintBackground(platform::Canvas& canvas);
-
   void OnShow() override;
   void OnKeyDown(uint16_t& key, TShiftState shift) override;
   void OnKeyUp(uint16_t& key, TShiftState shift) override;
