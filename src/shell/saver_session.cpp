@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "document/slide_show.h"
+#include "platform/system/program_names.h"
 #include "platform/system/screen.h"
 #include "platform/ui/sdl_backend.h"
-#include "platform/system/program_names.h"
 #include "presentation/run_show.h"
 #include "shell/preview_form.h"
 #include "shell/run_mode.h"
@@ -19,11 +19,11 @@ SaverSession::SaverSession() {
 }
 SaverSession::~SaverSession() = default;
 
-bool SaverSession::OpenDisplay() {
+bool SaverSession::OpenDisplay(const char* what) {
   if (loop_) return true;
   Result<std::unique_ptr<ui::Backend>> backend = ui::MakeSdlBackend();
   if (!backend) {
-    std::fprintf(stderr, "diascope: no display to show on: %s\n", backend.error().text.c_str());
+    std::fprintf(stderr, "diascope: no display for %s: %s\n", what, backend.error().text.c_str());
     return false;
   }
   loop_ = std::make_unique<ui::Loop>(std::move(backend).value());
@@ -35,7 +35,9 @@ bool SaverSession::OpenDisplay() {
 
 SaverParts SaverSession::Parts() {
   SaverParts parts;
-  parts.PrepareRun = [this] { return OpenDisplay(); };
+  parts.PrepareRun = [this] {
+    return OpenDisplay(TheCommandLine().Mode == RunMode::Preview ? "the preview" : "the presentation");
+  };
   parts.runners.RunShow = [this](TSlideShow& show, platform::TZipMaster& zip) {
     if (loop_) RunShow(*loop_, show, &zip, presentation_);
   };
@@ -46,7 +48,7 @@ SaverParts SaverSession::Parts() {
     if (loop_ && host) RunPreview(*loop_, show, *host);
   };
   parts.RunSetup = [this] {
-    if (!OpenDisplay()) return kExitNotShown;
+    if (!OpenDisplay("the settings dialog")) return kExitNotShown;
     return RunSetup(*loop_, platform::ProgramBaseName(platform::ProgramFile()));
   };
   return parts;

@@ -23,7 +23,8 @@ class SaverSession {
   SaverParts Parts();
 
  private:
-  bool OpenDisplay();
+  // Opens the display once; `what` names who needs it when it cannot be.
+  bool OpenDisplay(const char* what);
   std::unique_ptr<ui::Loop> loop_;
   WindowPopupMenu menu_;
   WindowGoToSlide go_to_;

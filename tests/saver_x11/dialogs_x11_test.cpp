@@ -147,12 +147,15 @@ TEST_F(DialogsX11, ThePreviewDrawsIntoTheHostWindowUntilItIsDestroyed) {
 }
 
 TEST_F(DialogsX11, APreviewEndsOnATerminationSignalWithItsCleanUp) {
+  // (Drawn before the saver starts: the toolkit unpacks into the same
+  // folder.)
+  const Bitmap first = Tool("preview " + kDemo);
   const unsigned long host = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 100, 100, 152, 112, 0, 0, 0x808080);
   XMapRaised(x_, host);
   XSync(x_, False);
   Child preview({kDiascope, "play", kDemo, "/p", std::to_string(host)});
   ASSERT_TRUE(preview.started());
-  ASSERT_TRUE(Shows(Bounds(0, 0, 152, 112), Tool("preview " + kDemo), host));
+  ASSERT_TRUE(Shows(Bounds(0, 0, 152, 112), first, host));
   kill(preview.pid(), SIGTERM);
   ASSERT_TRUE(preview.Wait());
   EXPECT_TRUE(WIFSIGNALED(preview.status()) && WTERMSIG(preview.status()) == SIGTERM) << preview.status();
