@@ -14,6 +14,8 @@ PACKAGES=(
   libmagickwand-6.q16-dev libfluidsynth-dev
   # fonts that caption drawing falls back on
   fonts-liberation fonts-dejavu-core
+  # the loudspeaker mark of the Go To Slide dialog (U+1F508)
+  fonts-symbola
   # photographs of the demo show
   mate-backgrounds
   # real tools that make and check test fixtures

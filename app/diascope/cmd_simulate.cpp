@@ -6,6 +6,7 @@
 // virtual time 0 until the presentation window closes or --until is
 // reached, and prints what the presentation does, one JSON object a line.
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/ui/headless_backend.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/loop.h"
+#include "presentation/go_to_slide_form.h"
 #include "presentation/popup_menu.h"
 #include "presentation/presentation_video.h"
 #include "presentation/run_show.h"
@@ -34,13 +36,15 @@ const CommandUsage kSimulateUsage{
     "simulate",
     "simulate FILE [--screen WxH] [--until MS] [--frame-cost MS] [--input SPEC]...\n"
     "                [--snapshot MS:OUT.png]... [--password off|refuse|accept|cancel] [--silent 0|1]\n"
-    "  SPEC: MS:key:VK | MS:move:X,Y | MS:button:left|right|middle | MS:menu:ITEM|none"};
+    "  SPEC: MS:key:VK | MS:move:X,Y | MS:button:left|right|middle | MS:menu:ITEM|none | MS:goto:INDEX|cancel"};
 
 struct Input {
   double at = 0;
   std::optional<ui::Event> event;
   bool menu = false;
   std::optional<PopupChoice> choice;
+  bool go_to = false;
+  std::optional<int32_t> slide;  // the Go To Slide dialog's choice; none: Cancel
 };
 
 struct Snapshot {
@@ -108,6 +112,13 @@ std::optional<Input> ParseInput(const std::string& spec) {
     in.menu = true;
     in.choice = MenuChoiceNamed(value, ok);
     if (!ok) return std::nullopt;
+  } else if (kind == "goto") {
+    in.go_to = true;
+    if (value != "cancel") {
+      const auto index = parse_integer(value);
+      if (!index || *index < -1 || *index > INT32_MAX) return std::nullopt;
+      in.slide = static_cast<int32_t>(*index);
+    }
   } else {
     return std::nullopt;
   }
@@ -224,6 +235,16 @@ class JsonTrace : public PresentationTrace {
                                                                  : "middle");
     End(w);
   }
+  void MenuChosen(PopupChoice choice) override {
+    JsonWriter w = Begin("menu");
+    w.Key("item").String(PopupChoiceCaption(choice));
+    End(w);
+  }
+  void GoToChosen(int32_t index) override {
+    JsonWriter w = Begin("goto");
+    w.Key("index").Int(index);
+    End(w);
+  }
   void StopRequested() override { Plain("stop"); }
   void Closed() override { Plain("close"); }
   void Until() { Plain("until"); }
@@ -274,15 +295,19 @@ class Simulation {
     parts_.trace = trace_.get();
     parts_.video = video_.get();
     parts_.menu = &menu_;
+    parts_.go_to = &go_to_;
     if (job.password != "off") parts_.password = password_.get();
 
     for (const Input& in : job.inputs) {
       if (in.event) {
         backend_->ScheduleEvent(in.at, *in.event);
+      } else if (in.go_to) {
+        const std::optional<int32_t> slide = in.slide;
+        backend_->ScheduleAction(in.at, [this, slide] { go_to_.Choose(slide); });
       } else {
         const std::optional<PopupChoice> choice = in.choice;
         backend_->ScheduleAction(in.at, [this, choice] {
-          if (menu_.Open()) menu_.Open()->Choose(choice);
+          menu_.Choose(choice);
         });
       }
     }
@@ -325,6 +350,7 @@ class Simulation {
   std::unique_ptr<SimulatedPassword> password_;
   std::unique_ptr<PresentationVideoPlayer> video_;
   WindowPopupMenu menu_;
+  WindowGoToSlide go_to_;
   PresentationParts parts_;
   bool failed_ = false;
 };

@@ -27,8 +27,6 @@ int main(int argc, char** argv) {
   }
   if (host.kind == diascope::HostArguments::Kind::Host) return diascope::HostMain(host.line, self);
 
-  // The preview and the settings dialog are not built yet; the entry point
-  // says so when a mode needs one of them.
   diascope::SaverSession session;
   return diascope::SaverMain(args, self, session.Parts());
 }

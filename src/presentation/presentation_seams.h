@@ -130,6 +130,10 @@ class PresentationTrace {
   virtual void ButtonInput(ui::TMouseButton /*button*/) {}
   virtual void StopRequested() {}
   virtual void Closed() {}
+  // An item chosen in the popup menu, and the slide the Go To Slide dialog
+  // answered (-1: cancelled, or nothing selected).
+  virtual void MenuChosen(PopupChoice /*choice*/) {}
+  virtual void GoToChosen(int32_t /*index*/) {}
 };
 
 }  // namespace diascope

@@ -391,7 +391,9 @@ void TSlidePrepForm::SlideCanvasMouseDown(TMouseButton button) {
   // The slide timer stays off: a menu closed without a choice leaves the
   // slide on screen until the next input.
   const std::optional<PopupChoice> choice = parts_.menu->Popup(loop(), TPoint{screen_.Left + w / 2, screen_.Top + h / 2});
-  if (choice) PopupMenuChoice(*choice);
+  if (!choice) return;
+  if (parts_.trace) parts_.trace->MenuChosen(*choice);
+  PopupMenuChoice(*choice);
 }
 
 void TSlidePrepForm::PopupMenuChoice(PopupChoice choice) {
@@ -407,10 +409,15 @@ void TSlidePrepForm::PopupMenuChoice(PopupChoice choice) {
 void TSlidePrepForm::GoToSlide() {
   // No password is asked for a jump.
   int32_t index = next_index_;
-  if (parts_.go_to && parts_.go_to->ShowModal(loop(), *show_, index)) {
-    // OK with no slide selected keeps the slide that was next.
-    if (index >= 0 && index < show_->Slides->Count()) next_index_ = index;
-  }
+  const bool ok = parts_.go_to && parts_.go_to->ShowModal(loop(), *show_, index);
+  if (parts_.trace) parts_.trace->GoToChosen(ok ? index : -1);
+  // OK with no slide selected keeps the slide that was next.
+  if (ok && index >= 0 && index < show_->Slides->Count()) next_index_ = index;
+  // The pointer was moved to work the dialog, and the window under it
+  // reports where it is now once the dialog is gone: like the first mouse
+  // message after a resize, that only records the position, or every jump
+  // would end the show.
+  last_mouse_ = TPoint{-1, -1};
   CursorUpdate(false);
   slide_timer_.SetEnabled(false);
   PrepareNext();

@@ -48,7 +48,7 @@ int SaverMain(const std::vector<std::string>& args, const std::string& program_f
     const bool preview = cl.Mode == RunMode::Preview;
     if (preview ? !parts.runners.RunPreview : !parts.runners.RunShow)
       return NotBuilt(preview ? "the preview" : "the presentation");
-    if (!preview && parts.PrepareRun && !parts.PrepareRun()) {
+    if (parts.PrepareRun && !parts.PrepareRun()) {
       lock.Release();
       cl.Mode = RunMode::Finished;
       return kExitNotShown;

@@ -11,9 +11,10 @@
 namespace diascope {
 
 struct SaverParts {
-  // Called in run mode once the lock is held, before the show is unpacked
-  // (the display is opened then, so that the show is loaded for its
-  // screen). False: nothing can be shown; the run ends at once.
+  // Called in run mode once the lock is held, and in preview mode, before
+  // the show is unpacked (the display is opened then, so that the show is
+  // loaded for its screen). False: nothing can be shown; the run ends at
+  // once.
   std::function<bool()> PrepareRun;
   // The presentation and the preview (run and preview mode).
   ShowRunners runners;

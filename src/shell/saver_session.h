@@ -1,11 +1,12 @@
 #pragma once
-// The screen saver's real parts for run mode: a user-interface loop on the
-// display (SDL2), the presentation on it with its popup menu and video
-// player, and the screen size the show is loaded for. Made by
-// diascope-saver and by `diascope play`.
+// The screen saver's real parts: a user-interface loop on the display
+// (SDL2), the presentation on it with its popup menu, Go To Slide dialog and
+// video player, the preview and the settings dialog, and the screen size the
+// show is loaded for. Made by diascope-saver and by `diascope play`.
 #include <memory>
 
 #include "platform/ui/loop.h"
+#include "presentation/go_to_slide_form.h"
 #include "presentation/popup_menu.h"
 #include "presentation/presentation_video.h"
 #include "presentation/slide_prep_form.h"
@@ -23,10 +24,12 @@ class SaverSession {
   SaverParts Parts();
 
  private:
-  bool OpenDisplay();
+  // Opens the display once; `what` names who needs it when it cannot be.
+  bool OpenDisplay(const char* what);
   std::unique_ptr<ui::Loop> loop_;
   std::unique_ptr<PresentationVideoPlayer> video_;  // goes before the loop it runs on
   WindowPopupMenu menu_;
+  WindowGoToSlide go_to_;
   PresentationParts presentation_;
 };
 

@@ -15,8 +15,8 @@ namespace diascope::testing {
 
 struct TraceEvent {
   double t = 0;
-  std::string what;  // start, slide, timer, video start, video end, key, move, button, stop, close
-  int a = 0;         // slide: index; timer: interval; key: code; video: width
+  std::string what;  // start, slide, timer, video start, video end, key, move, button, stop, close, menu, goto
+  int a = 0;         // slide: index; timer: interval; key: code; video: width; menu: choice; goto: index
   int b = 0;         // slide: entry; video: height
   int c = 0;         // slide: frames
 };
@@ -33,6 +33,8 @@ class RecordingTrace : public PresentationTrace {
   void MoveInput(int32_t x, int32_t y) override { Add("move", x, y); }
   void ButtonInput(ui::TMouseButton b) override { Add("button", static_cast<int>(b)); }
   void StopRequested() override { Add("stop"); }
+  void MenuChosen(PopupChoice choice) override { Add("menu", static_cast<int>(choice)); }
+  void GoToChosen(int32_t index) override { Add("goto", index); }
   void Closed() override { Add("close"); }
 
   std::vector<TraceEvent> events;

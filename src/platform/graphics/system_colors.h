@@ -56,6 +56,8 @@ inline constexpr TColor clHighlightText = system_color(COLOR_HIGHLIGHTTEXT);
 inline constexpr TColor clBtnText = system_color(COLOR_BTNTEXT);
 inline constexpr TColor clMenu = system_color(COLOR_MENU);
 inline constexpr TColor clMenuText = system_color(COLOR_MENUTEXT);
+inline constexpr TColor clWindowFrame = system_color(COLOR_WINDOWFRAME);
+inline constexpr TColor clScrollBar = system_color(COLOR_SCROLLBAR);
 
 // The colour value (0x00BBGGRR) of a system colour index; black for an
 // index that names none.

@@ -122,6 +122,7 @@ struct WindowSpec {
   TRect bounds;           // desktop coordinates; for Embedded, ignored (the host's size)
   uint64_t host = 0;      // Embedded: the foreign window (an X11 window id)
   bool centred = false;   // Dialog: centre on the primary display instead of `bounds`' place
+  bool on_top = false;    // Dialog: stays above other windows (those of a full-screen show too)
 };
 
 class WindowDriver {
@@ -136,6 +137,9 @@ class WindowDriver {
   virtual void present() = 0;
   // Optional: the window's caption.
   virtual void set_caption(const std::string& /*caption*/) {}
+  // Optional: raises the window and gives it the keyboard focus (when a
+  // modal window over it has closed).
+  virtual void focus() {}
 };
 
 struct BackendCapabilities {

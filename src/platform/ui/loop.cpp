@@ -174,13 +174,18 @@ bool Loop::RunUntil(const std::function<bool()>& done) {
 
 void Loop::RunModal(Window& window) {
   modal_.push_back(&window);
-  struct Pop {
-    std::vector<Window*>& stack;
-    Window* w;
-    ~Pop() { std::erase(stack, w); }
-  } pop{modal_, &window};
-  window.Show();
-  RunUntil([&] { return window.Closed(); });
+  {
+    struct Pop {
+      std::vector<Window*>& stack;
+      Window* w;
+      ~Pop() { std::erase(stack, w); }
+    } pop{modal_, &window};
+    window.Show();
+    RunUntil([&] { return window.Closed(); });
+  }
+  // The keyboard goes back to the window the modal one was over, as it
+  // does when a dialog of the system closes.
+  if (Window* under = FocusWindow()) under->TakeFocus();
 }
 
 int Loop::ShowCursor(bool show) {

@@ -25,7 +25,8 @@
 //   order, so the outer window's timers and messages go on meanwhile. While
 //   a modal window is open, input meant for any other window (but the
 //   windows it owns) is not delivered (a mouse click outside an open popup closes the popup
-//   instead).
+//   instead). When a modal window has closed, the window that now has the
+//   focus (below) is given the keyboard again.
 // - An event for window 0 goes to the window that has the focus: the
 //   innermost modal window, else the first full-screen or embedded window.
 // - The loop never spins while nothing is due: it waits in the back end.

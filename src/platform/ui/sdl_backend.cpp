@@ -168,6 +168,11 @@ class SdlWindow : public ListedDriver {
   }
 
   void set_caption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
+  void focus() override {
+    if (!visible_) return;
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+  }
 
   TPoint position() const {
     TPoint p;
@@ -371,6 +376,7 @@ class SdlBackend : public Backend {
         break;
       case WindowKind::Dialog:
         if (spec.centred) x = y = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+        if (spec.on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         break;
       case WindowKind::Embedded:
         break;

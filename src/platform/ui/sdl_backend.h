@@ -16,8 +16,8 @@
 // - create_window(): FullScreen is a borderless window at the display's
 //   native size, raised above the others and given keyboard focus; Blank a
 //   black borderless window (its input is reported like any other's); Dialog and Popup
-//   ordinary SDL windows (a Popup captures the pointer once it has the
-//   focus). Each of these draws into SDL's window surface: upload() copies
+//   ordinary SDL windows (a Dialog asked to stay on top is kept above the
+//   others; a Popup captures the pointer once it has the focus). Each of these draws into SDL's window surface: upload() copies
 //   the rectangle into it, present() sends the rectangles uploaded since
 //   the last present to the screen in one call (on X11, shared-memory
 //   images of just those rectangles), once per frame, without vsync (the
@@ -30,6 +30,7 @@
 //   Embedded draws into a foreign X11 window through a connection of our
 //   own (x11_display.h): it follows the window's size (ResizeEvent),
 //   reports its destruction (HostGoneEvent) and selects none of its input.
+// - focus(): raises the window and gives it the keyboard focus.
 // - set_cursor_visible(), warp_pointer(): SDL_ShowCursor and
 //   SDL_WarpMouseGlobal; the motion event the warp causes is dropped.
 // - Keys: SDL key codes become virtual-key codes (keys.h); held keys repeat

@@ -44,6 +44,10 @@ void Window::Present() {
   if (driver_) driver_->present();
 }
 
+void Window::TakeFocus() {
+  if (driver_ && visible_) driver_->focus();
+}
+
 bool Window::Close() {
   if (closed_) return true;
   if (!OnCloseQuery()) return false;

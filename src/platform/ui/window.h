@@ -47,6 +47,8 @@ class Window : public MessageTarget {
   void Update(const platform::Bitmap& pixels, const TRect& rect);
   // Puts what was updated on screen.
   void Present();
+  // Raises the window and gives it the keyboard focus.
+  void TakeFocus();
 
   // A window that belongs to another one (the black windows over the other
   // displays belong to the presentation window) takes input while its
