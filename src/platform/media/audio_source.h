@@ -45,6 +45,6 @@ Result<std::unique_ptr<AudioSource>> OpenMidiSource(const std::string& path, con
 
 // Frames and milliseconds at kSampleRate.
 inline int64_t FramesOf(int64_t milliseconds) { return milliseconds * kSampleRate / 1000; }
-inline int64_t MillisecondsOf(int64_t frames) { return frames * 1000 / kSampleRate; }
+inline int64_t MillisecondsOf(int64_t frames) { return (frames * 1000 + kSampleRate / 2) / kSampleRate; }
 
 }  // namespace diascope::media
