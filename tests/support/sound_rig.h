@@ -50,6 +50,7 @@ class SoundRig {
   std::unique_ptr<VirtualFadeClock> fade_clock_;
   std::unique_ptr<SoundLibrary> library_;
   double sink_start_ = 0;
+  std::vector<float> mixed_;  // what the sink mixed, from sink_start_ on
 };
 
 inline SoundRig::SoundRig() {
@@ -62,7 +63,7 @@ inline SoundRig::SoundRig() {
       [this](media::AudioEngine& engine) -> Result<std::unique_ptr<media::AudioOutput>> {
         sink_start_ = backend_->Time();
         return std::unique_ptr<media::AudioOutput>(
-            std::make_unique<media::HeadlessSink>(engine, *backend_, media::SinkOptions{"", true}));
+            std::make_unique<media::HeadlessSink>(engine, *backend_, media::SinkOptions{"", &mixed_}));
       },
       *fade_clock_, media::SoundFontPath());
   InitSoundLibrary(*library_);
@@ -90,7 +91,7 @@ inline size_t SampleAt(double ms) { return static_cast<size_t>(std::max(0.0, ms)
 }  // namespace rig_detail
 
 inline float SoundRig::Peak(double from, double to) {
-  const std::vector<float>& m = sink()->Mixed();
+  const std::vector<float>& m = mixed_;
   float peak = 0;
   for (size_t i = rig_detail::SampleAt(from - sink_start_); i < std::min(m.size(), rig_detail::SampleAt(to - sink_start_)); ++i)
     peak = std::max(peak, std::fabs(m[i]));
@@ -98,7 +99,7 @@ inline float SoundRig::Peak(double from, double to) {
 }
 
 inline float SoundRig::Rms(double from, double to) {
-  const std::vector<float>& m = sink()->Mixed();
+  const std::vector<float>& m = mixed_;
   double sum = 0;
   size_t n = 0;
   for (size_t i = rig_detail::SampleAt(from - sink_start_); i < std::min(m.size(), rig_detail::SampleAt(to - sink_start_)); ++i, ++n)
@@ -107,7 +108,7 @@ inline float SoundRig::Rms(double from, double to) {
 }
 
 inline std::vector<float> SoundRig::Left(double from, double to) {
-  const std::vector<float>& m = sink()->Mixed();
+  const std::vector<float>& m = mixed_;
   std::vector<float> out;
   for (size_t i = rig_detail::SampleAt(from - sink_start_); i < std::min(m.size(), rig_detail::SampleAt(to - sink_start_)); i += 2)
     out.push_back(m[i]);

@@ -15,8 +15,9 @@
 //   as virtual time passes while a stream plays, and up to the present
 //   moment before every change made through the engine (its sync hook), so
 //   sounds start, change and end at their exact virtual times and at their
-//   real lengths. It counts what it mixed, can keep it (tests), and can
-//   write it to a WAV file: 44100 Hz, 16-bit, stereo.
+//   real lengths. It counts what it mixed, can append it to a buffer of
+//   the caller's (tests), and can write it to a WAV file: 44100 Hz, 16-bit,
+//   stereo.
 // Threads: made, asked and destroyed on the user-interface thread. The
 // sink's mixing runs on whichever thread calls into the engine; in a
 // headless run other threads touch the engine only while the
@@ -45,8 +46,8 @@ class AudioOutput {
 Result<std::unique_ptr<AudioOutput>> OpenAudioDevice(AudioEngine& engine);
 
 struct SinkOptions {
-  std::string wav_path;  // empty: no file
-  bool keep = false;     // keep every mixed frame in memory (Mixed())
+  std::string wav_path;               // empty: no file
+  std::vector<float>* record = nullptr;  // every mixed frame is appended here, interleaved left, right
 };
 
 class HeadlessSink : public AudioOutput, public ui::ClockUser {
@@ -59,10 +60,8 @@ class HeadlessSink : public AudioOutput, public ui::ClockUser {
   const std::optional<Error>& WavError() const { return wav_error_; }
   // Mixes up to virtual time `t` (ms).
   void MixUpTo(double t);
-  // Frames mixed so far, and, when kept, the frames themselves
-  // (interleaved left, right).
+  // Frames mixed so far: the sink's clock (frame 0 is virtual time 0).
   int64_t FramesMixed() const { return mixed_; }
-  const std::vector<float>& Mixed() const { return kept_; }
   // Completes the WAV file (its sizes); the sink mixes no more afterwards.
   Status Finish();
 
@@ -78,7 +77,6 @@ class HeadlessSink : public AudioOutput, public ui::ClockUser {
   SinkOptions options_;
   int64_t mixed_ = 0;
   std::vector<float> block_;
-  std::vector<float> kept_;
   std::FILE* wav_ = nullptr;
   int64_t wav_frames_ = 0;
   std::optional<Error> wav_error_;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -84,7 +85,7 @@ void HeadlessSink::MixUpTo(double t) {
 
 void HeadlessSink::Write(const float* frames, int count) {
   const size_t samples = static_cast<size_t>(count) * kChannels;
-  if (options_.keep) kept_.insert(kept_.end(), frames, frames + samples);
+  if (options_.record) options_.record->insert(options_.record->end(), frames, frames + samples);
   if (!wav_) return;
   std::vector<uint8_t> bytes(samples * 2);
   for (size_t i = 0; i < samples; ++i) {
