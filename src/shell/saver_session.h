@@ -1,14 +1,17 @@
 #pragma once
 // The screen saver's real parts for run mode: a user-interface loop on the
-// display (SDL2), the presentation on it with its popup menu, and the
-// screen size the show is loaded for. Made by diascope-saver and by
-// `diascope play`.
+// display (SDL2), the presentation on it with its popup menu and its
+// sounds on the audio device (SDL2), and the screen size the show is
+// loaded for. Made by diascope-saver and by `diascope play`.
 #include <memory>
 
 #include "platform/ui/loop.h"
 #include "presentation/popup_menu.h"
 #include "presentation/slide_prep_form.h"
+#include "presentation/slide_sound_control.h"
 #include "shell/saver_main.h"
+#include "sound/fade_thread.h"
+#include "sound/sound_library.h"
 
 namespace diascope {
 
@@ -24,6 +27,10 @@ class SaverSession {
  private:
   bool OpenDisplay();
   std::unique_ptr<ui::Loop> loop_;
+  RealFadeClock fade_clock_;
+  // The sounds go before the loop their messages are posted to.
+  std::unique_ptr<SoundLibrary> sound_library_;
+  std::unique_ptr<SlideSoundControl> sound_;
   WindowPopupMenu menu_;
   PresentationParts presentation_;
 };
