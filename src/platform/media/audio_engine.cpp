@@ -322,7 +322,9 @@ void AudioEngine::mix(float* out, int frames, MixMode mode) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     scratch_.resize(static_cast<size_t>(frames) * kChannels);
-    for (const auto& [id, s] : streams_) {
+    // Not a structured binding: clang before 16 cannot capture one.
+    for (const auto& entry : streams_) {
+      Stream* s = entry.second.get();
       if (s->paused || s->ended) continue;
       int got;
       bool drained;
