@@ -95,10 +95,7 @@ void TSound::Stop() {
 
 void TSound::Close() {
   // Looping off is part of closing, not a change worth reporting.
-  const bool was_started = started_;
-  started_ = false;
-  SetLoop(false);
-  started_ = was_started;
+  ApplyLoop(false, false);
   OnEnd = nullptr;
   if (const media::StreamId stream = stream_) {
     Stop();
@@ -158,13 +155,15 @@ int32_t TSound::GetPosition() {
   return engine->position(stream_).value_or(-1);
 }
 
-void TSound::SetLoop(bool on) {
+void TSound::SetLoop(bool on) { ApplyLoop(on, true); }
+
+void TSound::ApplyLoop(bool on, bool report) {
   if (on == loop_) return;
   // A MIDI sound only records the value: its end rule applies it.
   if (media::AudioEngine* engine = Engine(); !IsMidi && channel_ >= 0 && engine && stream_)
     engine->set_loop(stream_, on);
   loop_ = on;
-  if (Started() && library_.observer) library_.observer->SoundLoop(*this, on);
+  if (report && Started() && library_.observer) library_.observer->SoundLoop(*this, on);
 }
 
 void TSound::FadeUp(int32_t time, uint16_t target) { StartFade(time, target); }

@@ -96,6 +96,7 @@ class TSound {
   };
 
   void HandleMessage(const ui::Message& message);
+  void ApplyLoop(bool on, bool report);
   void StartFade(int32_t time, uint16_t target);
   void FadeFinished();
   void PostEnd();
