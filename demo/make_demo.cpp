@@ -1,20 +1,26 @@
-// Writes the demo show: a version 7.0 show file with its pictures beside
-// it. The pictures are photographs from the MATE desktop backgrounds (GPL)
-// when that package is installed, else pictures drawn here. The show
-// relocates its media, so the pictures are found in the show file's folder
-// as in a packaged show; the build packs the folder into a self-contained
-// screen saver.
+// Writes the demo show: a version 7.0 show file with its pictures and
+// sounds beside it. The pictures are photographs from the MATE desktop
+// backgrounds (GPL) when that package is installed, else pictures drawn
+// here. The sounds are made here: a background pad synthesised as a WAV
+// file, which fades in on the first slide, loops and carries on from slide
+// to slide at the volumes they set, dips under the foreground tune and fades
+// out before the show starts again; and a foreground tune written as a MIDI
+// file, which the second slide waits for. The show relocates its media, so
+// everything is found in the show file's folder as in a packaged show; the
+// build packs the folder into a self-contained screen saver.
 //
 // usage: make_demo FOLDER [PHOTO_FOLDER]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "../tests/support/bmp_writer.h"
 #include "../tests/support/show_writer.h"
+#include "../tests/support/sound_fixtures.h"
 #include "document/slide.h"
 #include "document/style_sheet.h"
 #include "platform/graphics/canvas.h"
@@ -70,6 +76,114 @@ const DemoSlide kSlides[] = {
 };
 
 constexpr const char* kTextureName = "linen.bmp";
+constexpr const char* kPadName = "pad.wav";
+constexpr const char* kTuneName = "tune.mid";
+
+// The background pad: a soft A major chord whose partials swell and ebb at
+// their own pace. Every partial and every swell has a whole number of
+// cycles in the file's length, so the pad loops without a seam. Mono,
+// 22050 Hz, 16 bits: small, and the player converts it.
+std::vector<uint8_t> Pad() {
+  constexpr int kRate = 22050;
+  constexpr double kSeconds = 24.0;
+  constexpr int kFrames = static_cast<int>(kRate * kSeconds);
+  struct Partial {
+    double hz, level;
+    int swells;  // cycles of its swell over the file
+    double phase;
+  };
+  const Partial partials[] = {{110.0, 0.30, 1, 0.0},  {164.8, 0.22, 2, 1.3}, {220.0, 0.20, 3, 2.1},
+                              {277.2, 0.16, 2, 4.0},  {329.6, 0.14, 5, 0.7}, {440.0, 0.06, 4, 3.3},
+                              {659.3, 0.03, 7, 5.1}};
+  std::vector<uint8_t> out;
+  const auto put16 = [&](uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  const auto put32 = [&](uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  const uint32_t data = kFrames * 2;
+  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  put32(36 + data);
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(kRate);
+  put32(kRate * 2);
+  put16(2);
+  put16(16);
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  put32(data);
+  for (int i = 0; i < kFrames; ++i) {
+    const double t = i / static_cast<double>(kRate);
+    double v = 0;
+    for (const Partial& p : partials) {
+      const double hz = std::round(p.hz * kSeconds) / kSeconds;
+      const double swell = 0.55 + 0.45 * std::sin(2 * std::numbers::pi * p.swells * t / kSeconds + p.phase);
+      v += p.level * swell * std::sin(2 * std::numbers::pi * hz * t);
+    }
+    put16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v * 0.5, -1.0, 1.0) * 32767))));
+  }
+  return out;
+}
+
+// The foreground tune: a little melody of our own on the music box
+// (General MIDI program 10), about eight seconds at 96 beats a minute.
+std::vector<uint8_t> Tune() {
+  fixtures::MidiSpec spec;
+  spec.tempo = 625000;
+  spec.division = 480;
+  spec.program = 10;
+  // (key, eighths) pairs.
+  const int melody[][2] = {{76, 2}, {79, 1}, {81, 1}, {79, 2}, {76, 2}, {74, 2}, {72, 1}, {74, 1}, {76, 4},
+                           {72, 2}, {74, 1}, {76, 1}, {79, 2}, {76, 2}, {74, 3}, {72, 1}, {72, 4}};
+  uint32_t at = 0;
+  for (const auto& [key, eighths] : melody) {
+    const uint32_t length = static_cast<uint32_t>(eighths) * 240;
+    spec.notes.push_back({at, length - 20, static_cast<uint8_t>(key), 96, 0});
+    at += length;
+  }
+  // A soft chord under the last notes.
+  for (uint8_t key : {48, 55, 60}) spec.notes.push_back({at - 8 * 240, 8 * 240 - 20, key, 64, 0});
+  spec.end_tick = at + 480;
+  return fixtures::MakeMidi(spec);
+}
+
+// What each slide does with the sounds. Slides without a sound of their
+// own keep the one playing: they set its volume (or fade it) and keep it
+// looping.
+void SetSounds(TSlide& slide, size_t index, size_t count) {
+  TSlideSound& back = *slide.BackSound;
+  back.FileName = std::string("C:\\Demo\\Sounds\\") + kPadName;
+  back.Loop = true;
+  back.Volume = 200;
+  if (index == 0) {
+    // The pad fades in as the show begins.
+    back.Play_Sound = true;
+    back.FadeOption = TFadeOption::foFadeUp;
+    back.FadeTime = 4000;
+  } else if (index == 1) {
+    // It dips under the tune, which this slide waits for.
+    back.Volume = 110;
+    TSlideSound& fore = *slide.ForeSound;
+    fore.FileName = std::string("C:\\Demo\\Sounds\\") + kTuneName;
+    fore.Play_Sound = true;
+    fore.Volume = 255;
+    slide.Duration = TSlideDurationType::sdForeSoundEnded;
+    slide.Additional_Time = 1500;
+  } else if (index == 2) {
+    back.FadeOption = TFadeOption::foFadeUp;
+    back.FadeTime = 3000;
+  } else if (index + 2 == count) {
+    // It fades to silence, which ends it; the first slide starts it again.
+    back.Volume = 0;
+    back.FadeOption = TFadeOption::foFadeDown;
+    back.FadeTime = 3000;
+  }
+}
 
 uint32_t Mix(uint32_t a, uint32_t b, double t) {
   uint32_t out = 0;
@@ -153,12 +267,17 @@ int main(int argc, char** argv) {
   show.StyleSheet(sheet);
 
   // The media the show names, for the packing step.
-  std::vector<std::string> media{kTextureName};
-  if (!WriteBytes(folder + kTextureName, Texture())) {
-    std::fprintf(stderr, "make_demo: cannot write %s%s\n", folder.c_str(), kTextureName);
-    return 1;
+  std::vector<std::string> media{kTextureName, kPadName, kTuneName};
+  for (const auto& [name, bytes] : {std::pair{kTextureName, Texture()}, std::pair{kPadName, Pad()},
+                                    std::pair{kTuneName, Tune()}}) {
+    if (!WriteBytes(folder + name, bytes)) {
+      std::fprintf(stderr, "make_demo: cannot write %s%s\n", folder.c_str(), name);
+      return 1;
+    }
   }
-  for (const DemoSlide& d : kSlides) {
+  const size_t slide_count = std::size(kSlides);
+  for (size_t index = 0; index < slide_count; ++index) {
+    const DemoSlide& d = kSlides[index];
     std::string name = d.drawn;
     const std::string photo = photos.empty() ? std::string() : photos + d.photo;
     if (!photo.empty() && fs::is_regular_file(photo, ec)) {
@@ -211,6 +330,7 @@ int main(int argc, char** argv) {
     if (d.evenings) {
       slide.Schedule->DlyStartTime = 17.0 / 24.0;
     }
+    SetSounds(slide, index, slide_count);
     SlideExtras extras;
     extras.thumbnail = Thumbnail(folder + name);
     show.Slide(slide, extras);

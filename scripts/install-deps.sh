@@ -12,6 +12,8 @@ PACKAGES=(
   libsdl2-dev libzip-dev libx11-dev libxext-dev libxinerama-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libmagickwand-6.q16-dev libfluidsynth-dev
+  # the General MIDI SoundFont MIDI sounds are rendered with (default-GM.sf2)
+  timgm6mb-soundfont
   # fonts that caption drawing falls back on
   fonts-liberation fonts-dejavu-core
   # the loudspeaker mark of the Go To Slide dialog (U+1F508)

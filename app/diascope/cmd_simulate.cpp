@@ -19,6 +19,8 @@
 #include "document/json_writer.h"
 #include "document/slide_show.h"
 #include "platform/graphics/png_io.h"
+#include "platform/media/audio_output.h"
+#include "platform/media/sound_font.h"
 #include "platform/system/program_names.h"
 #include "platform/system/screen.h"
 #include "platform/ui/headless_backend.h"
@@ -28,6 +30,9 @@
 #include "presentation/popup_menu.h"
 #include "presentation/presentation_video.h"
 #include "presentation/run_show.h"
+#include "presentation/slide_sound_control.h"
+#include "sound/fade_thread.h"
+#include "sound/sound_library.h"
 
 namespace diascope::cli {
 namespace {
@@ -247,6 +252,31 @@ class JsonTrace : public PresentationTrace {
   }
   void StopRequested() override { Plain("stop"); }
   void Closed() override { Plain("close"); }
+  void Sound(uint8_t kind, SoundAction action, const std::string& file, int32_t position, int volume,
+             bool loop) override {
+    JsonWriter w = Begin("sound");
+    w.Key("kind").Int(kind);
+    switch (action) {
+      case SoundAction::Start:
+        w.Key("action").String("start");
+        w.Key("file").String(Cp1252ToUtf8(file));
+        w.Key("position").Int(position);
+        w.Key("volume").Int(volume);
+        w.Key("loop").Bool(loop);
+        break;
+      case SoundAction::Volume:
+        w.Key("action").String("volume");
+        w.Key("volume").Int(volume);
+        break;
+      case SoundAction::Loop:
+        w.Key("action").String("loop");
+        w.Key("loop").Bool(loop);
+        break;
+      case SoundAction::End: w.Key("action").String("end"); break;
+      case SoundAction::Stop: w.Key("action").String("stop"); break;
+    }
+    End(w);
+  }
   void Until() { Plain("until"); }
 
  private:
@@ -296,6 +326,19 @@ class Simulation {
     parts_.video = video_.get();
     parts_.menu = &menu_;
     parts_.go_to = &go_to_;
+    // The show's sounds play on a headless sink, in virtual time, unless
+    // the run is silent (the saver's setting, or --silent).
+    fade_clock_ = std::make_unique<VirtualFadeClock>(*backend_);
+    sound_library_ = std::make_unique<SoundLibrary>(
+        *loop_,
+        [this](media::AudioEngine& engine) -> Result<std::unique_ptr<media::AudioOutput>> {
+          return std::unique_ptr<media::AudioOutput>(std::make_unique<media::HeadlessSink>(engine, *backend_));
+        },
+        *fade_clock_, media::SoundFontPath());
+    sound_trace_ = std::make_unique<SoundTraceAdaptor>(*trace_);
+    sound_library_->observer = sound_trace_.get();
+    sound_ = std::make_unique<SlideSoundControl>(*sound_library_);
+    parts_.sound = sound_.get();
     if (job.password != "off") parts_.password = password_.get();
 
     for (const Input& in : job.inputs) {
@@ -348,6 +391,11 @@ class Simulation {
   std::unique_ptr<ui::Loop> loop_;
   std::unique_ptr<JsonTrace> trace_;
   std::unique_ptr<SimulatedPassword> password_;
+  // The sounds go before what they report to and the clock they wait on.
+  std::unique_ptr<VirtualFadeClock> fade_clock_;
+  std::unique_ptr<SoundTraceAdaptor> sound_trace_;
+  std::unique_ptr<SoundLibrary> sound_library_;
+  std::unique_ptr<SlideSoundControl> sound_;
   std::unique_ptr<PresentationVideoPlayer> video_;
   WindowPopupMenu menu_;
   WindowGoToSlide go_to_;

@@ -25,3 +25,6 @@
 // | the show counter (NewShowCounter)       | document/slide_show.h                 | UI thread only: shows are made and loaded there |
 // | the one-prepared-effect flag            | transitions/transition_effect.h       | UI thread only: one effect is prepared at a time |
 // | the command line and run mode           | shell/run_mode.h                      | set by the entry point before the launcher starts; read on the UI thread |
+// | SoundLibraryReady                       | sound/sound_library.h                 | UI thread only: set by InitSoundLibrary, cleared by ShutdownSoundLibrary |
+// | CurrentForeSound, CurrentBackSound      | sound/sound_library.h                 | UI thread only; the fade threads reach a sound only through its GetVolume and SetVolumeNow |
+// | the next stream id of the audio engines | platform/media/audio_engine.cpp       | taken by open_stream on the UI thread; atomic all the same, so ids stay unique |

@@ -109,6 +109,10 @@ class PasswordVerifier {
   virtual bool Verify() = 0;
 };
 
+// What a sound of the show did: started, had its volume or its looping
+// set, played out, or was stopped (discarded or replaced).
+enum class SoundAction : uint8_t { Start, Volume, Loop, End, Stop };
+
 // Sees what the presentation does (for `diascope simulate` and tests).
 class PresentationTrace {
  public:
@@ -134,6 +138,13 @@ class PresentationTrace {
   // answered (-1: cancelled, or nothing selected).
   virtual void MenuChosen(PopupChoice /*choice*/) {}
   virtual void GoToChosen(int32_t /*index*/) {}
+  // A foreground (kind 0) or background (kind 1) sound, `file` its name
+  // without folder. Start has the position, volume and looping it started
+  // with; Volume the volume it was set to (fades included: those calls
+  // come from the fade's thread, in a headless run while the
+  // user-interface thread waits for it); Loop the looping it was set to.
+  virtual void Sound(uint8_t /*kind*/, SoundAction /*action*/, const std::string& /*file*/, int32_t /*position*/,
+                     int /*volume*/, bool /*loop*/) {}
 };
 
 }  // namespace diascope

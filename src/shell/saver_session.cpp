@@ -4,6 +4,8 @@
 
 #include "document/slide_show.h"
 #include "platform/system/program_names.h"
+#include "platform/media/audio_output.h"
+#include "platform/media/sound_font.h"
 #include "platform/system/screen.h"
 #include "platform/ui/sdl_backend.h"
 #include "presentation/run_show.h"
@@ -29,6 +31,10 @@ bool SaverSession::OpenDisplay(const char* what) {
   loop_ = std::make_unique<ui::Loop>(std::move(backend).value());
   video_ = std::make_unique<PresentationVideoPlayer>(*loop_);
   presentation_.video = video_.get();
+  // Without an audio device the show runs silently.
+  sound_library_ = std::make_unique<SoundLibrary>(*loop_, media::OpenAudioDevice, fade_clock_, media::SoundFontPath());
+  sound_ = std::make_unique<SlideSoundControl>(*sound_library_);
+  presentation_.sound = sound_.get();
   // The show is loaded for the screen it is shown on.
   const TRect screen = loop_->backend().displays().front();
   platform::set_screen_size({screen.Width(), screen.Height()});

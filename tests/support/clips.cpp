@@ -13,23 +13,6 @@
 
 namespace diascope::fixtures {
 
-ScratchFolder::ScratchFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/diascope-clips-XXXXXX";
-  if (mkdtemp(tmpl.data())) path_ = tmpl + "/";
-}
-
-ScratchFolder::~ScratchFolder() {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-bool Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool MakeClip(const std::string& path, const ClipSpec& spec) {
   std::string format;
   if (spec.codec == "msvideo1") {

@@ -6,6 +6,7 @@
 
 #include "common/geometry.h"
 #include "platform/graphics/bitmap.h"
+#include "scratch.h"
 
 namespace diascope::fixtures {
 
@@ -17,20 +18,6 @@ struct ClipSpec {
   int fps = 10;
 };
 
-// A private folder (mkdtemp) removed with everything in it when the
-// object goes.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  // The folder, ending in '/'.
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Writes an AVI of moving test-pattern frames in `spec.codec`; false when
 // ffmpeg failed.
@@ -44,7 +31,5 @@ std::vector<platform::Bitmap> DecodeClip(const std::string& path, TSize size);
 // channels; +infinity when they are equal.
 double Psnr(const platform::Bitmap& picture, const TRect& area, const platform::Bitmap& reference);
 
-// Runs a shell command; true when it exits 0.
-bool Shell(const std::string& command);
 
 }  // namespace diascope::fixtures
