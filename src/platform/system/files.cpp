@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,16 +53,21 @@ Result<FileInfo> FileDescriptor::info() const {
 }
 
 bool FileDescriptor::read_at(uint64_t offset, void* dst, size_t n) const {
+  const std::optional<size_t> got = read_some_at(offset, dst, n);
+  return got && *got == n;
+}
+
+std::optional<size_t> FileDescriptor::read_some_at(uint64_t offset, void* dst, size_t n) const {
   char* p = static_cast<char*>(dst);
-  while (n > 0) {
-    const ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(offset));
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-    offset += static_cast<uint64_t>(r);
+    if (r < 0) return std::nullopt;
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
   }
-  return true;
+  return done;
 }
 
 bool FileDescriptor::write_all(const void* data, size_t n) const {
@@ -109,6 +115,12 @@ bool copy_range(const FileDescriptor& from, uint64_t offset, uint64_t length, co
   return true;
 }
 
+std::optional<uint64_t> free_space(int fd) {
+  struct statvfs st;
+  if (::fstatvfs(fd, &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 ReplacingFile::~ReplacingFile() {
@@ -137,6 +149,22 @@ Result<std::string> make_unique_folder(const std::string& prefix) {
   std::string path = prefix + "XXXXXX";
   if (!::mkdtemp(path.data())) return system_error();
   return path;
+}
+
+bool make_private_folders(const std::string& folder) {
+  for (size_t pos = 1; pos <= folder.size(); ++pos) {
+    if (pos == folder.size() || folder[pos] == '/') {
+      const std::string part = folder.substr(0, pos);
+      if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return file_kind(folder) == FileKind::Directory;
+}
+
+bool is_private_folder(const std::string& folder) {
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 void remove_tree(const std::string& path) {

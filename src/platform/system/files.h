@@ -5,6 +5,7 @@
 // description (as strerror gives it) in their text.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -57,6 +58,9 @@ class FileDescriptor {
   // Reads exactly `n` bytes at `offset`; false on an error or the end of
   // the file.
   bool read_at(uint64_t offset, void* dst, size_t n) const;
+  // Reads up to `n` bytes at `offset`: how many there were before the end
+  // of the file, or nothing on an error.
+  std::optional<size_t> read_some_at(uint64_t offset, void* dst, size_t n) const;
   // Writes all `n` bytes at the current position, or at `offset`.
   bool write_all(const void* data, size_t n) const;
   bool write_at(uint64_t offset, const void* data, size_t n) const;
@@ -74,6 +78,10 @@ class FileDescriptor {
 // Copies `length` bytes at `offset` of `from` to the current position of
 // `to`, in pieces.
 bool copy_range(const FileDescriptor& from, uint64_t offset, uint64_t length, const FileDescriptor& to);
+
+// The bytes this user may still write on the file system that holds the
+// open file or folder `fd`; nothing when the system cannot tell.
+std::optional<uint64_t> free_space(int fd);
 
 // Deletes a file; false when it could not be deleted.
 bool remove_file(const std::string& path);
@@ -109,6 +117,12 @@ class ReplacingFile {
 // Makes a new folder named `prefix` followed by six random characters;
 // its path, or an error.
 Result<std::string> make_unique_folder(const std::string& prefix);
+// Creates every missing level of `folder`, private to the user (mode 0700);
+// true when it is a folder afterwards.
+bool make_private_folders(const std::string& folder);
+// Whether `folder` is a folder owned by this user that nobody else may
+// write to.
+bool is_private_folder(const std::string& folder);
 // Removes a folder and everything in it, as far as it can.
 void remove_tree(const std::string& path);
 

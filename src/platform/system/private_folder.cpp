@@ -51,6 +51,15 @@ Status PrivateFolder::Open(const std::string& path) {
   return {};
 }
 
+Status PrivateFolder::OpenNew(const std::string& prefix) {
+  Close();
+  const Result<std::string> made = make_unique_folder(prefix);
+  if (!made) return Error{kFailed, made.error().text};
+  const Status opened = Open(*made);
+  if (!opened) ::rmdir(made->c_str());
+  return opened;
+}
+
 void PrivateFolder::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -88,9 +97,11 @@ std::vector<std::string> PrivateFolder::RegularFiles() const {
   return names;
 }
 
-bool PrivateFolder::RemoveFolder() const {
-  if (path_.empty()) return false;
-  return ::rmdir(path_.c_str()) == 0;
+Status PrivateFolder::RemoveFolder() const {
+  if (path_.empty()) return Error{kFailed, "no folder is open"};
+  // A folder someone else removed already is gone all the same.
+  if (::rmdir(path_.c_str()) != 0 && errno != ENOENT) return failed();
+  return {};
 }
 
 }  // namespace diascope::platform
