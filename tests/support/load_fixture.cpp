@@ -2,22 +2,49 @@
 
 #include <unistd.h>
 
-#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "document/load_error.h"
 #include "show_writer.h"
 
 namespace diascope::fixtures {
 
+namespace {
+
+// The folders made for the tests of this process, removed when it ends, so
+// that a test that stops half way leaves nothing behind either. A child
+// the test forked leaves them to its parent.
+class MadeFolders {
+ public:
+  ~MadeFolders() {
+    if (getpid() != owner_) return;
+    std::error_code ec;
+    for (const std::string& folder : folders_) std::filesystem::remove_all(folder, ec);
+  }
+  void Add(std::string folder) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    folders_.push_back(std::move(folder));
+  }
+
+ private:
+  const pid_t owner_ = getpid();
+  std::mutex mutex_;
+  std::vector<std::string> folders_;
+};
+
+}  // namespace
+
 std::string TempFolder() {
-  static std::atomic<int> counter{0};
+  static MadeFolders made;
   const char* base = std::getenv("TMPDIR");
-  std::string folder = std::string(base && *base ? base : "/tmp") + "/diascope-test-" + std::to_string(getpid()) + "-" +
-                       std::to_string(counter++) + "/";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
+  std::string folder = std::string(base && *base ? base : "/tmp") + "/diascope-test-XXXXXX";
+  if (!mkdtemp(folder.data())) std::abort();
+  made.Add(folder);
+  return folder + "/";
 }
 
 namespace {
