@@ -2,7 +2,6 @@
 // overlay slides and captions on the composed bitmap.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "../support/bmp_writer.h"
+#include "../support/scratch_folder.h"
 #include "document/slide.h"
 #include "document/slide_show.h"
 #include "platform/graphics/canvas.h"
@@ -28,28 +28,12 @@ using platform::TRect;
 
 namespace fs = std::filesystem;
 
-// The fixture files of this process, in a private folder that goes with
-// the folder object at the end of the program.
-class Scratch {
- public:
-  Scratch() {
-    std::string made = (fs::temp_directory_path() / "diascope-compose-XXXXXX").string();
-    if (!::mkdtemp(made.data())) std::abort();
-    path_ = made;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
+// The fixture files of this process, in a private folder removed at the
+// end of the program.
 const fs::path& scratch() {
-  static const Scratch dir;
-  return dir.path();
+  static const fixtures::ScratchFolder folder("diascope-compose-");
+  static const fs::path path = folder.path();
+  return path;
 }
 
 std::string write_file(const std::string& name, const std::vector<uint8_t>& bytes) {

@@ -4,13 +4,13 @@
 #include "render/slide_files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../support/scratch_folder.h"
 #include "../support/zip_stream_writer.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/system/warnings.h"
@@ -25,14 +25,10 @@ using fixtures::StreamedEntry;
 class SlideFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string made = (fs::temp_directory_path() / "diascope-slide-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(made.data()), nullptr);
-    root_ = made + "/";
     out_ = root_ + "out/";
     fs::create_directory(out_);
     zip_.ExtrBaseDir = out_;
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void Open(const std::vector<StreamedEntry>& entries) {
     ASSERT_TRUE(fixtures::WriteStreamedZip(root_ + "show.zip", entries));
@@ -46,7 +42,9 @@ class SlideFilesTest : public ::testing::Test {
     return names;
   }
 
-  std::string root_, out_;
+  const fixtures::ScratchFolder scratch_{"diascope-slide-files-"};
+  const std::string root_ = scratch_.path();
+  std::string out_;
   platform::TZipMaster zip_;
 };
 

@@ -1,50 +1,25 @@
 #include "load_fixture.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "document/load_error.h"
+#include "scratch_folder.h"
 #include "show_writer.h"
 
 namespace diascope::fixtures {
 
-namespace {
-
-// The folders made for the tests of this process, removed when it ends, so
-// that a test that stops half way leaves nothing behind either. A child
-// the test forked leaves them to its parent.
-class MadeFolders {
- public:
-  ~MadeFolders() {
-    if (getpid() != owner_) return;
-    std::error_code ec;
-    for (const std::string& folder : folders_) std::filesystem::remove_all(folder, ec);
-  }
-  void Add(std::string folder) {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    folders_.push_back(std::move(folder));
-  }
-
- private:
-  const pid_t owner_ = getpid();
-  std::mutex mutex_;
-  std::vector<std::string> folders_;
-};
-
-}  // namespace
-
 std::string TempFolder() {
-  static MadeFolders made;
-  const char* base = std::getenv("TMPDIR");
-  std::string folder = std::string(base && *base ? base : "/tmp") + "/diascope-test-XXXXXX";
-  if (!mkdtemp(folder.data())) std::abort();
-  made.Add(folder);
-  return folder + "/";
+  // Kept until the test program ends, so that a test that stops half way
+  // leaves nothing behind either.
+  static std::mutex mutex;
+  static std::vector<std::unique_ptr<ScratchFolder>> made;
+  const std::lock_guard<std::mutex> hold(mutex);
+  made.push_back(std::make_unique<ScratchFolder>("diascope-test-"));
+  return made.back()->path();
 }
 
 namespace {
