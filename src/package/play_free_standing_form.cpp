@@ -90,12 +90,11 @@ class TPlayFreeStandingForm::CleanupGuard {
       std::string held;
       for (const std::string& name : run_.folder.RegularFiles())
         held += (held.empty() ? " (it holds " : ", ") + platform::PrintableEntryName(name);
-      platform::warn("the extraction folder " + run_.folder.path() + " could not be removed: " +
-                     removed.error().text + (held.empty() ? "" : held + ")"));
+      platform::warn("the extraction folder " + run_.folder.path() + " could not be removed: " + removed.error().text +
+                     (held.empty() ? "" : held + ")"));
     }
   }
 
- private:
   TPlayFreeStandingForm& launcher_;
   RunFiles& run_;
 };

@@ -33,8 +33,8 @@ int SaverMain(const std::vector<std::string>& args, const std::string& program_f
     const std::string base = platform::ProgramBaseName(program_file);
     const Status locked = lock.Acquire(base);
     if (!locked && locked.error().code == platform::InstanceLock::kAlreadyHeld) {
-      platform::warn("the show " + base + " is running already (it holds " +
-                     platform::InstanceLock::LockFileFor(base) + "); this start ends");
+      platform::warn("the show " + base + " is running already (it holds " + platform::InstanceLock::LockFileFor(base) +
+                     "); this start ends");
       cl.Mode = RunMode::Finished;
     } else if (!locked) {
       // Better a show without the lock than no show at all.

@@ -222,16 +222,28 @@ TEST_F(LauncherTest, EntriesRefusedForTheirSize) {
   };
   const Case cases[] = {
       {"a sound that inflates from 32 KiB to 32 MiB",
-       {StreamedEntry("Show.bld", show), StreamedEntry("bomb.wav", uint64_t{32} << 20)}, false, "", std::nullopt,
+       {StreamedEntry("Show.bld", show), StreamedEntry("bomb.wav", uint64_t{32} << 20)},
+       false,
+       "",
+       std::nullopt,
        "the archive entry \"bomb.wav\" is not extracted: it would be 33554432 bytes from "},
-      {"a show file over the user's cap", {StreamedEntry("Show.bld", show), StreamedEntry("a.wav", 10)}, true,
-       "EntryBytes=100\n", std::nullopt,
+      {"a show file over the user's cap",
+       {StreamedEntry("Show.bld", show), StreamedEntry("a.wav", 10)},
+       true,
+       "EntryBytes=100\n",
+       std::nullopt,
        "the archive entry \"Show.bld\" is not extracted: it would be "},
       {"a font on a nearly full file system",
-       {StreamedEntry("Show.bld", show), StreamedEntry("Big.TTF", 100000, 'f')}, false, "FreeSpaceMargin=1M\n",
-       (uint64_t{1} << 20) + 50000, "the archive entry \"Big.TTF\" is not extracted: it would be 100000 bytes, and "},
+       {StreamedEntry("Show.bld", show), StreamedEntry("Big.TTF", 100000, 'f')},
+       false,
+       "FreeSpaceMargin=1M\n",
+       (uint64_t{1} << 20) + 50000,
+       "the archive entry \"Big.TTF\" is not extracted: it would be 100000 bytes, and "},
       {"a show file that gives more than it declares",
-       {StreamedEntry("Show.bld", show).Declaring(100)}, true, "", std::nullopt,
+       {StreamedEntry("Show.bld", show).Declaring(100)},
+       true,
+       "",
+       std::nullopt,
        "the archive entry \"Show.bld\" is not extracted: it gives more than the 100 bytes it declares"},
   };
   ASSERT_EQ(::mkdir((config_ + "diascope").c_str(), 0700), 0);
@@ -373,8 +385,9 @@ TEST_F(LauncherTest, LeftoverFolderIsReusedAndRemoved) {
   platform::ScopedWarningRecorder warnings;
   EXPECT_EQ(Launch(false), LaunchOutcome::Shown);
   EXPECT_EQ(ListFolder(folder_), std::vector<std::string>{"notes.txt"});
-  EXPECT_EQ(warnings.lines, std::vector<std::string>{"the extraction folder " + folder_ +
-                                                     " could not be removed: Directory not empty (it holds notes.txt)"});
+  EXPECT_EQ(warnings.lines,
+            std::vector<std::string>{"the extraction folder " + folder_ +
+                                     " could not be removed: Directory not empty (it holds notes.txt)"});
 }
 
 TEST_F(LauncherTest, AFolderNameTakenBySomeoneElseGivesAFreshFolder) {
@@ -401,7 +414,8 @@ TEST_F(LauncherTest, AFolderNameTakenBySomeoneElseGivesAFreshFolder) {
     EXPECT_EQ(Launch(preview, runners), LaunchOutcome::Shown) << usual;
     EXPECT_EQ(used.rfind(usual.substr(0, usual.size() - 1) + "-", 0), 0u) << used;
     EXPECT_NE(used, usual);
-    EXPECT_EQ(warnings.lines, std::vector<std::string>{usual + " is not a private folder of this user; the show is unpacked into " + used});
+    EXPECT_EQ(warnings.lines, std::vector<std::string>{
+                                  usual + " is not a private folder of this user; the show is unpacked into " + used});
     EXPECT_FALSE(Exists(used));
   }
   EXPECT_EQ(ListFolder(work_ + "elsewhere"), std::vector<std::string>{});
@@ -417,7 +431,9 @@ TEST_F(LauncherTest, AFolderNameTakenBySomeoneElseGivesAFreshFolder) {
   platform::ScopedWarningRecorder warnings;
   EXPECT_EQ(Launch(false), LaunchOutcome::FolderNotSafe);
   EXPECT_FALSE(ran_);
-  EXPECT_TRUE(warnings.Said("is not a private folder of this user, and no folder could be made beside it: File name too long; the show is not run"))
+  EXPECT_TRUE(
+      warnings.Said("is not a private folder of this user, and no folder could be made beside it: File name too long; "
+                    "the show is not run"))
       << warnings.lines.front();
 }
 

@@ -1,9 +1,9 @@
 // The per-user settings, the single-instance lock, the program's names, the
 // temporary folder, the font registry, the private extraction folder and
 // the case-insensitive path resolver.
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -177,10 +177,19 @@ TEST_F(SystemTest, ResourceLimitsDefaultsAndTheUsersOwn) {
   EXPECT_EQ(set.FreeSpaceMargin, defaults.FreeSpaceMargin);  // not a number: the default
 
   const std::pair<const char*, std::optional<uint64_t>> counts[] = {
-      {"0", 0},          {"1048576", 1048576},      {"1024k", 1048576}, {"1M", 1048576},
-      {"3 g", uint64_t{3} << 30}, {"", std::nullopt}, {"-1", std::nullopt}, {"1T", std::nullopt},
-      {"1MB", std::nullopt}, {"M", std::nullopt},  {"17179869184G", std::nullopt},  // past 64 bits
-      {"18446744073709551615", UINT64_MAX},        {"18446744073709551616", std::nullopt},
+      {"0", 0},
+      {"1048576", 1048576},
+      {"1024k", 1048576},
+      {"1M", 1048576},
+      {"3 g", uint64_t{3} << 30},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"1T", std::nullopt},
+      {"1MB", std::nullopt},
+      {"M", std::nullopt},
+      {"17179869184G", std::nullopt},  // past 64 bits
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
   };
   for (const auto& [text, bytes] : counts) EXPECT_EQ(platform::ParseByteCount(text), bytes) << text;
 }

@@ -416,16 +416,17 @@ TEST_F(ZipMasterTest, EntriesAreBoundedBeforeAndWhileTheyAreWritten) {
       // The default cap of 1 GiB an entry against a claim of nearly 4 GiB
       // (the largest a size field holds without ZIP64), of which the
       // archive holds nothing.
-      {"4 GiB claim", StreamedEntry("huge.wav", 0).Declaring(0xFFFFFFFE), defaults, std::nullopt, platform::kZipEntryRefused,
+      {"4 GiB claim", StreamedEntry("huge.wav", 0).Declaring(0xFFFFFFFE), defaults, std::nullopt,
+       platform::kZipEntryRefused,
        "it would be 4294967294 bytes, over the limit of 1073741824 bytes an entry ([Limits] EntryBytes)"},
       {"the user's cap", StreamedEntry("big.wav", 5000, 'b'), small_cap, std::nullopt, platform::kZipEntryRefused,
        "it would be 5000 bytes, over the limit of 4000 bytes an entry"},
       // A small file system: 64 MiB kept free of the 64 MiB and 3000 bytes left.
       {"small disk", StreamedEntry("big.wav", 5000, 'b'), defaults, 64 * kMiB + 3000, platform::kZipEntryRefused,
-       "it would be 5000 bytes, and " },
+       "it would be 5000 bytes, and "},
       // An entry that declares 1000 bytes and inflates to a mebibyte.
-      {"more than declared", StreamedEntry("liar.wav", kMiB, 'l').Declaring(1000), defaults, std::nullopt, platform::kZipReadError,
-       "it gives more than the 1000 bytes it declares"},
+      {"more than declared", StreamedEntry("liar.wav", kMiB, 'l').Declaring(1000), defaults, std::nullopt,
+       platform::kZipReadError, "it gives more than the 1000 bytes it declares"},
   };
   for (const Case& c : cases) {
     const std::string path = work_ + c.what + ".zip";
@@ -463,8 +464,8 @@ TEST_F(ZipMasterTest, SizesWithinTheBoundsAreExtracted) {
   std::vector<uint8_t> varied(17 * kMiB);
   uint32_t seed = 7;
   for (uint8_t& b : varied) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24 & 0x0F);
-  ASSERT_TRUE(fixtures::WriteStreamedZip(
-      work_ + "fine.zip", {StreamedEntry("zeros.wav", 16 * kMiB), StreamedEntry("varied.wav", varied)}));
+  ASSERT_TRUE(fixtures::WriteStreamedZip(work_ + "fine.zip",
+                                         {StreamedEntry("zeros.wav", 16 * kMiB), StreamedEntry("varied.wav", varied)}));
   zip_.SetZipFileName(work_ + "fine.zip");
   // Exactly the free space that the margin leaves.
   zip_.FreeSpace = [&](int) { return std::optional<uint64_t>(zip_.Limits.FreeSpaceMargin + varied.size()); };
@@ -507,9 +508,9 @@ TEST_F(ZipMasterTest, ArchiveReadWhereItLiesInsideAFile) {
 
 TEST_F(ZipMasterTest, OurArchivesReadByTheRealTool) {
   WriteFile(src_ + "clip.avi", std::string(20000, 'v'));
-  ASSERT_TRUE(
-      platform::WriteZipArchive(work_ + "ours.zip", {{"Show.bld", "", {1, 2, 3}}, {"clip.avi", src_ + "clip.avi", {}}},
-                                {platform::ZipCompression::Deflate, "diaz"}));
+  ASSERT_TRUE(platform::WriteZipArchive(work_ + "ours.zip",
+                                        {{"Show.bld", "", {1, 2, 3}}, {"clip.avi", src_ + "clip.avi", {}}},
+                                        {platform::ZipCompression::Deflate, "diaz"}));
   const auto r =
       testing::RunCommand("unzip -P diaz -d " + testing::Quote(out_) + " " + testing::Quote(work_ + "ours.zip"), work_);
   ASSERT_EQ(r.status, 0) << r.err;

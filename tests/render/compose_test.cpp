@@ -341,13 +341,13 @@ TEST(ComposeSlide, StretchesThePictureIntoItsScaledRectangleOverTheBackground) {
 // so every 8 x 8 block is two zero bits and the picture is mid-gray.
 std::vector<uint8_t> huge_gray_jpeg() {
   constexpr int kSide = 16384;
-  std::vector<uint8_t> j = {0xFF, 0xD8,                                 // start of image
-                            0xFF, 0xDB, 0x00, 0x43, 0x00};              // quantisation table 0
+  std::vector<uint8_t> j = {0xFF, 0xD8,                     // start of image
+                            0xFF, 0xDB, 0x00, 0x43, 0x00};  // quantisation table 0
   j.insert(j.end(), 64, 1);
-  const uint8_t frame[] = {0xFF, 0xC0, 0x00, 0x0B, 8, kSide >> 8, kSide & 0xFF, kSide >> 8, kSide & 0xFF,
-                           1,    1,    0x11, 0};                          // one component
+  const uint8_t frame[] = {0xFF,       0xC0,         0x00, 0x0B, 8,    kSide >> 8, kSide & 0xFF,
+                           kSide >> 8, kSide & 0xFF, 1,    1,    0x11, 0};  // one component
   j.insert(j.end(), std::begin(frame), std::end(frame));
-  for (const uint8_t table : {0x00, 0x10}) {                              // DC 0, AC 0
+  for (const uint8_t table : {0x00, 0x10}) {  // DC 0, AC 0
     const uint8_t huffman[] = {0xFF, 0xC4, 0x00, 0x14, table, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     j.insert(j.end(), std::begin(huffman), std::end(huffman));
   }

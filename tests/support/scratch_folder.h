@@ -3,8 +3,9 @@
 // made with mkdtemp in the temporary folder ($TMPDIR, else /tmp), so its
 // name is new and nobody else's, and removed with everything in it when the
 // object goes. A child process forked meanwhile leaves it to its parent.
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 namespace diascope::fixtures {
 

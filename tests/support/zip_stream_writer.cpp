@@ -29,7 +29,7 @@ struct Written {
 // The fixed part of a local or central header from the method on.
 void Fields(std::vector<uint8_t>& out, const StreamedEntry& e, const Written& w) {
   Put16(out, e.deflate ? 8 : 0);
-  Put16(out, 0);  // time
+  Put16(out, 0);     // time
   Put16(out, 0x21);  // date: 1980-01-01
   Put32(out, w.crc);
   Put32(out, w.packed);

@@ -21,6 +21,10 @@ FileKind kind_of(mode_t mode) {
 
 Error system_error() { return Error{errno, std::strerror(errno)}; }
 
+bool private_to_us(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 }  // namespace
 
 FileKind file_kind(const std::string& path) {
@@ -163,8 +167,12 @@ bool make_private_folders(const std::string& folder) {
 
 bool is_private_folder(const std::string& folder) {
   struct stat st;
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return ::stat(folder.c_str(), &st) == 0 && private_to_us(st);
+}
+
+bool is_private_folder(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && private_to_us(st);
 }
 
 void remove_tree(const std::string& path) {

@@ -120,9 +120,10 @@ Result<std::string> make_unique_folder(const std::string& prefix);
 // Creates every missing level of `folder`, private to the user (mode 0700);
 // true when it is a folder afterwards.
 bool make_private_folders(const std::string& folder);
-// Whether `folder` is a folder owned by this user that nobody else may
-// write to.
+// Whether `folder` (or the open folder `fd`) is a folder owned by this user
+// that nobody else may write to.
 bool is_private_folder(const std::string& folder);
+bool is_private_folder(int fd);
 // Removes a folder and everything in it, as far as it can.
 void remove_tree(const std::string& path);
 

@@ -36,13 +36,7 @@ Status PrivateFolder::Open(const std::string& path) {
     if (::lstat(bare.c_str(), &st) == 0) return Error{kNotSafe, kNotPrivate};
     return error;
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const Error error = failed();
-    ::close(fd);
-    return error;
-  }
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if (!is_private_folder(fd)) {
     ::close(fd);
     return Error{kNotSafe, kNotPrivate};
   }

@@ -18,9 +18,12 @@ std::optional<uint64_t> ParseByteCount(std::string_view text) {
   int shift = 0;
   if (unit.size() == 1) {
     switch (unit[0]) {
-      case 'k': case 'K': shift = 10; break;
-      case 'm': case 'M': shift = 20; break;
-      case 'g': case 'G': shift = 30; break;
+      case 'k':
+      case 'K': shift = 10; break;
+      case 'm':
+      case 'M': shift = 20; break;
+      case 'g':
+      case 'G': shift = 30; break;
       default: return std::nullopt;
     }
   } else if (!unit.empty()) {

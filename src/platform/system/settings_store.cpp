@@ -48,10 +48,6 @@ std::optional<std::string> ValueName(const std::string& line) {
   return t;
 }
 
-}  // namespace
-
-namespace {
-
 // $<variable>/diascope/ when the variable is an absolute path, else
 // ~/<fallback>/diascope/.
 std::string UserFolder(const char* variable, const char* fallback) {
