@@ -2,7 +2,6 @@
 // background and a three-line caption, next to loading the JPEG alone; and
 // drawing a three-line caption.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "../tests/support/bmp_writer.h"
+#include "../tests/support/scratch_folder.h"
 #include "document/slide.h"
 #include "document/slide_show.h"
 #include "platform/graphics/canvas.h"
@@ -23,21 +23,12 @@ namespace {
 using namespace diascope;
 namespace fs = std::filesystem;
 
+// The run's files, in a private folder removed at the end of the run.
 const fs::path& folder() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("diascope-bench-compose-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
+  static const fixtures::ScratchFolder scratch("diascope-bench-compose-");
+  static const fs::path dir = scratch.path();
   return dir;
 }
-
-struct Cleanup {
-  ~Cleanup() {
-    std::error_code ec;
-    fs::remove_all(folder(), ec);
-  }
-} cleanup;
 
 // A 6000 x 4000 photograph-like JPEG made by ffmpeg once per run.
 const std::string& photo() {

@@ -5,24 +5,24 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "../tests/support/scratch_folder.h"
 #include "platform/graphics/canvas.h"
 #include "render/picture_loader.h"
 
 namespace {
 
+// Made once per run in a private folder that goes at the end of the run.
 const std::string& PhotoFile() {
+  static const diascope::fixtures::ScratchFolder scratch("diascope-bench-picture-");
   static const std::string path = [] {
-    const std::string p = (std::filesystem::temp_directory_path() / "diascope-bench-6000x4000.jpg").string();
-    if (!std::filesystem::exists(p)) {
-      const std::string cmd =
-          "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=6000x4000 -frames:v 1 "
-          "-q:v 3 '" +
-          p + "'";
-      if (std::system(cmd.c_str()) != 0) std::abort();
-    }
+    const std::string p = scratch.path() + "6000x4000.jpg";
+    const std::string cmd =
+        "ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=6000x4000 -frames:v 1 "
+        "-q:v 3 '" +
+        p + "'";
+    if (std::system(cmd.c_str()) != 0) std::abort();
     return p;
   }();
   return path;

@@ -1,8 +1,8 @@
 // Fuzzes the launcher in preview mode on a program file made from the
 // input. Each input runs with its own temporary folder (TMPDIR); afterwards
 // the harness checks that nothing was written outside the extraction
-// folder, that the program file is untouched, and that after a normal end
-// the extraction folder is gone.
+// folder, that the program file is untouched, and that however the run
+// ended the extraction folder is gone.
 //
 // Input: the first byte picks the form of the program file.
 //   even: the rest of the input is the whole program file;
@@ -10,7 +10,7 @@
 //         with a library block of (second byte % 32) bytes, as a real
 //         program file carries it.
 // The preview runner extracts every entry on demand, as a preview that
-// shows all slides would.
+// shows all slides would, under a small entry cap.
 #include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "document/slide_show.h"
+#include "fuzz_support.h"
 #include "package/play_free_standing_form.h"
-#include "platform/system/message_box.h"
 
 namespace {
 
@@ -86,17 +86,19 @@ std::string PackagedProgram(const std::string& library, const std::string& archi
 }
 
 void Setup() {
-  char tmpl[] = "/tmp/diascope-fuzz-launcher-XXXXXX";
-  if (!::mkdtemp(tmpl)) Fail("mkdtemp");
-  g_root = tmpl;
+  g_root = diascope::fuzz::ScratchDir();
+  g_root.pop_back();
   for (const char* d : {"/config", "/runtime", "/cwd"})
     if (::mkdir((g_root + d).c_str(), 0700) != 0) Fail("mkdir");
   ::setenv("XDG_CONFIG_HOME", (g_root + "/config").c_str(), 1);
   ::setenv("XDG_RUNTIME_DIR", (g_root + "/runtime").c_str(), 1);
   if (::chdir((g_root + "/cwd").c_str()) != 0) Fail("chdir");
-  // Boxes go nowhere: the launcher shows one only for an unreadable program.
-  diascope::platform::set_message_box_sink([](const diascope::platform::MessageBoxCall&) {});
+  // Boxes and warnings go nowhere: the launcher shows a box only for an
+  // unreadable program.
+  diascope::fuzz::SilenceMessageBoxes();
 }
+
+constexpr uint64_t kCap = 1 << 20;  // the entry cap of the run
 
 }  // namespace
 
@@ -129,7 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runners.RunPreview = [&](TSlideShow&, platform::TZipMaster& zip) {
     preview_ran = true;
     zip.FSpecArgs = {"*"};
-    (void)zip.Extract();
+    (void)zip.Extract(platform::FSpecMatch::Masks);
+    for (const std::string& name : Tree(tmp + "Show~p")) {
+      std::error_code ec;
+      const uintmax_t bytes = fs::file_size(tmp + "Show~p/" + name, ec);
+      if (!ec && bytes > kCap) Fail("larger than the entry cap: " + name);
+    }
   };
   runners.RunShow = [](TSlideShow&, platform::TZipMaster&) { Fail("run mode in a preview"); };
 
@@ -137,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     TPlayFreeStandingForm launcher(runners);
     launcher.Preview = true;
+    launcher.ZipMaster1.Limits.EntryBytes = kCap;
     outcome = launcher.PrepareAndRun(program_file);
   }
 
@@ -154,13 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case LaunchOutcome::Shown:
     case LaunchOutcome::NotShown:
     case LaunchOutcome::LoadRaised:
+    case LaunchOutcome::SilentFailure:
       if (!left.empty()) Fail("the extraction folder is left behind: " + left.front());
       if (outcome == LaunchOutcome::Shown && !preview_ran) Fail("shown without the preview");
-      break;
-    case LaunchOutcome::SilentFailure:
-      // Ends before anything is extracted: at most the archive copy stays.
-      for (const std::string& name : left)
-        if (name != "Show~p" && name != "Show~p/QORVARC.ZIP") Fail("unexpected file after a silent failure: " + name);
       break;
     case LaunchOutcome::ProgramFileError:
     case LaunchOutcome::FolderNotSafe: Fail("the program or its folder was refused"); break;

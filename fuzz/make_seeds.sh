@@ -43,6 +43,7 @@ sets = {
     "hostile": ["../evil", "/tmp/abs", "a\\b", "C:x", "sub/", "..", "."],
     "own_names": ["QORVARC.ZIP", "UnzDLL.dll", "Show~p", "x.ttf"],
     "duplicates": ["pic.bmp", "PIC.BMP", "pic.bmp"],
+    "wildcards": ["*", "?.bmp", "*.*", "*.wav"],
 }
 for name, entries in sets.items():
     with zipfile.ZipFile(f"{work}/{name}.zip", "w", zipfile.ZIP_DEFLATED) as z:
@@ -53,8 +54,12 @@ for name, entries in sets.items():
         for e in entries:
             z.writestr(zipfile.ZipInfo(e), b"payload of " + e.encode())
         z.writestr("Show.bld", show)
+# A sound that inflates from about 20 KiB to 20 MiB.
+with zipfile.ZipFile(f"{work}/bomb.zip", "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    z.writestr("Show.bld", show)
+    z.writestr("zeros.wav", bytes(20 << 20))
 EOF2
-archives+=(hostile own_names duplicates hostile_first own_names_first duplicates_first)
+archives+=(hostile own_names duplicates wildcards hostile_first own_names_first duplicates_first wildcards_first bomb)
 
 for a in "${archives[@]}"; do
   cp "$work/$a.zip" "$out/zip_master/$a.zip"

@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the fuzz harnesses: a scratch file per process and a
-// small canvas to draw loaded pictures into.
+// Shared pieces of the picture harnesses: the input as a file in the
+// process's scratch folder, and a checksum of loaded pictures.
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,25 +9,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_support.h"
 #include "platform/graphics/bitmap.h"
 
 namespace diascope::fuzz {
 
-// A private folder for this process, made once and left for the system's
-// temporary-file cleaning (libFuzzer ends processes without unwinding).
-inline const std::string& ScratchDir() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/diascope-fuzz-XXXXXX";
-    const char* made = mkdtemp(tmpl);
-    if (!made) std::abort();
-    return std::string(made);
-  }();
-  return dir;
-}
-
 // Writes the bytes to <scratch>/input.<extension> and returns the path.
 inline std::string WriteInput(const uint8_t* data, size_t size, const std::string& extension) {
-  const std::string path = ScratchDir() + "/input." + extension;
+  const std::string path = ScratchDir() + "input." + extension;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::abort();
   if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();

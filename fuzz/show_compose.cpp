@@ -1,11 +1,12 @@
 // Composing every slide of a fuzzed show at a small size: style sheet
 // applied, background, picture placement, captions with their tokens and
 // fonts, header captions. Most picture names a fuzzed show holds exist
-// nowhere; a few files in a fixed folder (written at start) give the
-// textures and pictures that do exist, and some seeds name them.
+// nowhere; a few files beside the show file, in the process's scratch
+// folder (written at start), give the textures and pictures that do exist.
+// Some seeds name them: their media paths are relocated beside the show
+// file, as a packaged show's are, so the seeds hold no path of this run.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <string>
 
@@ -23,20 +24,23 @@ namespace {
 
 using namespace diascope;
 
-constexpr const char* kFiles = "/tmp/diascope-fuzz-compose/";
+// The show file's folder: the scratch folder.
+const std::string& Files() { return fuzz::ScratchDir(); }
+
+// Where the seeds say their files are; relocation replaces the folder.
+constexpr const char* kSeedFolder = "C:\\Fuzz\\";
 
 void WriteFiles() {
-  std::filesystem::create_directories(kFiles);
   fixtures::BmpLayout tex;
   tex.width = 7;
   tex.height = 5;
   tex.pixel = [](int x, int y) { return 0x00102030u * static_cast<uint32_t>(1 + x + y); };
-  fixtures::WriteBytes(std::string(kFiles) + "tex.bmp", fixtures::MakeBmp(tex));
+  fixtures::WriteBytes(Files() + "tex.bmp", fixtures::MakeBmp(tex));
   // A few bytes claiming the largest picture the reader takes.
-  fixtures::WriteBytes(std::string(kFiles) + "huge.bmp",
+  fixtures::WriteBytes(Files() + "huge.bmp",
                        fixtures::Rle8Bmp(16384, 16384, {0, 0xFFFFFF}, fixtures::Rle8Spot(8190, 8190, 9, 1)));
-  fixtures::WriteBytes(std::string(kFiles) + "pic.bmp", fixtures::SolidBmp(9, 4, 0x00ABCDEF, 24));
-  fixtures::WriteBytes(std::string(kFiles) + "bad.bmp", {'B', 'M', 0, 0});
+  fixtures::WriteBytes(Files() + "pic.bmp", fixtures::SolidBmp(9, 4, 0x00ABCDEF, 24));
+  fixtures::WriteBytes(Files() + "bad.bmp", {'B', 'M', 0, 0});
 }
 
 // Shows whose slides name those files as textures and pictures.
@@ -47,19 +51,21 @@ fuzz::Seeds FileSeeds() {
   // picture loader decodes all of it, and what that costs is the picture
   // loader's own business, fuzzed with it.
   const std::string pictures[] = {"tex.bmp", "pic.bmp", "bad.bmp", "none.bmp"};
+  fixtures::ShowHeader header;
+  header.RelocateMedia = true;
   for (const fixtures::Version v : {fixtures::Version::v60, fixtures::Version::v70}) {
-    fixtures::ShowWriter w(v);
+    fixtures::ShowWriter w(v, header);
     TStyleSheet sheet;
     sheet.Background->Use_Texture = true;
-    sheet.Background->Texture = std::string(kFiles) + "tex.bmp";
+    sheet.Background->Texture = std::string(kSeedFolder) + "tex.bmp";
     w.StyleSheet(sheet);
     int n = 0;
     for (const std::string& texture : textures)
       for (const std::string& picture : pictures) {
         TSlide s;
-        s.FileName = std::string(kFiles) + picture;
+        s.FileName = std::string(kSeedFolder) + picture;
         s.Background->Use_Texture = true;
-        s.Background->Texture = std::string(kFiles) + texture;
+        s.Background->Texture = std::string(kSeedFolder) + texture;
         s.Background->Texture_Tiled = n % 2 == 0;
         s.Rotation = static_cast<TRotation>(n % 4);
         s.Center = n % 3 == 0;
@@ -97,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::ImageList thumbnails;
   TSlideShow show(nullptr, &thumbnails);
   try {
-    (void)show.LoadFromBytes("/nonexistent/fuzz/Show.sho", std::span<const uint8_t>(data, size));
+    (void)show.LoadFromBytes(Files() + "Show.sho", std::span<const uint8_t>(data, size));
   } catch (const LoadError&) {
   }
   platform::Bitmap target(160, 120, platform::PixelFormat::pf32bit);

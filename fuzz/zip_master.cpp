@@ -1,7 +1,9 @@
 // Fuzzes the extraction component on an archive made of the input bytes:
-// open, list, and extract by several masks into a folder of its own. The
-// harness checks that every file written is a plain entry name inside the
-// extraction folder and that nothing is written anywhere else.
+// open, list, and extract by names and by masks into a folder of its own,
+// with a small entry cap and a small free space now and then. The harness
+// checks that every file written is a plain entry name inside the
+// extraction folder, no larger than the cap, and that nothing is written
+// anywhere else.
 #include "platform/zip/zip_master.h"
 
 #include <stdlib.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "platform/zip/entry_name.h"
 
 namespace {
@@ -23,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string g_dir;  // holds archive.zip and out/, nothing else
+constexpr uint64_t kCap = 1 << 20;  // the entry cap of the extractions that have one
 
 void Fail(const std::string& what) {
   std::fprintf(stderr, "zip check failed: %s\n", what.c_str());
@@ -48,6 +52,7 @@ void CheckFolders(const std::vector<std::string>& entries, int code) {
     if (std::find(entries.begin(), entries.end(), name) == entries.end()) Fail("not an entry: " + name);
     struct stat st;
     if (::lstat((g_dir + "/" + n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) Fail("not a regular file: " + name);
+    if (static_cast<uint64_t>(st.st_size) > kCap) Fail("larger than the entry cap: " + name);
   }
   using namespace diascope::platform;
   switch (code) {
@@ -58,7 +63,8 @@ void CheckFolders(const std::vector<std::string>& entries, int code) {
     case kZipCrcError:
     case kZipWriteError:
     case kZipUnsafeName:
-    case kZipReadError: break;
+    case kZipReadError:
+    case kZipEntryRefused: break;
     default: Fail("unknown error code " + std::to_string(code));
   }
 }
@@ -75,9 +81,9 @@ void ClearOut() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace diascope::platform;
   if (g_dir.empty()) {
-    char tmpl[] = "/tmp/diascope-fuzz-zip-XXXXXX";
-    if (!::mkdtemp(tmpl)) Fail("mkdtemp");
-    g_dir = tmpl;
+    diascope::fuzz::SilenceMessageBoxes();
+    g_dir = diascope::fuzz::ScratchDir();
+    g_dir.pop_back();
   }
   ClearOut();
   const std::string archive = g_dir + "/archive.zip";
@@ -89,6 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   TZipMaster zip;
+  zip.Limits.EntryBytes = kCap;
+  // Now and then a file system with room for a few kilobytes only.
+  const uint64_t room = size % 3 == 0 ? zip.Limits.FreeSpaceMargin + 4096 : UINT64_MAX;
+  zip.FreeSpace = [room](int) { return std::optional<uint64_t>(room); };
   uint64_t bytes_done = 0;
   zip.OnProgress = [&](const ZipProgress& p) {
     if (p.type == ZipProgressType::BytesDone) bytes_done += p.size;
@@ -103,16 +113,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Everything, with the password.
   zip.FSpecArgs = {"*"};
-  CheckFolders(entries, zip.Extract());
+  CheckFolders(entries, zip.Extract(FSpecMatch::Masks));
   // Again without overwriting: what is there stays.
   zip.ExtrOptions = {};
-  CheckFolders(entries, zip.Extract());
-  // The first entry by its name, without a password, overwriting.
+  CheckFolders(entries, zip.Extract(FSpecMatch::Masks));
+  // The first entry and a few others by name, without a password,
+  // overwriting; then a few masks.
   ClearOut();
   zip.ExtrOptions = {TExtrOption::ExtrOverWrite};
   zip.Password.clear();
-  zip.FSpecArgs = {entries.empty() ? std::string("Show.bld") : entries.front(), "*.JPG", "?*.?*"};
-  CheckFolders(entries, zip.Extract());
+  zip.FSpecArgs = {entries.empty() ? std::string("Show.bld") : entries.front(), "*", "PIC.BMP"};
+  if (entries.size() > 1) zip.FSpecArgs.push_back(entries.back());
+  CheckFolders(entries, zip.Extract(FSpecMatch::Names));
+  zip.FSpecArgs = {"*.JPG", "?*.?*"};
+  CheckFolders(entries, zip.Extract(FSpecMatch::Masks));
   // Closing and reopening gives the same directory.
   zip.SetZipFileName("");
   if (zip.Count() != 0) Fail("entries after closing");

@@ -25,9 +25,10 @@ namespace {
 
 const CommandUsage kInfoUsage{"info", "info FILE [--screen WxH]"};
 
+// Written as it is made: the JSON of a large show is many times the size
+// of its file.
 void PrintJson(const TSlideShow& show) {
-  const std::string json = ShowToJson(show);
-  std::fwrite(json.data(), 1, json.size(), stdout);
+  WriteShowJson(show, [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); });
 }
 
 // The same statuses as for a show file, and 1 when no show could be

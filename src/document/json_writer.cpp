@@ -35,6 +35,17 @@ std::string JsonEscape(std::string_view s) {
   return out;
 }
 
+void JsonWriter::Flush() {
+  if (!sink_ || out_.empty()) return;
+  sink_(out_);
+  out_.clear();
+}
+
+void JsonWriter::FlushIfLarge() {
+  constexpr size_t kPiece = 64 * 1024;
+  if (out_.size() >= kPiece) Flush();
+}
+
 void JsonWriter::Newline() {
   out_ += '\n';
   out_.append(2 * levels_.size(), ' ');
@@ -48,6 +59,7 @@ void JsonWriter::NextMember() {
 }
 
 void JsonWriter::BeforeValue() {
+  FlushIfLarge();
   if (after_key_) {
     after_key_ = false;
     return;
@@ -56,6 +68,7 @@ void JsonWriter::BeforeValue() {
 }
 
 JsonWriter& JsonWriter::Key(std::string_view name) {
+  FlushIfLarge();
   NextMember();
   out_ += JsonEscape(name);
   out_ += layout_ == JsonLayout::Compact ? ":" : ": ";

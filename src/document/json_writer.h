@@ -1,8 +1,11 @@
 #pragma once
 // A small writer of JSON text: objects, arrays, strings (escaped), numbers
 // (doubles in their shortest exact form) and Booleans. The caller gives the
-// structure; the writer places commas and blanks.
+// structure; the writer places commas and blanks. With a sink the text goes
+// out in pieces as it is written, so a document of any size needs only a
+// small buffer; without one it collects in str().
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +19,12 @@ enum class JsonLayout : uint8_t {
   OneLine,   // one line, a blank after each colon and comma: {"a": 1, "b": 2}
 };
 
+using JsonSink = std::function<void(std::string_view)>;
+
 class JsonWriter {
  public:
   explicit JsonWriter(JsonLayout layout = JsonLayout::Indented) : layout_(layout) {}
+  JsonWriter(JsonLayout layout, JsonSink sink) : layout_(layout), sink_(std::move(sink)) {}
 
   void BeginObject();
   void EndObject();
@@ -39,9 +45,14 @@ class JsonWriter {
   void Bool(bool v);
   void Null();
 
+  // The text not yet handed to the sink: all of it without one.
   const std::string& str() const { return out_; }
+  // Hands the text so far to the sink (nothing happens without one).
+  void Flush();
 
  private:
+  // Hands the text on once a good piece has collected.
+  void FlushIfLarge();
   void BeforeValue();
   // The comma, blank or new line before a member of the current level.
   void NextMember();
@@ -51,6 +62,7 @@ class JsonWriter {
   void Number(double v, std::optional<int> decimals);
 
   JsonLayout layout_;
+  JsonSink sink_;
   std::string out_;
   struct Level {
     bool array;

@@ -125,8 +125,8 @@ void Slide(JsonWriter& j, const std::string& text, const TSlide& s) {
 
 }  // namespace
 
-std::string ShowToJson(const TSlideShow& show) {
-  JsonWriter j;
+void WriteShowJson(const TSlideShow& show, const JsonSink& sink) {
+  JsonWriter j(JsonLayout::Indented, sink);
   j.BeginObject();
   Text(j, "FileName", show.FileName);
   Text(j, "FilePathPart", show.FilePathPart());
@@ -160,7 +160,14 @@ std::string ShowToJson(const TSlideShow& show) {
   j.Key("ThumbnailCount").Int(show.Thumbnails ? show.Thumbnails->Count() : 0);
   j.Key("NewShowCounter").Int(NewShowCounter);
   j.EndObject();
-  return j.str() + "\n";
+  j.Flush();
+  sink("\n");
+}
+
+std::string ShowToJson(const TSlideShow& show) {
+  std::string text;
+  WriteShowJson(show, [&text](std::string_view piece) { text += piece; });
+  return text;
 }
 
 }  // namespace diascope

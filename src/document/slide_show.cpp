@@ -1,8 +1,6 @@
 #include "document/slide_show.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 
 #include "common/paths.h"
 #include "document/load_error.h"
@@ -10,6 +8,7 @@
 #include "document/show_version.h"
 #include "platform/system/files.h"
 #include "platform/system/program_folder.h"
+#include "platform/system/resource_limits.h"
 #include "platform/system/screen.h"
 
 namespace diascope {
@@ -98,12 +97,9 @@ void TSlideShow::GetThumbnail(const TSlide& slide, platform::Bitmap& bitmap) {
 
 namespace {
 
-std::vector<uint8_t> ReadWholeFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) throw LoadError(kCannotOpenFile + name);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw LoadError(kCannotOpenFile + name);
-  return bytes;
+Error NotAShowFile(const std::string& name) {
+  return Error{kNotAShowFileCode,
+               std::string(kNotAShowFileBefore) + name + kNotAShowFile + kLaterVersion + kOfProduct + kProductName};
 }
 
 }  // namespace
@@ -115,7 +111,28 @@ Status TSlideShow::LoadFromFile(const std::string& name) {
   }
   // Only a plain file is read: a device or pipe could stream for ever.
   if (kind != platform::FileKind::Regular) throw LoadError(kCannotOpenFile + name);
-  return LoadFromBytes(name, ReadWholeFile(name));
+  const Result<platform::FileDescriptor> file = platform::FileDescriptor::open_for_reading(name);
+  if (!file) throw LoadError(kCannotOpenFile + name);
+  const Result<platform::FileInfo> info = file->info();
+  if (!info || info->kind != platform::FileKind::Regular) throw LoadError(kCannotOpenFile + name);
+
+  // The header tells a show file from anything else before more is read,
+  // and the size is known before the file is read whole: a huge file costs
+  // nothing until it has passed both.
+  std::array<uint8_t, kShowHeaderSize> header{};
+  if (!file->read_some_at(0, header.data(), header.size())) throw LoadError(kCannotOpenFile + name);
+  if (VersionFlags(header) == 0) return NotAShowFile(name);
+  const uint64_t limit = platform::ReadResourceLimits().ShowFileBytes;
+  if (info->size > limit)
+    return Error{kShowFileTooLargeCode, std::string(kNotAShowFileBefore) + name + kTooLargeShowFile +
+                                            std::to_string(info->size) + kTooLargeShowFileLimit +
+                                            std::to_string(limit) + kTooLargeShowFileSetting};
+  std::vector<uint8_t> bytes(static_cast<size_t>(info->size));
+  // A file that shrank meanwhile is read as far as it goes now.
+  const std::optional<size_t> got = file->read_some_at(0, bytes.data(), bytes.size());
+  if (!got) throw LoadError(kCannotOpenFile + name);
+  bytes.resize(*got);
+  return LoadFromBytes(name, bytes);
 }
 
 Status TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_t> bytes) {
@@ -127,10 +144,7 @@ Status TSlideShow::LoadFromBytes(const std::string& name, std::span<const uint8_
   r.some(header.data(), header.size());
   load.Flags = VersionFlags(header);
   const uint8_t flags = load.Flags;
-  if (flags == 0) {
-    return Error{kNotAShowFileCode,
-                 std::string(kNotAShowFileBefore) + name + kNotAShowFile + kLaterVersion + kOfProduct + kProductName};
-  }
+  if (flags == 0) return NotAShowFile(name);
   FileName = name;
   LoopShow = header[41] != 0;
   load.RelocateMedia = header[42] != 0;

@@ -21,6 +21,7 @@ namespace diascope {
 inline constexpr int kShowFileMissingCode = 1;
 inline constexpr int kNotAShowFileCode = 2;
 inline constexpr int kThumbnailCapacityCode = 3;
+inline constexpr int kShowFileTooLargeCode = 4;
 inline constexpr const char* kThumbnailCapacityText =
     "The thumbnail image capacity has been exceeded. Remaining thumbnails will be blank.";
 inline constexpr const char* kThumbnailCapacityCaption = "Thumbnail Capacity Exceeded";
@@ -32,6 +33,9 @@ inline constexpr const char* kNotAShowFile = " is not a slide show file";
 inline constexpr const char* kLaterVersion = " or is from a later version";
 inline constexpr const char* kOfProduct = " of ";
 inline constexpr const char* kProductName = "Vorantellisquade";
+inline constexpr const char* kTooLargeShowFile = " is too large for a slide show file: ";
+inline constexpr const char* kTooLargeShowFileLimit = " bytes, over the limit of ";
+inline constexpr const char* kTooLargeShowFileSetting = " bytes ([Limits] ShowFileBytes in diascope.conf)";
 
 // Counts shows made and never loaded; new shows are named after it.
 // Process-wide (common/process_values.h); UI thread only.
@@ -82,9 +86,11 @@ class TSlideShow {
   void SetFileNamePart(std::string_view name);
 
   // Reads a show file into this (new) show. An Error (kShowFileMissingCode,
-  // kNotAShowFileCode, with the message's text) when the file does not exist or
-  // is not a show file; a damaged record raises LoadError, leaving what was
-  // read before it in the show.
+  // kNotAShowFileCode, kShowFileTooLargeCode, with the message's text) when
+  // the file does not exist, is not a show file or is larger than the
+  // user's limit (platform/system/resource_limits.h); a damaged record
+  // raises LoadError, leaving what was read before it in the show. The
+  // header is looked at before the rest of the file is read.
   Status LoadFromFile(const std::string& file_name);
   // The same for a file whose bytes are already in memory: everything after
   // the file has been found and read.

@@ -14,8 +14,10 @@
 #include "platform/system/message_box.h"
 #include "platform/system/private_folder.h"
 #include "platform/system/program_names.h"
+#include "platform/system/resource_limits.h"
 #include "platform/system/temp_folder.h"
 #include "platform/system/termination_cleanup.h"
+#include "platform/system/warnings.h"
 #include "platform/zip/entry_name.h"
 
 namespace diascope {
@@ -53,7 +55,7 @@ struct TPlayFreeStandingForm::RunFiles {
   std::optional<platform::TerminationCleanup> on_signal;
 };
 
-// The clean-up of a run, armed once the show file has come out: its
+// The clean-up of a run, armed as soon as the run has its folder: its
 // destructor runs the steps in their order, whichever way the run ends
 // (a runner's exception included), so no early return can skip one.
 class TPlayFreeStandingForm::CleanupGuard {
@@ -67,6 +69,13 @@ class TPlayFreeStandingForm::CleanupGuard {
     launcher_.StatusLine = kCleaningUpStatus;
     launcher_.ZipMaster1.SetZipFileName("");
     launcher_.ZipMaster1.UnloadUnzipLibrary();
+    if (run_.folder.is_open()) RemoveRunFiles();
+    run_.on_signal.reset();
+    platform::TerminationCleanup::UnblockSignals();
+  }
+
+ private:
+  void RemoveRunFiles() {
     for (const std::string& font : FontFiles(run_.folder)) platform::FontRegistry::Remove(font);
     // Every entry's name goes, so files extracted on demand go too. A name
     // that is not a plain file name was never written.
@@ -75,12 +84,17 @@ class TPlayFreeStandingForm::CleanupGuard {
     run_.entries.clear();
     run_.folder.RemoveFile(kArchiveFileName);
     run_.folder.RemoveFile(kUnzipLibraryFileName);
-    run_.folder.RemoveFolder();
-    run_.on_signal.reset();
-    platform::TerminationCleanup::UnblockSignals();
+    if (const Status removed = run_.folder.RemoveFolder(); !removed) {
+      // Files the run does not know of keep the folder; the user should
+      // hear of it rather than find it filling the temporary folder.
+      std::string held;
+      for (const std::string& name : run_.folder.RegularFiles())
+        held += (held.empty() ? " (it holds " : ", ") + platform::PrintableEntryName(name);
+      platform::warn("the extraction folder " + run_.folder.path() + " could not be removed: " + removed.error().text +
+                     (held.empty() ? "" : held + ")"));
+    }
   }
 
- private:
   TPlayFreeStandingForm& launcher_;
   RunFiles& run_;
 };
@@ -90,6 +104,7 @@ TPlayFreeStandingForm::TPlayFreeStandingForm(ShowRunners runners) : runners_(std
   ZipMaster1.Unattended = true;
   ZipMaster1.MinUnzDllVers = 170;
   ZipMaster1.Password = platform::ArchivePassword();
+  ZipMaster1.Limits = platform::ReadResourceLimits();
   ZipMaster1.OnProgress = [this](const platform::ZipProgress& p) { OnProgress(p); };
 }
 
@@ -125,6 +140,7 @@ LaunchOutcome TPlayFreeStandingForm::UnpackAndRun(const std::string& program_fil
   // extraction folder is always named by its full path.
   RunFiles run;
   if (!OpenRunFolder(program_file, run)) return LaunchOutcome::FolderNotSafe;
+  const CleanupGuard cleanup(*this, run);
 
   std::optional<platform::FileDescriptor> program = OpenProgramFile(program_file);
   if (!program) {
@@ -132,66 +148,60 @@ LaunchOutcome TPlayFreeStandingForm::UnpackAndRun(const std::string& program_fil
     return LaunchOutcome::ProgramFileError;
   }
   // Everything up to the extraction of the show file: any failure here
-  // ends the run at once, without clean-up and without a word.
-  if (!run.folder.is_open() || !WriteArchive(*program, run) || !OpenArchive(run))
-    return LaunchOutcome::SilentFailure;
+  // ends the run at once, without a word.
+  if (!run.folder.is_open() || !OpenArchive(*program, program_file, run)) return LaunchOutcome::SilentFailure;
   const std::optional<int> code = ExtractAtStart(run);
   if (!code) return LaunchOutcome::SilentFailure;
   StatusLine.clear();
   ProgressPosition = ProgressMax;
+  // The extraction component reads the archive through a descriptor of
+  // its own from now on.
   program.reset();
 
-  const CleanupGuard cleanup(*this, run);
   if (*code != platform::kZipOk) return LaunchOutcome::NotShown;
   for (const std::string& font : FontFiles(run.folder)) platform::FontRegistry::Add(font);
   return LoadAndRun(run.folder.path() + run.entries.front());
 }
 
 bool TPlayFreeStandingForm::OpenRunFolder(const std::string& program_file, RunFiles& run) {
-  const std::string folder_path =
+  const std::string usual =
       FolderSuffix.empty() ? ExtractionFolderFor(program_file, Preview)
                            : platform::TempFolder() + platform::ProgramNameWithoutExtension(program_file) + FolderSuffix;
-  const Status opened = run.folder.Open(folder_path);
+  const Status opened = run.folder.Open(usual);
   if (!opened && opened.error().code == platform::PrivateFolder::kNotSafe) {
-    // Someone else's folder, a link or a folder others may write to: we do
-    // not write into it, and we do not remove it either.
-    std::fprintf(stderr, "diascope: %s is not a private folder of this user; the show is not run\n",
-                 folder_path.c_str());
-    return false;
+    // Someone else's folder, a link or a folder others may write to: we
+    // neither write into it nor remove it. Its name is only a convenience,
+    // so a fresh private folder beside it does as well, and nobody can
+    // keep the show from running by taking the name first.
+    const Status fresh = run.folder.OpenNew(usual.substr(0, usual.size() - 1) + "-");
+    if (!fresh) {
+      platform::warn(usual + " is not a private folder of this user, and no folder could be made beside it: " +
+                     fresh.error().text + "; the show is not run");
+      return false;
+    }
+    platform::warn(usual + " is not a private folder of this user; the show is unpacked into " + run.folder.path());
   }
   // A folder that could not be made at all fails the run silently later,
   // once the program file has been found.
-  if (run.folder.is_open()) {
-    run.on_signal.emplace(run.folder);
-    run.on_signal->SetNames({kArchiveFileName, kUnzipLibraryFileName});
-  }
+  if (run.folder.is_open()) run.on_signal.emplace(run.folder);
   return true;
 }
 
-bool TPlayFreeStandingForm::WriteArchive(const platform::FileDescriptor& program, RunFiles& run) {
+bool TPlayFreeStandingForm::OpenArchive(const platform::FileDescriptor& program, const std::string& program_file,
+                                        RunFiles& run) {
   PackageLayout layout;
   if (ReadPackageLayout(program, layout) != PackageRead::Ok) return false;
-  // The unzip library block is read past and never written: extraction
-  // needs no library here.
-  platform::FileDescriptor zip = run.folder.CreateFile(kArchiveFileName);
-  if (!zip.is_open()) return false;
-  const bool copied = platform::copy_range(program, layout.archive_offset, layout.archive_length, zip);
-  return zip.close() && copied;
-}
-
-bool TPlayFreeStandingForm::OpenArchive(RunFiles& run) {
+  // The unzip library block is read past (extraction needs no library
+  // here), and the archive is read where it lies in the program file.
   std::string bare_folder = run.folder.path();
   bare_folder.pop_back();
   ZipMaster1.DLLDirectory = bare_folder;
   ZipMaster1.LoadUnzipLibrary();
-  ZipMaster1.SetZipFileName(run.folder.path() + kArchiveFileName);
+  ZipMaster1.SetZipFileRange(program, layout.archive_offset, layout.archive_length, program_file);
   if (ZipMaster1.ErrCode() != platform::kZipOk) return false;
   ZipMaster1.ExtrBaseDir = bare_folder;
   run.entries = ZipMaster1.EntryNames();
-  std::vector<std::string> names = run.entries;
-  names.push_back(kArchiveFileName);
-  names.push_back(kUnzipLibraryFileName);
-  run.on_signal->SetNames(names);
+  run.on_signal->SetNames(run.entries);
   return true;
 }
 
@@ -200,14 +210,15 @@ std::optional<int> TPlayFreeStandingForm::ExtractAtStart(RunFiles& run) {
   int code = platform::kZipOk;
   if (!Preview) {
     ZipMaster1.FSpecArgs.assign(std::begin(kRunModeMasks), std::end(kRunModeMasks));
-    code = ZipMaster1.Extract();
+    code = ZipMaster1.Extract(platform::FSpecMatch::Masks);
   }
-  // Nothing to extract at once is fine; the show file itself must come out.
+  // Nothing to extract at once is fine; the show file itself must come out,
+  // and only it, whatever characters its name holds.
   if (code == platform::kZipOk || code == platform::kZipNothingMatched) {
     // An archive without entries has no show file to name.
     if (run.entries.empty()) return std::nullopt;
     ZipMaster1.FSpecArgs = {run.entries.front()};
-    code = ZipMaster1.Extract();
+    code = ZipMaster1.Extract(platform::FSpecMatch::Names);
   }
   return code;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The launcher: unpacks the show package appended to a program file into a
-// per-run extraction folder, loads the show, hands it to the presentation
-// (or the preview) and removes everything it wrote. It is a plain object
-// here: it never had a visible window, and its status line and progress
-// bar are kept only as values.
+// The launcher: opens the show package appended to a program file, reads
+// its archive where it lies, extracts what the run needs into a per-run
+// extraction folder, loads the show, hands it to the presentation (or the
+// preview) and removes everything it wrote, however the run ends. It is a
+// plain object here: it never had a visible window, and its status line
+// and progress bar are kept only as values.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +22,8 @@ class TSlideShow;
 // Texts and names of the launcher.
 inline constexpr const char* kProgramFileErrorText = "Unable to open the program file for input.";
 inline constexpr const char* kErrorCaption = "Error";
+// The archive and unzip library copies older players wrote into the
+// folder; a folder left by an interrupted run of one may still hold them.
 inline constexpr const char* kArchiveFileName = "QORVARC.ZIP";
 inline constexpr const char* kUnzipLibraryFileName = "UnzDLL.dll";
 inline constexpr const char* kExtractingStatus = "Extracting ";
@@ -28,7 +31,8 @@ inline constexpr const char* kCleaningUpStatus = "Cleaning up...";
 inline constexpr const char* kRunFolderSuffix = "~s/";
 inline constexpr const char* kPreviewFolderSuffix = "~p/";
 // What run mode extracts at once: the sound library, fonts, MP3 and WAV
-// sounds. Pictures and everything else wait until a slide needs them.
+// sounds. Pictures and everything else wait until a slide needs them. These
+// are the only masks used: every other file is extracted by its name.
 inline constexpr const char* kRunModeMasks[] = {"*.dll", "*.ttf", "*.mp3", "*.wav"};
 inline constexpr const char* kFontMask = "*.ttf";
 
@@ -45,13 +49,15 @@ struct ShowRunners {
   std::function<void(TSlideShow& show, const std::string& error)> OnLoadError;
 };
 
+// However a run ends, what it wrote is removed: the extracted files and the
+// extraction folder.
 enum class LaunchOutcome : uint8_t {
-  Shown,             // the show was loaded and run; everything removed afterwards
-  NotShown,          // an extraction error code: nothing shown, everything removed
-  LoadRaised,        // the show file raised an error while loading; everything removed
-  SilentFailure,     // no package, or it could not be written out or opened: nothing removed
+  Shown,             // the show was loaded and run
+  NotShown,          // an extraction error code: nothing shown
+  LoadRaised,        // the show file raised an error while loading
+  SilentFailure,     // no package, or its archive could not be opened
   ProgramFileError,  // the program file could not be opened (a message box said so)
-  FolderNotSafe,     // the extraction folder's name is taken by something not private to us
+  FolderNotSafe,     // no private extraction folder could be had (a warning said so)
 };
 
 class TPlayFreeStandingForm {
@@ -62,7 +68,9 @@ class TPlayFreeStandingForm {
   TPlayFreeStandingForm& operator=(const TPlayFreeStandingForm&) = delete;
 
   // The extraction folder of a program file: the temporary folder, the
-  // program's name without folder and extension, then "~p/" or "~s/".
+  // program's name without folder and extension, then "~p/" or "~s/". When
+  // that name is taken by something that is not a private folder of ours,
+  // the run uses a fresh folder beside it, named after it.
   static std::string ExtractionFolderFor(const std::string& program_file, bool preview);
 
   // Unpacks and runs the show of `program_file`, then closes the launcher.
@@ -93,14 +101,13 @@ class TPlayFreeStandingForm {
   struct RunFiles;
   class CleanupGuard;
 
-  // A run, phase by phase. OpenRunFolder is false only for a folder that
-  // is not safe to use (it says so). The three phases after it fail
-  // silently, leaving what they wrote; once the show file has come out,
-  // the clean-up guard removes everything however the run ends.
+  // A run, phase by phase. OpenRunFolder is false only when no private
+  // folder could be had (it says so). Once it has one, the clean-up guard
+  // removes everything the run wrote however the run ends; the phases
+  // after it fail without a word.
   LaunchOutcome UnpackAndRun(const std::string& program_file);
   bool OpenRunFolder(const std::string& program_file, RunFiles& run);
-  bool WriteArchive(const platform::FileDescriptor& program, RunFiles& run);
-  bool OpenArchive(RunFiles& run);
+  bool OpenArchive(const platform::FileDescriptor& program, const std::string& program_file, RunFiles& run);
   // The error code of the extraction, or nothing when there is no show file.
   std::optional<int> ExtractAtStart(RunFiles& run);
   LaunchOutcome LoadAndRun(const std::string& show_file);

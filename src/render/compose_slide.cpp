@@ -49,6 +49,21 @@ TRect picture_rect(const TSlide& slide, Scale s, int target_width, int target_he
   return {clamp32(l), clamp32(t), clamp32(l + w), clamp32(t + h)};
 }
 
+// How much of the picture's rectangle lands on the target, at least one
+// pixel each way: the size the picture is decoded for. A show may ask for a
+// rectangle of 32767 pixels a side, of which a screen shows a corner; a
+// picture is never decoded larger than what shows of it (and a rectangle
+// entirely off the target still asks for the smallest decoding, not for
+// the picture's own size). A mirrored rectangle shows as much as its
+// upright form.
+TSize visible_size(const TRect& dest, int target_width, int target_height) {
+  auto span = [](int64_t a, int64_t b, int64_t extent) {
+    const int64_t from = std::max<int64_t>(std::min(a, b), 0), to = std::min<int64_t>(std::max(a, b), extent);
+    return static_cast<int32_t>(std::max<int64_t>(to - from, 1));
+  };
+  return {span(dest.Left, dest.Right, target_width), span(dest.Top, dest.Bottom, target_height)};
+}
+
 }  // namespace
 
 void ApplyStyleSheet(TSlide& target, const TSlide& source, const TStyleSheet& sheet) {
@@ -179,11 +194,11 @@ Status ComposeSlide(const TSlide& slide, TSize design, Bitmap& target) {
 
   PictureLoadStatus status = kPictureNotLoaded;
   if (!slide.FileName.empty()) {
-    // The loader is told the size the picture is drawn at (turned for a
-    // quarter rotation), so that a JPEG decodes no larger than needed.
-    TSize drawn{dest.Width(), dest.Height()};
+    // The loader is told how large the picture shows (turned for a quarter
+    // rotation), so that a JPEG decodes no larger than needed.
+    TSize drawn = visible_size(dest, width, height);
     if (!movie && (slide.Rotation == TRotation::r90 || slide.Rotation == TRotation::r270))
-      drawn = {dest.Height(), dest.Width()};
+      drawn = {drawn.Height, drawn.Width};
     status = LoadPicture(platform::ResolveShowPath(slide.FileName), holder, drawn).Status;
   }
 

@@ -45,8 +45,10 @@ std::vector<std::string> ExtractSlideFiles(const TSlide& slide, platform::TZipMa
     }
   }
   if (!names.empty()) {
+    // By name only: a picture named "*" is a file called "*", not every
+    // file of the archive.
     zip.FSpecArgs = names;
-    zip.Extract();  // errors ignored: the composition copes with missing files
+    zip.Extract(platform::FSpecMatch::Names);  // errors ignored: the composition copes with missing files
   }
   return remembered;
 }

@@ -2,9 +2,10 @@
 // The files a slide needs on disk while it is composed. In a packaged show
 // they stay in the archive until a slide asks for them: before composing,
 // the missing picture and texture (and, for a slide about to play, its
-// sounds) are extracted in one call into the extraction folder; afterwards
-// the picture and texture are deleted again, so the folder holds at most
-// one slide's pictures at a time.
+// sounds) are extracted in one call into the extraction folder, each by its
+// exact name (without regard to case); afterwards the picture and texture
+// are deleted again, so the folder holds at most one slide's pictures at a
+// time.
 #include <string>
 #include <vector>
 

@@ -4,6 +4,7 @@
 
 #include "platform/system/instance_lock.h"
 #include "platform/system/program_names.h"
+#include "platform/system/warnings.h"
 #include "shell/run_mode.h"
 
 namespace diascope {
@@ -32,11 +33,13 @@ int SaverMain(const std::vector<std::string>& args, const std::string& program_f
     const std::string base = platform::ProgramBaseName(program_file);
     const Status locked = lock.Acquire(base);
     if (!locked && locked.error().code == platform::InstanceLock::kAlreadyHeld) {
+      platform::warn("the show " + base + " is running already (it holds " + platform::InstanceLock::LockFileFor(base) +
+                     "); this start ends");
       cl.Mode = RunMode::Finished;
     } else if (!locked) {
       // Better a show without the lock than no show at all.
-      std::fprintf(stderr, "diascope: cannot use the lock file %s; running without it\n",
-                   platform::InstanceLock::LockFileFor(base).c_str());
+      platform::warn("cannot use the lock file " + platform::InstanceLock::LockFileFor(base) + ": " +
+                     locked.error().text + "; running without it");
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <regex>
@@ -57,6 +58,39 @@ TEST(Json, DoublesReadBackExactly) {
   j.Double(2.5);
   j.EndArray();
   EXPECT_EQ(j.str(), "[\n  null,\n  null,\n  2.5\n]");
+}
+
+TEST(Json, WithASinkTheTextGoesOutInBoundedPieces) {
+  // The same calls with and without a sink: the pieces make the same text,
+  // however the flushes fall between keys, values, commas and levels, and
+  // no piece grows with the document.
+  std::string streamed;
+  size_t pieces = 0, largest = 0;
+  JsonWriter piecewise(JsonLayout::Indented, [&](std::string_view piece) {
+    streamed += piece;
+    ++pieces;
+    largest = std::max(largest, piece.size());
+  });
+  JsonWriter whole;
+  for (JsonWriter* j : {&piecewise, &whole}) {
+    j->BeginObject();
+    j->Key("rows").BeginArray();
+    for (int i = 0; i < 20000; ++i) {
+      j->BeginObject();
+      j->Key("n").Int(i);
+      j->Key("text").String(std::string(static_cast<size_t>(i % 97), 'x'));
+      j->Key("empty").BeginArray();
+      j->EndArray();
+      j->EndObject();
+    }
+    j->EndArray();
+    j->EndObject();
+  }
+  piecewise.Flush();
+  EXPECT_TRUE(piecewise.str().empty());
+  EXPECT_EQ(streamed, whole.str());
+  EXPECT_GT(pieces, 20u);
+  EXPECT_LT(largest, size_t{65536 + 256});
 }
 
 std::vector<std::string> Keys(const std::string& json) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "../support/bmp_writer.h"
@@ -940,6 +943,65 @@ TEST(ShowReader, OldThumbnailErrors) {
     EXPECT_EQ(*l.error, c.error);
     EXPECT_EQ(l.count(), 1);
   }
+}
+
+// The peak memory of the process so far, in KiB.
+long PeakKiB() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(ShowReader, HugeFilesAreJudgedBeforeTheyAreRead) {
+  // Sparse files of 4 GiB: zeros, and zeros after a 7.0 header. Neither is
+  // read: the first is no show file, the second is over the limit.
+  const std::string folder = TempFolder();
+  const std::vector<uint8_t> header = ShowWriter(Version::v70).bytes();
+  const uint64_t size = uint64_t{4} << 30;
+  const long before = PeakKiB();
+  for (const bool with_header : {false, true}) {
+    const std::string path = folder + (with_header ? "Huge.bld" : "Zeros.bld");
+    ASSERT_TRUE(WriteBytes(path, with_header ? header : std::vector<uint8_t>{}));
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    const Loaded l = LoadPath(path);
+    EXPECT_FALSE(l.result);
+    ASSERT_TRUE(l.refused);
+    if (with_header) {
+      EXPECT_EQ(l.refused->code, kShowFileTooLargeCode);
+      EXPECT_EQ(l.refused->text, "File " + path +
+                                     " is too large for a slide show file: 4294967296 bytes, over the limit of "
+                                     "536870912 bytes ([Limits] ShowFileBytes in diascope.conf)");
+    } else {
+      EXPECT_EQ(l.refused->code, kNotAShowFileCode);
+    }
+  }
+  EXPECT_LT(PeakKiB() - before, 64 * 1024);
+  std::filesystem::remove_all(folder);
+}
+
+TEST(ShowReader, TheUsersLimitOfShowFileSize) {
+  const std::string folder = TempFolder();
+  const char* old_config = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old_config ? old_config : "";
+  setenv("XDG_CONFIG_HOME", (folder + "config").c_str(), 1);
+  std::filesystem::create_directories(folder + "config/diascope");
+  ShowWriter w(Version::v70);
+  TStyleSheet ss;
+  w.StyleSheet(ss);
+  // Exactly the limit is allowed; one slide more is not.
+  std::ofstream(folder + "config/diascope/diascope.conf") << "[Limits]\nShowFileBytes=" << w.bytes().size() << "\n";
+  const Loaded at_limit = LoadBytes(w.bytes());
+  EXPECT_TRUE(at_limit.result);
+  w.Slide(TSlide());
+  const Loaded over = LoadBytes(w.bytes());
+  EXPECT_FALSE(over.result);
+  ASSERT_TRUE(over.refused);
+  EXPECT_EQ(over.refused->code, kShowFileTooLargeCode);
+  if (old_config)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ShowReader, OnlyPlainFilesAreRead) {

@@ -104,11 +104,16 @@ TEST_F(CliTest, SecondRunModeStartEndsAtOnce) {
             0);
   platform::InstanceLock held;
   ASSERT_EQ(testing::CodeOf(held.Acquire("Sunset")), 0);
+  // It ends at once, and says why.
   for (const std::string& cmd :
        {Quote(kDiascope) + " play " + Quote(work_ + "Sunset.scr") + " /s", Quote(work_ + "Sunset.scr") + " /S"}) {
     const auto r = Run(cmd);
     EXPECT_EQ(r.status, 0) << cmd;
-    EXPECT_EQ(r.out + r.err, "") << cmd;
+    EXPECT_EQ(r.out, "") << cmd;
+    EXPECT_EQ(r.err, "diascope: the show Sunset is running already (it holds " + run_ +
+                         "diascope-Sunset.lock); this start ends\n")
+        << cmd;
+    EXPECT_EQ(testing::ListFolder(tmp_), std::vector<std::string>{}) << cmd;
   }
   // The same program under another name is not blocked.
   ASSERT_EQ(::link((work_ + "Sunset.scr").c_str(), (work_ + "Sunrise.scr").c_str()), 0);

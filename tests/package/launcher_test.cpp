@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "../support/show_writer.h"
+#include "../support/zip_stream_writer.h"
 #include "common/paths.h"
 #include "document/slide_show.h"
 #include "package/play_free_standing_form.h"
@@ -17,6 +18,7 @@
 #include "platform/system/font_registry.h"
 #include "platform/system/message_box.h"
 #include "platform/system/path_resolver.h"
+#include "platform/system/warnings.h"
 #include "platform/zip/zip_writer.h"
 
 namespace diascope {
@@ -89,6 +91,14 @@ class LauncherTest : public testing::PackageTest {
     WriteFile(program_, testing::PackagedProgram("", ReadFile(work_ + "ours.zip")));
   }
 
+  // The program file with an archive whose entries are made as they are
+  // written, of any size.
+  void MakeProgramStreamed(const std::vector<fixtures::StreamedEntry>& entries) {
+    ::unlink((work_ + "streamed.zip").c_str());
+    ASSERT_TRUE(fixtures::WriteStreamedZip(work_ + "streamed.zip", entries));
+    WriteFile(program_, testing::PackagedProgram("", ReadFile(work_ + "streamed.zip")));
+  }
+
   LaunchOutcome Launch(bool preview, ShowRunners runners = {}) {
     ran_ = false;
     auto note = [this](TSlideShow&, platform::TZipMaster&) { ran_ = true; };
@@ -96,6 +106,7 @@ class LauncherTest : public testing::PackageTest {
     if (!runners.RunPreview) runners.RunPreview = note;
     TPlayFreeStandingForm launcher(runners);
     launcher.Preview = preview;
+    if (free_space_) launcher.ZipMaster1.FreeSpace = free_space_;
     const LaunchOutcome outcome = launcher.PrepareAndRun(program_);
     load_result_ = launcher.LoadResult();
     status_line_ = launcher.StatusLine;
@@ -103,6 +114,8 @@ class LauncherTest : public testing::PackageTest {
   }
 
   std::string media_, program_, folder_, preview_folder_, show_bytes_, status_line_;
+  // Stands in for the file system's free space when set.
+  platform::FreeSpaceQuery free_space_;
   bool ran_ = false;
   bool load_result_ = false;
 };
@@ -123,7 +136,8 @@ TEST_F(LauncherTest, RunModeUnpacksRunsAndRemovesEverything) {
     ran = true;
     // Libraries, fonts, MP3 and WAV sounds and the show file are out;
     // pictures and MIDI sounds wait until a slide asks for them.
-    std::vector<std::string> expected = {"QORVARC.ZIP", "Show.bld", "fmod.dll", "song.mp3", "tick.WAV"};
+    // The archive itself is read in the program file, never copied out.
+    std::vector<std::string> expected = {"Show.bld", "fmod.dll", "song.mp3", "tick.WAV"};
     if (with_font) expected.insert(expected.begin(), "Caption.TTF");
     EXPECT_EQ(ListFolder(folder_), expected);
     EXPECT_EQ(ReadFile(folder_ + "song.mp3"), std::string(3000, 'm'));
@@ -163,7 +177,7 @@ TEST_F(LauncherTest, PreviewExtractsOnlyTheShowFile) {
   runners.RunShow = [&](TSlideShow&, platform::TZipMaster&) { ADD_FAILURE() << "the show ran in preview mode"; };
   runners.RunPreview = [&](TSlideShow& show, platform::TZipMaster&) {
     previewed = true;
-    EXPECT_EQ(ListFolder(preview_folder_), (std::vector<std::string>{"QORVARC.ZIP", "Show.bld"}));
+    EXPECT_EQ(ListFolder(preview_folder_), std::vector<std::string>{"Show.bld"});
     EXPECT_TRUE(platform::FontRegistry::Added().empty());
     EXPECT_EQ(show.Slides->Count(), 2);
     EXPECT_FALSE(Exists(folder_));
@@ -171,6 +185,80 @@ TEST_F(LauncherTest, PreviewExtractsOnlyTheShowFile) {
   EXPECT_EQ(Launch(true, runners), LaunchOutcome::Shown);
   EXPECT_TRUE(previewed);
   EXPECT_EQ(ListFolder(tmp_), std::vector<std::string>{});
+}
+
+TEST_F(LauncherTest, TheShowFileComesOutByItsNameAlone) {
+  // A show file named "*" is a file of that name, not every entry.
+  const auto show = std::vector<uint8_t>(show_bytes_.begin(), show_bytes_.end());
+  MakeProgramWith({{"*", "", show}, {"a.wav", "", {'a'}}, {"b.jpg", "", {'b'}}, {"c.ttf.txt", "", {'c'}}});
+  for (const auto& [preview, expected] : {std::pair<bool, std::vector<std::string>>{true, {"*"}},
+                                          std::pair<bool, std::vector<std::string>>{false, {"*", "a.wav"}}}) {
+    ShowRunners runners;
+    std::vector<std::string> listed;
+    int slides = 0;
+    runners.RunShow = runners.RunPreview = [&](TSlideShow& s, platform::TZipMaster&) {
+      listed = ListFolder(preview ? preview_folder_ : folder_);
+      slides = s.Slides->Count();
+    };
+    EXPECT_EQ(Launch(preview, runners), LaunchOutcome::Shown);
+    EXPECT_EQ(listed, expected) << preview;
+    EXPECT_EQ(slides, 2);
+    EXPECT_EQ(ListFolder(tmp_), std::vector<std::string>{});
+  }
+}
+
+// An entry refused for its size ends the run as any entry that cannot be
+// extracted does: nothing shown, the entry named, nothing left.
+TEST_F(LauncherTest, EntriesRefusedForTheirSize) {
+  using fixtures::StreamedEntry;
+  const auto show = std::vector<uint8_t>(show_bytes_.begin(), show_bytes_.end());
+  struct Case {
+    const char* what;
+    std::vector<StreamedEntry> entries;
+    bool preview;
+    const char* limits;  // the [Limits] lines of diascope.conf
+    std::optional<uint64_t> free_bytes;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a sound that inflates from 32 KiB to 32 MiB",
+       {StreamedEntry("Show.bld", show), StreamedEntry("bomb.wav", uint64_t{32} << 20)},
+       false,
+       "",
+       std::nullopt,
+       "the archive entry \"bomb.wav\" is not extracted: it would be 33554432 bytes from "},
+      {"a show file over the user's cap",
+       {StreamedEntry("Show.bld", show), StreamedEntry("a.wav", 10)},
+       true,
+       "EntryBytes=100\n",
+       std::nullopt,
+       "the archive entry \"Show.bld\" is not extracted: it would be "},
+      {"a font on a nearly full file system",
+       {StreamedEntry("Show.bld", show), StreamedEntry("Big.TTF", 100000, 'f')},
+       false,
+       "FreeSpaceMargin=1M\n",
+       (uint64_t{1} << 20) + 50000,
+       "the archive entry \"Big.TTF\" is not extracted: it would be 100000 bytes, and "},
+      {"a show file that gives more than it declares",
+       {StreamedEntry("Show.bld", show).Declaring(100)},
+       true,
+       "",
+       std::nullopt,
+       "the archive entry \"Show.bld\" is not extracted: it gives more than the 100 bytes it declares"},
+  };
+  ASSERT_EQ(::mkdir((config_ + "diascope").c_str(), 0700), 0);
+  for (const Case& c : cases) {
+    WriteFile(config_ + "diascope/diascope.conf", std::string("[Limits]\n") + c.limits);
+    MakeProgramStreamed(c.entries);
+    free_space_ = [&](int) { return c.free_bytes; };
+    platform::ScopedWarningRecorder warnings;
+    EXPECT_EQ(Launch(c.preview), LaunchOutcome::NotShown) << c.what;
+    EXPECT_FALSE(ran_) << c.what;
+    ASSERT_EQ(warnings.lines.size(), 1u) << c.what;
+    EXPECT_TRUE(warnings.Said(c.said)) << warnings.lines[0];
+    EXPECT_EQ(ListFolder(tmp_), std::vector<std::string>{}) << c.what;
+  }
+  free_space_ = nullptr;
 }
 
 TEST_F(LauncherTest, EncryptedArchiveOpensWithTheArchivePassword) {
@@ -290,25 +378,63 @@ TEST_F(LauncherTest, LeftoverFolderIsReusedAndRemoved) {
   EXPECT_FALSE(Exists(folder_));
   EXPECT_EQ(ReadFile(work_ + "target"), "keep me");
 
-  // A file that is not the run's stays, and so does the folder.
+  // A file that is not the run's stays, and so does the folder, which the
+  // user is told of.
   ASSERT_EQ(::mkdir(folder_.c_str(), 0700), 0);
   WriteFile(folder_ + "notes.txt", "mine");
+  platform::ScopedWarningRecorder warnings;
   EXPECT_EQ(Launch(false), LaunchOutcome::Shown);
   EXPECT_EQ(ListFolder(folder_), std::vector<std::string>{"notes.txt"});
+  EXPECT_EQ(warnings.lines,
+            std::vector<std::string>{"the extraction folder " + folder_ +
+                                     " could not be removed: Directory not empty (it holds notes.txt)"});
 }
 
-TEST_F(LauncherTest, FolderThatIsNotPrivateIsNotUsed) {
+TEST_F(LauncherTest, AFolderNameTakenBySomeoneElseGivesAFreshFolder) {
   MakeProgram({"Show.bld", "song.mp3"});
   ASSERT_EQ(::mkdir((work_ + "elsewhere").c_str(), 0700), 0);
-  ASSERT_EQ(::symlink((work_ + "elsewhere").c_str(), folder_.substr(0, folder_.size() - 1).c_str()), 0);
-  EXPECT_EQ(Launch(false), LaunchOutcome::FolderNotSafe);
-  EXPECT_FALSE(ran_);
-  EXPECT_EQ(ListFolder(work_ + "elsewhere"), std::vector<std::string>{});
-
+  const std::string link = folder_.substr(0, folder_.size() - 1);
+  ASSERT_EQ(::symlink((work_ + "elsewhere").c_str(), link.c_str()), 0);
   ASSERT_EQ(::mkdir(preview_folder_.c_str(), 0700), 0);
   ASSERT_EQ(::chmod(preview_folder_.c_str(), 0777), 0);
-  EXPECT_EQ(Launch(true), LaunchOutcome::FolderNotSafe);
+
+  // A link, then a folder others may write to: neither is written into or
+  // removed; the run unpacks into a private folder beside it and removes
+  // that at the end.
+  const std::pair<bool, std::string> cases[] = {{false, folder_}, {true, preview_folder_}};
+  for (const auto& [preview, usual] : cases) {
+    platform::ScopedWarningRecorder warnings;
+    ShowRunners runners;
+    std::string used;
+    auto note = [&](TSlideShow& show, platform::TZipMaster&) {
+      used = show.FileName.substr(0, show.FileName.rfind('/') + 1);
+      EXPECT_TRUE(Exists(show.FileName));
+    };
+    runners.RunShow = runners.RunPreview = note;
+    EXPECT_EQ(Launch(preview, runners), LaunchOutcome::Shown) << usual;
+    EXPECT_EQ(used.rfind(usual.substr(0, usual.size() - 1) + "-", 0), 0u) << used;
+    EXPECT_NE(used, usual);
+    EXPECT_EQ(warnings.lines, std::vector<std::string>{
+                                  usual + " is not a private folder of this user; the show is unpacked into " + used});
+    EXPECT_FALSE(Exists(used));
+  }
+  EXPECT_EQ(ListFolder(work_ + "elsewhere"), std::vector<std::string>{});
   EXPECT_EQ(ListFolder(preview_folder_), std::vector<std::string>{});
+  EXPECT_EQ(ListFolder(tmp_), (std::vector<std::string>{"Sunset~p", "Sunset~s"}));
+
+  // When no folder can be made beside it either (the name would be too
+  // long), the show is not run.
+  program_ = work_ + std::string(248, 'L') + ".scr";
+  MakeProgram({"Show.bld"});
+  const std::string long_folder = TPlayFreeStandingForm::ExtractionFolderFor(program_, false);
+  ASSERT_EQ(::symlink((work_ + "elsewhere").c_str(), long_folder.substr(0, long_folder.size() - 1).c_str()), 0);
+  platform::ScopedWarningRecorder warnings;
+  EXPECT_EQ(Launch(false), LaunchOutcome::FolderNotSafe);
+  EXPECT_FALSE(ran_);
+  EXPECT_TRUE(
+      warnings.Said("is not a private folder of this user, and no folder could be made beside it: File name too long; "
+                    "the show is not run"))
+      << warnings.lines.front();
 }
 
 TEST_F(LauncherTest, ProgramFileThatCannotBeOpened) {
@@ -330,9 +456,8 @@ TEST_F(LauncherTest, ProgramFileThatCannotBeOpened) {
     EXPECT_EQ(boxes.calls[0], (platform::MessageBoxCall{"Unable to open the program file for input.", "Error",
                                                         platform::MessageIcon::Error}))
         << what;
-    // The folder was made before and stays, empty.
-    EXPECT_EQ(ListFolder(tmp_), std::vector<std::string>{"Sunset~s"}) << what;
-    EXPECT_EQ(ListFolder(folder_), std::vector<std::string>{}) << what;
+    // The folder was made before, and is removed again.
+    EXPECT_EQ(ListFolder(tmp_), std::vector<std::string>{}) << what;
   }
 }
 
@@ -356,6 +481,8 @@ TEST_F(LauncherTest, BrokenPackagesFailSilently) {
   for (size_t cut = 129; cut < good.size(); cut += 97)
     cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut)});
   cases.push_back({"archive not a ZIP file", testing::PackagedProgram("lib", std::string(500, 'Q'))});
+  cases.push_back({"an archive of a mebibyte of garbage", testing::PackagedProgram("", std::string(1 << 20, 'G'))});
+  cases.push_back({"an empty archive block", testing::PackagedProgram("", "")});
   // An archive with no entries names no show file.
   ASSERT_TRUE(platform::WriteZipArchive(work_ + "empty.zip", {}));
   cases.push_back({"archive without entries", testing::PackagedProgram("", ReadFile(work_ + "empty.zip"))});
@@ -366,20 +493,28 @@ TEST_F(LauncherTest, BrokenPackagesFailSilently) {
     for (bool preview : {false, true}) {
       EXPECT_EQ(Launch(preview), LaunchOutcome::SilentFailure) << what;
       EXPECT_FALSE(ran_) << what;
-      // Nothing outside the extraction folder; inside it at most the
-      // archive copy, which the next run replaces.
-      for (const std::string& name : ListFolder(tmp_))
-        EXPECT_TRUE(name == "Sunset~s" || name == "Sunset~p") << what << ": " << name;
-      for (const std::string& folder : {folder_, preview_folder_})
-        for (const std::string& name : ListFolder(folder)) EXPECT_EQ(name, "QORVARC.ZIP") << what;
+      // The archive is never copied out, and the folder goes again.
+      EXPECT_EQ(ListFolder(tmp_), std::vector<std::string>{}) << what;
     }
   }
   EXPECT_TRUE(boxes.calls.empty());
-  // The next good run uses the leftover folders and removes them.
-  WriteFile(program_, good);
-  EXPECT_EQ(Launch(false), LaunchOutcome::Shown);
-  EXPECT_EQ(Launch(true), LaunchOutcome::Shown);
-  EXPECT_EQ(ListFolder(tmp_), std::vector<std::string>{});
+}
+
+TEST_F(LauncherTest, AProgramFileClaimingAFourGibibyteArchiveWritesNothing) {
+  // A sparse program file: a short stub whose archive block claims 4 GiB
+  // less a byte of zeros, all of which the file has, without disk blocks.
+  std::string program = testing::PackagedProgram("", "");
+  testing::PutU32(program, program.size() - 4, 0xFFFFFFFF);
+  WriteFile(program_, program);
+  ASSERT_EQ(::truncate(program_.c_str(), static_cast<off_t>(program.size() + 0xFFFFFFFFull)), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(program_.c_str(), &st), 0);
+  ASSERT_LT(st.st_blocks * 512, 1 << 20);  // the file really is sparse here
+
+  for (bool preview : {false, true}) {
+    EXPECT_EQ(Launch(preview), LaunchOutcome::SilentFailure);
+    EXPECT_EQ(ListFolder(tmp_), std::vector<std::string>{});
+  }
 }
 
 TEST_F(LauncherTest, FullDiskDuringExtraction) {
@@ -393,10 +528,13 @@ TEST_F(LauncherTest, FullDiskDuringExtraction) {
   small.rlim_cur = 200000;
   auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  platform::ScopedWarningRecorder warnings;
   const LaunchOutcome outcome = Launch(false);
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   ::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(outcome, LaunchOutcome::NotShown);
+  EXPECT_EQ(warnings.lines, std::vector<std::string>{"the archive entry \"big.wav\" cannot be written in " +
+                                                     folder_.substr(0, folder_.size() - 1) + ": File too large"});
   EXPECT_FALSE(ran_);
   EXPECT_EQ(ListFolder(tmp_), std::vector<std::string>{});
 }

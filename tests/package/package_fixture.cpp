@@ -20,10 +20,11 @@ void PackageTest::SetUp() {
   tmp_ = root_ + "/tmp/";
   config_ = root_ + "/config/";
   run_ = root_ + "/run/";
+  cache_ = root_ + "/cache/";
   work_ = root_ + "/work/";
-  for (const std::string& d : {tmp_, config_, run_, work_}) ASSERT_EQ(::mkdir(d.c_str(), 0700), 0) << d;
+  for (const std::string& d : {tmp_, config_, run_, cache_, work_}) ASSERT_EQ(::mkdir(d.c_str(), 0700), 0) << d;
   for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"TMPDIR", tmp_}, {"XDG_CONFIG_HOME", config_}, {"XDG_RUNTIME_DIR", run_}}) {
+           {"TMPDIR", tmp_}, {"XDG_CONFIG_HOME", config_}, {"XDG_RUNTIME_DIR", run_}, {"XDG_CACHE_HOME", cache_}}) {
     const char* old = std::getenv(name.c_str());
     saved_.push_back({name, old != nullptr, old ? old : ""});
     ::setenv(name.c_str(), value.c_str(), 1);

@@ -1,8 +1,9 @@
 #pragma once
 // Shared helpers of the package tests: a private temporary tree per test,
-// with TMPDIR, XDG_CONFIG_HOME and XDG_RUNTIME_DIR pointed into it, so no
-// test touches the real temporary folder's names, the user's settings or
-// another test; plus small file helpers and a way to run real tools.
+// with TMPDIR, XDG_CONFIG_HOME, XDG_RUNTIME_DIR and XDG_CACHE_HOME pointed
+// into it, so no test touches the real temporary folder's names, the
+// user's settings and cache or another test; plus small file helpers and a
+// way to run real tools.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,11 +21,13 @@ class PackageTest : public ::testing::Test {
   void TearDown() override;
 
   // The test's own tree; tmp/ (TMPDIR), config/ (XDG_CONFIG_HOME), run/
-  // (XDG_RUNTIME_DIR) and work/ for the test's files are inside it.
+  // (XDG_RUNTIME_DIR), cache/ (XDG_CACHE_HOME) and work/ for the test's
+  // files are inside it.
   std::string root_;
   std::string tmp_;     // ends in '/'
   std::string config_;  // ends in '/'
   std::string run_;     // ends in '/'
+  std::string cache_;   // ends in '/'
   std::string work_;    // ends in '/'
 
  private:

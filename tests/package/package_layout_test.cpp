@@ -177,9 +177,9 @@ TEST_F(PackageLayoutTest, PackShowWritesAPackageTheReaderFinds) {
   ASSERT_EQ(::mkdir((work_ + "x").c_str(), 0700), 0);
   zip.ExtrBaseDir = work_ + "x";
   zip.FSpecArgs = {"*"};
-  EXPECT_EQ(zip.Extract(), platform::kZipWrongPassword);
+  EXPECT_EQ(zip.Extract(platform::FSpecMatch::Masks), platform::kZipWrongPassword);
   zip.Password = "diaz";
-  EXPECT_EQ(zip.Extract(), platform::kZipOk);
+  EXPECT_EQ(zip.Extract(platform::FSpecMatch::Masks), platform::kZipOk);
   EXPECT_EQ(ReadFile(work_ + "x/Beach.JPG"), std::string(5000, 'j'));
 }
 

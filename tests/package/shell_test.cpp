@@ -114,6 +114,8 @@ TEST_F(SaverMainTest, RunModeHoldsTheLockPreviewDoesNot) {
   // A lock file that cannot be made does not stop the show.
   held.Release();
   ::setenv("XDG_RUNTIME_DIR", (root_ + "/no such folder").c_str(), 1);
+  testing::WriteFile(root_ + "/a file", "");
+  ::setenv("XDG_CACHE_HOME", (root_ + "/a file").c_str(), 1);
   SaverParts unlocked;
   unlocked.runners.RunShow = [&](TSlideShow&, platform::TZipMaster&) { ++shows; };
   EXPECT_EQ(SaverMain({"/s"}, program_, unlocked), kExitDone);

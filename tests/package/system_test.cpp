@@ -1,9 +1,11 @@
 // The per-user settings, the single-instance lock, the program's names, the
 // temporary folder, the font registry, the private extraction folder and
 // the case-insensitive path resolver.
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +20,7 @@
 #include "platform/system/path_resolver.h"
 #include "platform/system/private_folder.h"
 #include "platform/system/program_names.h"
+#include "platform/system/resource_limits.h"
 #include "platform/system/saver_settings.h"
 #include "platform/system/settings_store.h"
 #include "platform/system/temp_folder.h"
@@ -160,6 +163,37 @@ TEST_F(SystemTest, ArchivePasswordDefaultAndOverride) {
   EXPECT_EQ(platform::ArchivePassword(), "wxyz");
 }
 
+TEST_F(SystemTest, ResourceLimitsDefaultsAndTheUsersOwn) {
+  const platform::ResourceLimits defaults = platform::ReadResourceLimits();
+  EXPECT_EQ(defaults.EntryBytes, uint64_t{1} << 30);
+  EXPECT_EQ(defaults.ShowFileBytes, uint64_t{512} << 20);
+  EXPECT_EQ(defaults.FreeSpaceMargin, uint64_t{64} << 20);
+
+  platform::SettingsStore shared(config_ + "diascope/diascope.conf");
+  ASSERT_TRUE(shared.Write("limits", {{"entrybytes", "2G"}, {"ShowFileBytes", "1000"}, {"FreeSpaceMargin", "lots"}}));
+  const platform::ResourceLimits set = platform::ReadResourceLimits();
+  EXPECT_EQ(set.EntryBytes, uint64_t{2} << 30);
+  EXPECT_EQ(set.ShowFileBytes, 1000u);
+  EXPECT_EQ(set.FreeSpaceMargin, defaults.FreeSpaceMargin);  // not a number: the default
+
+  const std::pair<const char*, std::optional<uint64_t>> counts[] = {
+      {"0", 0},
+      {"1048576", 1048576},
+      {"1024k", 1048576},
+      {"1M", 1048576},
+      {"3 g", uint64_t{3} << 30},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"1T", std::nullopt},
+      {"1MB", std::nullopt},
+      {"M", std::nullopt},
+      {"17179869184G", std::nullopt},  // past 64 bits
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+  };
+  for (const auto& [text, bytes] : counts) EXPECT_EQ(platform::ParseByteCount(text), bytes) << text;
+}
+
 TEST_F(SystemTest, InstanceLockIsHeldUntilReleased) {
   EXPECT_EQ(platform::InstanceLock::LockFileFor("Sunset"), run_ + "diascope-Sunset.lock");
   platform::InstanceLock first, second, other;
@@ -193,14 +227,42 @@ TEST_F(SystemTest, InstanceLockIsHeldUntilReleased) {
   ::close(ready[0]);
   ::close(ready[1]);
 
-  // Without a runtime folder the lock lives in the temporary folder; a
-  // symbolic link in its place is not followed.
+  // Without a runtime folder of our own the lock lives in the cache folder,
+  // made private when missing; a symbolic link in its place is not
+  // followed.
   ::unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(platform::InstanceLock::LockFileFor("Sunset"), tmp_ + "diascope-Sunset.lock");
-  ASSERT_EQ(::symlink((work_ + "victim").c_str(), (tmp_ + "diascope-Trap.lock").c_str()), 0);
+  EXPECT_EQ(platform::InstanceLock::LockFileFor("Sunset"), cache_ + "diascope/diascope-Sunset.lock");
+  platform::InstanceLock cached;
+  EXPECT_EQ(testing::CodeOf(cached.Acquire("Sunset")), 0);
+  struct stat st;
+  ASSERT_EQ(::stat((cache_ + "diascope").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(::symlink((work_ + "victim").c_str(), (cache_ + "diascope/diascope-Trap.lock").c_str()), 0);
   platform::InstanceLock trap;
   EXPECT_EQ(testing::CodeOf(trap.Acquire("Trap")), platform::InstanceLock::kUnavailable);
   EXPECT_FALSE(Exists(work_ + "victim"));
+}
+
+TEST_F(SystemTest, TheLockIsNeverInAFolderOthersMayWriteTo) {
+  // A runtime folder that anyone may write to (as /tmp is): someone else's
+  // lock file there could hold every show back, so the lock goes to the
+  // cache folder instead.
+  ASSERT_EQ(::chmod(run_.c_str(), 01777), 0);
+  WriteFile(run_ + "diascope-Sunset.lock", "");
+  const int theirs = ::open((run_ + "diascope-Sunset.lock").c_str(), O_RDONLY);
+  ASSERT_GE(theirs, 0);
+  ASSERT_EQ(::flock(theirs, LOCK_EX), 0);
+  EXPECT_EQ(platform::InstanceLock::LockFileFor("Sunset"), cache_ + "diascope/diascope-Sunset.lock");
+  platform::InstanceLock mine;
+  EXPECT_EQ(testing::CodeOf(mine.Acquire("Sunset")), 0);
+  ::close(theirs);
+
+  // A cache folder that others may write to is not used either.
+  mine.Release();
+  ASSERT_EQ(::chmod((cache_ + "diascope").c_str(), 0777), 0);
+  const Status refused = mine.Acquire("Sunset");
+  EXPECT_EQ(testing::CodeOf(refused), platform::InstanceLock::kUnavailable);
+  EXPECT_FALSE(mine.held());
 }
 
 TEST_F(SystemTest, ResolverMatchesWithoutRegardToCase) {

@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../support/zip_stream_writer.h"
 #include "package_fixture.h"
+#include "platform/system/warnings.h"
 #include "platform/zip/entry_name.h"
 #include "platform/zip/zip_writer.h"
 
 namespace diascope {
 namespace {
 
+using platform::FSpecMatch;
 using platform::TZipMaster;
 using platform::ZipProgress;
 using platform::ZipProgressType;
@@ -133,7 +136,7 @@ TEST_F(ZipMasterTest, ReadsDirectoryAndExtractsByMaskFromRealArchive) {
   std::vector<ZipProgress> events;
   zip_.OnProgress = [&](const ZipProgress& p) { events.push_back(p); };
   zip_.FSpecArgs = {"*.ttf", "*.MP3", "*.wav"};
-  EXPECT_EQ(zip_.Extract(), platform::kZipOk);
+  EXPECT_EQ(zip_.Extract(FSpecMatch::Masks), platform::kZipOk);
   EXPECT_EQ(ListFolder(out_), (std::vector<std::string>{"Font.TTF", "song.mp3"}));
   EXPECT_EQ(ReadFile(out_ + "Font.TTF"), "font bytes");
 
@@ -155,7 +158,7 @@ TEST_F(ZipMasterTest, ReadsDirectoryAndExtractsByMaskFromRealArchive) {
   EXPECT_EQ(ReadFile(out_ + "beach.jpg"), std::string(100000, 'j'));
 
   zip_.FSpecArgs = {"*.dll"};
-  EXPECT_EQ(zip_.Extract(), platform::kZipNothingMatched);
+  EXPECT_EQ(zip_.Extract(FSpecMatch::Masks), platform::kZipNothingMatched);
   zip_.FSpecArgs = {};
   EXPECT_EQ(zip_.Extract(), platform::kZipNothingMatched);
 
@@ -201,7 +204,7 @@ TEST_F(ZipMasterTest, CrcErrorLeavesNoFile) {
 
   zip_.SetZipFileName(work_ + "crc.zip");
   ASSERT_EQ(zip_.ErrCode(), platform::kZipOk);
-  zip_.FSpecArgs = {"*"};
+  zip_.FSpecArgs = {"pic.bmp"};
   EXPECT_EQ(zip_.Extract(), platform::kZipCrcError);
   EXPECT_EQ(ListFolder(out_), std::vector<std::string>{});
 }
@@ -234,7 +237,7 @@ TEST_F(ZipMasterTest, UnsafeNamesAreNeverWritten) {
   const auto before = testing::ListTree(root_);
 
   zip_.FSpecArgs = {"*"};
-  EXPECT_EQ(zip_.Extract(), platform::kZipUnsafeName);
+  EXPECT_EQ(zip_.Extract(FSpecMatch::Masks), platform::kZipUnsafeName);
   // The safe entries around them are still extracted.
   EXPECT_EQ(ListFolder(out_), (std::vector<std::string>{"good.wav", "late.wav"}));
   auto after = testing::ListTree(root_);
@@ -285,7 +288,7 @@ TEST_F(ZipMasterTest, UnsupportedMethodsAreReadErrorsAndTheOtherEntriesStillCome
     ASSERT_EQ(zip_.ErrCode(), platform::kZipOk) << c.what;
     zip_.Password = "diaz";
     zip_.FSpecArgs = {"*"};
-    EXPECT_EQ(zip_.Extract(), platform::kZipReadError) << c.what;
+    EXPECT_EQ(zip_.Extract(FSpecMatch::Masks), platform::kZipReadError) << c.what;
     EXPECT_EQ(ListFolder(out_), std::vector<std::string>{"tick.wav"}) << c.what;
     ::unlink((out_ + "tick.wav").c_str());
   }
@@ -319,13 +322,16 @@ TEST_F(ZipMasterTest, OverwritesWithoutFollowingLinks) {
   EXPECT_EQ(zip_.Extract(), platform::kZipWriteError);
 }
 
-TEST_F(ZipMasterTest, WriteErrors) {
+TEST_F(ZipMasterTest, WriteErrorsNameTheEntryAndTheSystemsReason) {
   ASSERT_TRUE(platform::WriteZipArchive(work_ + "big.zip", {{"zeros.wav", "", std::vector<uint8_t>(1 << 20, 0)}}));
   zip_.SetZipFileName(work_ + "big.zip");
-  zip_.FSpecArgs = {"*.wav"};
+  zip_.FSpecArgs = {"zeros.wav"};
 
+  platform::ScopedWarningRecorder warnings;
   zip_.ExtrBaseDir = work_ + "no such folder";
   EXPECT_EQ(zip_.Extract(), platform::kZipWriteError);
+  ASSERT_EQ(warnings.lines.size(), 1u);
+  EXPECT_EQ(warnings.lines[0], "cannot extract into " + work_ + "no such folder: No such file or directory");
 
   // A full disk, as a file size limit: the write fails part way and the
   // partial file is removed.
@@ -341,13 +347,170 @@ TEST_F(ZipMasterTest, WriteErrors) {
   ::signal(SIGXFSZ, old_handler);
   EXPECT_EQ(code, platform::kZipWriteError);
   EXPECT_EQ(ListFolder(out_), std::vector<std::string>{});
+  ASSERT_EQ(warnings.lines.size(), 2u);
+  EXPECT_EQ(warnings.lines[1], "the archive entry \"zeros.wav\" cannot be written in " + out_ + ": File too large");
+}
+
+TEST_F(ZipMasterTest, SlideFileNamesAreNamesNotMasks) {
+  // Entries whose names hold wildcard characters, and two of one name.
+  ASSERT_TRUE(platform::WriteZipArchive(work_ + "a.zip", {{"Show.bld", "", {'s'}},
+                                                          {"*", "", {'1'}},
+                                                          {"B.JPG", "", {'2'}},
+                                                          {"b.jpg", "", {'3'}},
+                                                          {"a?.wav", "", {'4'}},
+                                                          {"ab.wav", "", {'5'}}}));
+  zip_.SetZipFileName(work_ + "a.zip");
+  ASSERT_EQ(zip_.ErrCode(), platform::kZipOk);
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> extracted;
+  };
+  const Case cases[] = {
+      {{"*"}, {"*"}},
+      {{"?.jpg", "*.jpg", "A*"}, {}},
+      // The first entry of a name; a name asked for twice comes out once.
+      {{"b.jpg", "B.jpg"}, {"B.JPG"}},
+      {{"A?.WAV"}, {"a?.wav"}},
+      {{"SHOW.BLD", "ab.wav"}, {"Show.bld", "ab.wav"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> started;
+    zip_.OnProgress = [&](const ZipProgress& p) {
+      if (p.type == ZipProgressType::NewEntry) started.push_back(p.name);
+    };
+    zip_.FSpecArgs = c.names;
+    EXPECT_EQ(zip_.Extract(), c.extracted.empty() ? platform::kZipNothingMatched : platform::kZipOk) << c.names[0];
+    EXPECT_EQ(started, c.extracted) << c.names[0];
+    auto listed = c.extracted;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(ListFolder(out_), listed) << c.names[0];
+    for (const std::string& name : c.extracted) ::unlink((out_ + name).c_str());
+  }
+  zip_.OnProgress = nullptr;
+  // As masks, the same strings take every entry they match.
+  zip_.FSpecArgs = {"*"};
+  EXPECT_EQ(zip_.Extract(FSpecMatch::Masks), platform::kZipOk);
+  EXPECT_EQ(ListFolder(out_).size(), 6u);
+}
+
+// Hostile sizes: each entry is refused before anything of it is written (or
+// stopped at the size it declared), named in a warning, and leaves no file;
+// the entries after it still come out.
+TEST_F(ZipMasterTest, EntriesAreBoundedBeforeAndWhileTheyAreWritten) {
+  using fixtures::StreamedEntry;
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  struct Case {
+    const char* what;
+    StreamedEntry entry;
+    platform::ResourceLimits limits;
+    std::optional<uint64_t> free_bytes;
+    int code;
+    const char* said;
+  };
+  const platform::ResourceLimits defaults;
+  const platform::ResourceLimits small_cap{.EntryBytes = 4000};
+  const Case cases[] = {
+      // 32 MiB of zeros in about 32 KiB: a zip bomb.
+      {"bomb", StreamedEntry("bomb.wav", 32 * kMiB), defaults, std::nullopt, platform::kZipEntryRefused,
+       "it would be 33554432 bytes from "},
+      // The default cap of 1 GiB an entry against a claim of nearly 4 GiB
+      // (the largest a size field holds without ZIP64), of which the
+      // archive holds nothing.
+      {"4 GiB claim", StreamedEntry("huge.wav", 0).Declaring(0xFFFFFFFE), defaults, std::nullopt,
+       platform::kZipEntryRefused,
+       "it would be 4294967294 bytes, over the limit of 1073741824 bytes an entry ([Limits] EntryBytes)"},
+      {"the user's cap", StreamedEntry("big.wav", 5000, 'b'), small_cap, std::nullopt, platform::kZipEntryRefused,
+       "it would be 5000 bytes, over the limit of 4000 bytes an entry"},
+      // A small file system: 64 MiB kept free of the 64 MiB and 3000 bytes left.
+      {"small disk", StreamedEntry("big.wav", 5000, 'b'), defaults, 64 * kMiB + 3000, platform::kZipEntryRefused,
+       "it would be 5000 bytes, and "},
+      // An entry that declares 1000 bytes and inflates to a mebibyte.
+      {"more than declared", StreamedEntry("liar.wav", kMiB, 'l').Declaring(1000), defaults, std::nullopt,
+       platform::kZipReadError, "it gives more than the 1000 bytes it declares"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = work_ + c.what + ".zip";
+    ASSERT_TRUE(fixtures::WriteStreamedZip(path, {c.entry, StreamedEntry("after.wav", 10, 'a')})) << c.what;
+    zip_.SetZipFileName(path);
+    ASSERT_EQ(zip_.ErrCode(), platform::kZipOk) << c.what;
+    zip_.Limits = c.limits;
+    zip_.FreeSpace = [&](int) { return c.free_bytes; };
+    uint64_t written = 0;
+    zip_.OnProgress = [&](const ZipProgress& p) {
+      if (p.type == ZipProgressType::BytesDone) written += p.size;
+    };
+    platform::ScopedWarningRecorder warnings;
+    zip_.FSpecArgs = {c.entry.name, "after.wav"};
+    EXPECT_EQ(zip_.Extract(), c.code) << c.what;
+    ASSERT_EQ(warnings.lines.size(), 1u) << c.what;
+    EXPECT_EQ(warnings.lines[0].rfind("the archive entry \"" + c.entry.name + "\" is not extracted: ", 0), 0u)
+        << warnings.lines[0];
+    EXPECT_TRUE(warnings.Said(c.said)) << warnings.lines[0];
+    // Nothing of the refused entry stays. Of one refused for its size
+    // nothing was ever written; of the one that gave more than it
+    // declared, no more than that.
+    EXPECT_EQ(ListFolder(out_), std::vector<std::string>{"after.wav"}) << c.what;
+    const uint64_t most = c.code == platform::kZipReadError ? uint64_t{*c.entry.declared_size} : 0;
+    EXPECT_LE(written, 10 + most) << c.what;
+    ::unlink((out_ + "after.wav").c_str());
+  }
+}
+
+TEST_F(ZipMasterTest, SizesWithinTheBoundsAreExtracted) {
+  using fixtures::StreamedEntry;
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  // Zeros compress beyond 1000 to 1 at any size; below 16 MiB that is
+  // allowed. Above it, data that compresses less is allowed too.
+  std::vector<uint8_t> varied(17 * kMiB);
+  uint32_t seed = 7;
+  for (uint8_t& b : varied) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24 & 0x0F);
+  ASSERT_TRUE(fixtures::WriteStreamedZip(work_ + "fine.zip",
+                                         {StreamedEntry("zeros.wav", 16 * kMiB), StreamedEntry("varied.wav", varied)}));
+  zip_.SetZipFileName(work_ + "fine.zip");
+  // Exactly the free space that the margin leaves.
+  zip_.FreeSpace = [&](int) { return std::optional<uint64_t>(zip_.Limits.FreeSpaceMargin + varied.size()); };
+  platform::ScopedWarningRecorder warnings;
+  zip_.FSpecArgs = {"zeros.wav", "varied.wav"};
+  EXPECT_EQ(zip_.Extract(), platform::kZipOk);
+  EXPECT_TRUE(warnings.lines.empty());
+  EXPECT_EQ(ReadFile(out_ + "zeros.wav"), std::string(16 * kMiB, '\0'));
+  EXPECT_EQ(ReadFile(out_ + "varied.wav"), std::string(varied.begin(), varied.end()));
+}
+
+TEST_F(ZipMasterTest, ArchiveReadWhereItLiesInsideAFile) {
+  ASSERT_TRUE(platform::WriteZipArchive(work_ + "a.zip", {{"Show.bld", "", {'s', 'h'}}, {"song.mp3", "", {'m'}}}));
+  const std::string archive = ReadFile(work_ + "a.zip");
+  WriteFile(work_ + "program", std::string(777, 'P') + archive + std::string(50, 'T'));
+  {
+    auto program = platform::FileDescriptor::open_for_reading(work_ + "program");
+    ASSERT_TRUE(program);
+    zip_.SetZipFileRange(*program, 777, archive.size(), "the program");
+  }
+  // The caller's descriptor is closed; the archive is still read.
+  ASSERT_EQ(zip_.ErrCode(), platform::kZipOk);
+  EXPECT_EQ(zip_.ZipFileName(), "the program");
+  EXPECT_EQ(zip_.EntryNames(), (std::vector<std::string>{"Show.bld", "song.mp3"}));
+  zip_.FSpecArgs = {"song.mp3"};
+  EXPECT_EQ(zip_.Extract(), platform::kZipOk);
+  EXPECT_EQ(ReadFile(out_ + "song.mp3"), "m");
+
+  // Ranges that hold no archive: empty, shifted, cut, or past the end.
+  auto program = platform::FileDescriptor::open_for_reading(work_ + "program");
+  ASSERT_TRUE(program);
+  const std::pair<uint64_t, uint64_t> ranges[] = {
+      {777, 0}, {776, archive.size()}, {777, archive.size() - 1}, {777, uint64_t{1} << 40}, {uint64_t{1} << 40, 100}};
+  for (const auto& [offset, length] : ranges) {
+    zip_.SetZipFileRange(*program, offset, length, "the program");
+    EXPECT_EQ(zip_.ErrCode(), platform::kZipCannotOpen) << offset << " " << length;
+    EXPECT_EQ(zip_.Count(), 0u);
+  }
 }
 
 TEST_F(ZipMasterTest, OurArchivesReadByTheRealTool) {
   WriteFile(src_ + "clip.avi", std::string(20000, 'v'));
-  ASSERT_TRUE(
-      platform::WriteZipArchive(work_ + "ours.zip", {{"Show.bld", "", {1, 2, 3}}, {"clip.avi", src_ + "clip.avi", {}}},
-                                {platform::ZipCompression::Deflate, "diaz"}));
+  ASSERT_TRUE(platform::WriteZipArchive(work_ + "ours.zip",
+                                        {{"Show.bld", "", {1, 2, 3}}, {"clip.avi", src_ + "clip.avi", {}}},
+                                        {platform::ZipCompression::Deflate, "diaz"}));
   const auto r =
       testing::RunCommand("unzip -P diaz -d " + testing::Quote(out_) + " " + testing::Quote(work_ + "ours.zip"), work_);
   ASSERT_EQ(r.status, 0) << r.err;

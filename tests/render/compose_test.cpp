@@ -2,7 +2,6 @@
 // overlay slides and captions on the composed bitmap.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "../support/bmp_writer.h"
+#include "../support/scratch_folder.h"
 #include "document/slide.h"
 #include "document/slide_show.h"
 #include "platform/graphics/canvas.h"
@@ -28,21 +28,13 @@ using platform::TRect;
 
 namespace fs = std::filesystem;
 
+// The fixture files of this process, in a private folder removed at the
+// end of the program.
 const fs::path& scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("diascope-compose-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const fixtures::ScratchFolder folder("diascope-compose-");
+  static const fs::path path = folder.path();
+  return path;
 }
-
-struct ScratchCleanup {
-  ~ScratchCleanup() {
-    std::error_code ec;
-    fs::remove_all(scratch(), ec);
-  }
-} cleanup;
 
 std::string write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
   const fs::path p = scratch() / name;
@@ -342,6 +334,58 @@ TEST(ComposeSlide, StretchesThePictureIntoItsScaledRectangleOverTheBackground) {
   EXPECT_EQ(box_of(b, 0xFF0000), (TRect{156, 78, 156 + 117, 195}));
   EXPECT_EQ(box_of(b, 0x0000FF), (TRect{156 + 117, 78, 390, 195}));
   EXPECT_EQ(count_of(b, 0x008000), 800 * 600 - 234 * 117);
+}
+
+// A baseline gray JPEG of 16384 x 16384 pixels in about a megabyte: one
+// Huffman code of one bit for "no change of DC" and one for "end of block",
+// so every 8 x 8 block is two zero bits and the picture is mid-gray.
+std::vector<uint8_t> huge_gray_jpeg() {
+  constexpr int kSide = 16384;
+  std::vector<uint8_t> j = {0xFF, 0xD8,                     // start of image
+                            0xFF, 0xDB, 0x00, 0x43, 0x00};  // quantisation table 0
+  j.insert(j.end(), 64, 1);
+  const uint8_t frame[] = {0xFF,       0xC0,         0x00, 0x0B, 8,    kSide >> 8, kSide & 0xFF,
+                           kSide >> 8, kSide & 0xFF, 1,    1,    0x11, 0};  // one component
+  j.insert(j.end(), std::begin(frame), std::end(frame));
+  for (const uint8_t table : {0x00, 0x10}) {  // DC 0, AC 0
+    const uint8_t huffman[] = {0xFF, 0xC4, 0x00, 0x14, table, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    j.insert(j.end(), std::begin(huffman), std::end(huffman));
+  }
+  const uint8_t scan[] = {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 0, 63, 0};
+  j.insert(j.end(), std::begin(scan), std::end(scan));
+  j.insert(j.end(), size_t{kSide} * kSide / 64 * 2 / 8, 0);
+  j.insert(j.end(), {0xFF, 0xD9});
+  return j;
+}
+
+// A picture rectangle of 16384 pixels a side on a small target: the JPEG
+// decodes for the part that shows (at 1/8 here), not for its rectangle,
+// which would take a gigabyte. So too for a mirrored rectangle, and for one
+// entirely off the target, of which nothing shows.
+TEST(ComposeSlide, PicturesDecodeForWhatShowsOfTheirRectangle) {
+  const std::string jpeg = write_file("huge.jpg", huge_gray_jpeg());
+  struct Case {
+    int16_t left, top, width, height;
+    uint32_t corner;  // the pixel at (0, 0)
+  };
+  const Case cases[] = {{0, 0, 16384, 16384, 0x808080},
+                        {-8000, -8000, 16384, 16384, 0x808080},
+                        {0, 16384, 16384, -16384, 0x808080},
+                        {1000, 1000, 16384, 16384, 0x00FF00}};
+  for (const Case& c : cases) {
+    TSlide s;
+    s.FileName = jpeg;
+    s.Center = false;
+    s.PictureLeft = c.left, s.PictureTop = c.top, s.PictureWidth = c.width, s.PictureHeight = c.height;
+    s.Background->Color = RGB(0, 0xFF, 0);
+    Bitmap b(64, 48);
+    ASSERT_TRUE(ComposeSlide(s, {64, 48}, b));
+    EXPECT_EQ(at(b, 0, 0), c.corner) << c.left;
+    EXPECT_EQ(at(b, 63, 47), c.corner) << c.left;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 512L * 1024L);  // kilobytes: decoded whole it would be a gigabyte
 }
 
 TEST(ComposeSlide, RotatesThePictureIntoTheSameRectangle) {

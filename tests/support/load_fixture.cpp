@@ -1,23 +1,25 @@
 #include "load_fixture.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "document/load_error.h"
+#include "scratch_folder.h"
 #include "show_writer.h"
 
 namespace diascope::fixtures {
 
 std::string TempFolder() {
-  static std::atomic<int> counter{0};
-  const char* base = std::getenv("TMPDIR");
-  std::string folder = std::string(base && *base ? base : "/tmp") + "/diascope-test-" + std::to_string(getpid()) + "-" +
-                       std::to_string(counter++) + "/";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
+  // Kept until the test program ends, so that a test that stops half way
+  // leaves nothing behind either.
+  static std::mutex mutex;
+  static std::vector<std::unique_ptr<ScratchFolder>> made;
+  const std::lock_guard<std::mutex> hold(mutex);
+  made.push_back(std::make_unique<ScratchFolder>("diascope-test-"));
+  return made.back()->path();
 }
 
 namespace {

@@ -24,7 +24,9 @@ struct Loaded {
   TSlide& slide(int i) const { return *show->Slides->Slide(i); }
 };
 
-// A fresh folder for the calling test, ending in '/'.
+// A fresh private folder for the calling test, ending in '/'; removed with
+// everything in it when the test program ends, if the test has not
+// removed it before.
 std::string TempFolder();
 
 // Writes the bytes to `file_name` (which may name subfolders) in a fresh

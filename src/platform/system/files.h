@@ -5,6 +5,7 @@
 // description (as strerror gives it) in their text.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -57,6 +58,9 @@ class FileDescriptor {
   // Reads exactly `n` bytes at `offset`; false on an error or the end of
   // the file.
   bool read_at(uint64_t offset, void* dst, size_t n) const;
+  // Reads up to `n` bytes at `offset`: how many there were before the end
+  // of the file, or nothing on an error.
+  std::optional<size_t> read_some_at(uint64_t offset, void* dst, size_t n) const;
   // Writes all `n` bytes at the current position, or at `offset`.
   bool write_all(const void* data, size_t n) const;
   bool write_at(uint64_t offset, const void* data, size_t n) const;
@@ -74,6 +78,10 @@ class FileDescriptor {
 // Copies `length` bytes at `offset` of `from` to the current position of
 // `to`, in pieces.
 bool copy_range(const FileDescriptor& from, uint64_t offset, uint64_t length, const FileDescriptor& to);
+
+// The bytes this user may still write on the file system that holds the
+// open file or folder `fd`; nothing when the system cannot tell.
+std::optional<uint64_t> free_space(int fd);
 
 // Deletes a file; false when it could not be deleted.
 bool remove_file(const std::string& path);
@@ -109,7 +117,32 @@ class ReplacingFile {
 // Makes a new folder named `prefix` followed by six random characters;
 // its path, or an error.
 Result<std::string> make_unique_folder(const std::string& prefix);
+// Creates every missing level of `folder`, private to the user (mode 0700);
+// true when it is a folder afterwards.
+bool make_private_folders(const std::string& folder);
+// Whether `folder` (or the open folder `fd`) is a folder owned by this user
+// that nobody else may write to.
+bool is_private_folder(const std::string& folder);
+bool is_private_folder(int fd);
 // Removes a folder and everything in it, as far as it can.
 void remove_tree(const std::string& path);
+
+// --- Files of an open folder, by name (never through a symbolic link) ---
+
+// Opens `folder` for the calls below, making it (with `mode`, less the
+// umask) when it is missing. An existing symbolic link or a file that is
+// not a folder is refused with an error that says so.
+Result<FileDescriptor> open_or_make_folder(const std::string& folder, uint32_t mode);
+// What the folder holds under `name` (the link itself for a link).
+FileInfo entry_info(const FileDescriptor& folder, const std::string& name);
+// Sets the permissions of the file `name`; false when that failed.
+bool set_entry_permissions(const FileDescriptor& folder, const std::string& name, uint32_t permissions);
+// Moves the file `name` from one folder to another of the same file system.
+// Without `replace`, a file of that name in `to` stays and the move fails.
+bool move_entry(const FileDescriptor& from, const FileDescriptor& to, const std::string& name, bool replace);
+// The permissions a file made by the user gets: rw-r--r-- less the umask.
+uint32_t public_file_permissions();
+// This process's id, for names that must not clash with another run's.
+long process_id();
 
 }  // namespace diascope::platform

@@ -1,11 +1,13 @@
 #pragma once
 // The single-instance lock of run mode, our stand-in for a named mutex: an
-// flock(2) lock on the file diascope-<base name>.lock in $XDG_RUNTIME_DIR,
-// or in the temporary folder when that is not set. The lock goes with the
-// open file, so it is released however the process ends, and a lock file
-// left behind does not block the next start. The file itself is never
-// removed: removing it while another process waits on it would let two
-// processes hold "the" lock at once.
+// flock(2) lock on the file diascope-<base name>.lock in a folder of this
+// user's own: $XDG_RUNTIME_DIR when that is a private folder of ours, else
+// the cache folder (CacheFolder(), made when missing). Never a folder others
+// may write to: there anyone could take the lock first and keep every show
+// from starting. The lock goes with the open file, so it is released
+// however the process ends, and a lock file left behind does not block the
+// next start. The file itself is never removed: removing it while another
+// process waits on it would let two processes hold "the" lock at once.
 #include <cstdint>
 #include <string>
 #include <string_view>

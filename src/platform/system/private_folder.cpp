@@ -36,43 +36,45 @@ Status PrivateFolder::Open(const std::string& path) {
     if (::lstat(bare.c_str(), &st) == 0) return Error{kNotSafe, kNotPrivate};
     return error;
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const Error error = failed();
-    ::close(fd);
-    return error;
-  }
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+  if (!is_private_folder(fd)) {
     ::close(fd);
     return Error{kNotSafe, kNotPrivate};
   }
-  fd_ = fd;
+  folder_ = FileDescriptor(fd);
   path_ = bare + "/";
   return {};
 }
 
+Status PrivateFolder::OpenNew(const std::string& prefix) {
+  Close();
+  const Result<std::string> made = make_unique_folder(prefix);
+  if (!made) return Error{kFailed, made.error().text};
+  const Status opened = Open(*made);
+  if (!opened) ::rmdir(made->c_str());
+  return opened;
+}
+
 void PrivateFolder::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  folder_.reset();
   path_.clear();
 }
 
 FileDescriptor PrivateFolder::CreateFile(std::string_view name) const {
-  if (fd_ < 0 || !SingleName(name)) return FileDescriptor();
+  if (!folder_.is_open() || !SingleName(name)) return FileDescriptor();
   const std::string n(name);
-  if (::unlinkat(fd_, n.c_str(), 0) != 0 && errno != ENOENT) return FileDescriptor();
-  return FileDescriptor(::openat(fd_, n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (::unlinkat(folder_.native(), n.c_str(), 0) != 0 && errno != ENOENT) return FileDescriptor();
+  return FileDescriptor(::openat(folder_.native(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
 }
 
 bool PrivateFolder::RemoveFile(std::string_view name) const {
-  if (fd_ < 0 || !SingleName(name)) return false;
-  return ::unlinkat(fd_, std::string(name).c_str(), 0) == 0;
+  if (!folder_.is_open() || !SingleName(name)) return false;
+  return ::unlinkat(folder_.native(), std::string(name).c_str(), 0) == 0;
 }
 
 std::vector<std::string> PrivateFolder::RegularFiles() const {
   std::vector<std::string> names;
-  if (fd_ < 0) return names;
-  const int dup_fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!folder_.is_open()) return names;
+  const int dup_fd = ::openat(folder_.native(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dup_fd < 0) return names;
   DIR* dir = ::fdopendir(dup_fd);
   if (!dir) {
@@ -81,16 +83,18 @@ std::vector<std::string> PrivateFolder::RegularFiles() const {
   }
   while (const dirent* e = ::readdir(dir)) {
     struct stat st;
-    if (::fstatat(fd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
+    if (::fstatat(folder_.native(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) names.emplace_back(e->d_name);
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
 }
 
-bool PrivateFolder::RemoveFolder() const {
-  if (path_.empty()) return false;
-  return ::rmdir(path_.c_str()) == 0;
+Status PrivateFolder::RemoveFolder() const {
+  if (path_.empty()) return Error{kFailed, "no folder is open"};
+  // A folder someone else removed already is gone all the same.
+  if (::rmdir(path_.c_str()) != 0 && errno != ENOENT) return failed();
+  return {};
 }
 
 }  // namespace diascope::platform

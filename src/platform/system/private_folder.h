@@ -29,10 +29,15 @@ class PrivateFolder {
   // with no write access for group or others. Success means the folder is
   // ready for use.
   Status Open(const std::string& path);
+  // Creates a new folder named `prefix` and six random characters (mode
+  // 0700; nothing of that name existed before) and opens it.
+  Status OpenNew(const std::string& prefix);
   void Close();
 
-  bool is_open() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool is_open() const { return folder_.is_open(); }
+  int fd() const { return folder_.native(); }
+  // The open folder, for the by-name file calls of files.h.
+  const FileDescriptor& Folder() const { return folder_; }
   // The folder's path, ending in '/'.
   const std::string& path() const { return path_; }
 
@@ -44,11 +49,12 @@ class PrivateFolder {
   bool RemoveFile(std::string_view name) const;
   // The names of the regular files in the folder, sorted.
   std::vector<std::string> RegularFiles() const;
-  // Removes the folder itself; this only succeeds when it is empty.
-  bool RemoveFolder() const;
+  // Removes the folder itself; this only succeeds when it is empty (or it
+  // is gone already). The error's text is the system's reason.
+  Status RemoveFolder() const;
 
  private:
-  int fd_ = -1;
+  FileDescriptor folder_;
   std::string path_;
 };
 

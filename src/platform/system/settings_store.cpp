@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "common/paths.h"
+#include "platform/system/files.h"
 
 namespace diascope::platform {
 namespace {
@@ -47,23 +48,11 @@ std::optional<std::string> ValueName(const std::string& line) {
   return t;
 }
 
-bool MakeFolders(const std::string& folder) {
-  // Creates every missing level, private to the user.
-  for (size_t pos = 1; pos <= folder.size(); ++pos) {
-    if (pos == folder.size() || folder[pos] == '/') {
-      const std::string part = folder.substr(0, pos);
-      if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-  }
-  struct stat st;
-  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
-std::string ConfigFolder() {
+// $<variable>/diascope/ when the variable is an absolute path, else
+// ~/<fallback>/diascope/.
+std::string UserFolder(const char* variable, const char* fallback) {
   std::string base;
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* xdg = std::getenv(variable);
   if (xdg && xdg[0] == '/') {
     base = xdg;
   } else {
@@ -73,11 +62,17 @@ std::string ConfigFolder() {
     } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
       base = pw->pw_dir;
     }
-    base += "/.config";
+    base += '/';
+    base += fallback;
   }
   if (base.back() != '/') base += '/';
   return base + "diascope/";
 }
+
+}  // namespace
+
+std::string ConfigFolder() { return UserFolder("XDG_CONFIG_HOME", ".config"); }
+std::string CacheFolder() { return UserFolder("XDG_CACHE_HOME", ".cache"); }
 
 std::optional<std::string> SettingsStore::Read(std::string_view section, std::string_view name) const {
   bool in_section = false;
@@ -133,7 +128,7 @@ bool SettingsStore::Write(std::string_view section, const std::vector<std::pair<
   const std::string contents = text.str();
 
   const size_t slash = path_.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(path_.substr(0, slash))) return false;
+  if (slash != std::string::npos && slash > 0 && !make_private_folders(path_.substr(0, slash))) return false;
   std::string tmp = path_ + ".XXXXXX";
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) return false;

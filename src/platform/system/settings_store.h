@@ -17,6 +17,9 @@ namespace diascope::platform {
 // $XDG_CONFIG_HOME/diascope/ (when that is an absolute path), else
 // ~/.config/diascope/. Ends in '/'.
 std::string ConfigFolder();
+// $XDG_CACHE_HOME/diascope/ (when that is an absolute path), else
+// ~/.cache/diascope/. Ends in '/'.
+std::string CacheFolder();
 
 class SettingsStore {
  public:

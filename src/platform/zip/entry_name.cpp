@@ -78,4 +78,15 @@ bool MatchesFileMask(std::string_view name, std::string_view raw_mask) {
   return (state[m / 64] >> (m % 64)) & 1;
 }
 
+std::string PrintableEntryName(std::string_view name) {
+  constexpr size_t kShown = 100;
+  std::string out;
+  for (char c : name.substr(0, kShown)) {
+    const auto u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u == 0x7F) ? '?' : c;
+  }
+  if (name.size() > kShown) out += "...";
+  return out;
+}
+
 }  // namespace diascope::platform

@@ -2,6 +2,7 @@
 // Rules for the names stored in a show archive. Entries are written only as
 // plain file names into the extraction folder, and names are matched
 // without regard to letter case, as on the system the shows were made on.
+#include <string>
 #include <string_view>
 
 namespace diascope::platform {
@@ -16,5 +17,9 @@ bool IsPlainEntryName(std::string_view name);
 // match itself, ASCII letters without regard to case. A mask without
 // wildcards is a plain name compared without regard to case.
 bool MatchesFileMask(std::string_view name, std::string_view mask);
+
+// The name as it may be shown in a message: control characters (a hostile
+// name may hold terminal escapes) as '?', and cut after 100 characters.
+std::string PrintableEntryName(std::string_view name);
 
 }  // namespace diascope::platform

@@ -30,8 +30,13 @@ inline constexpr int kZipWriteError = 204;
 // or holding '/', '\' or ':' (a folder, an absolute path or a drive). Such an
 // entry is never written.
 inline constexpr int kZipUnsafeName = 205;
-// An entry's data could not be read: corrupt compressed data, or a
-// compression or encryption method that we do not support.
+// An entry's data could not be read: corrupt compressed data, more data than
+// the entry declares, or a compression or encryption method that we do not
+// support.
 inline constexpr int kZipReadError = 206;
+// An entry refused for its size before anything of it is written: over the
+// cap of one entry, more than the free space allows, or compressed beyond
+// any real file.
+inline constexpr int kZipEntryRefused = 207;
 
 }  // namespace diascope::platform
