@@ -222,7 +222,7 @@ TEST(LoadPicture, ContentDecidesBeforeTheExtension) {
   EXPECT_TRUE(q.Empty());
 
   // A Targa named .pcx is a Targa.
-  const auto tga = Slurp(Made("ref.tga", "convert " + Ref() + " tga:{out}"));
+  const auto tga = Slurp(Made("ref.tga", "convert " + Ref() + " -orient TopLeft tga:{out}"));
   r = LoadPicture(Write("targa.pcx", tga).string(), q);
   EXPECT_EQ(r.Format, PackFormat::Targa);
   ExpectReference(q.ToBitmap());
@@ -481,7 +481,7 @@ TEST(LoadPicture, PackFormatsByTheirExtensions) {
     std::string command;
     PackFormat format;
   } cases[] = {
-      {"p.tga", "convert " + Ref() + " tga:{out}", PackFormat::Targa},
+      {"p.tga", "convert " + Ref() + " -orient TopLeft tga:{out}", PackFormat::Targa},
       {"p.tif", "convert " + Ref() + " tiff:{out}", PackFormat::TIFF},
       {"p.pcx", "convert " + Ref() + " pcx:{out}", PackFormat::PCX},
       {"p.sgi", "convert " + Ref() + " sgi:{out}", PackFormat::SGI},
@@ -490,7 +490,7 @@ TEST(LoadPicture, PackFormatsByTheirExtensions) {
       {"p.ppm", "convert " + Ref() + " ppm:{out}", PackFormat::PortableMap},
       {"p.gif", "convert " + Ref() + " gif:{out}", PackFormat::GIF},
       {"p.png", "convert " + Ref() + " png:{out}", PackFormat::PNG},
-      {"p.icb", "convert " + Ref() + " tga:{out}", PackFormat::Targa},
+      {"p.icb", "convert " + Ref() + " -orient TopLeft tga:{out}", PackFormat::Targa},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
