@@ -40,7 +40,7 @@ Status CheckDeclaredSize(uint8_t kind, const std::vector<uint8_t>& b) {
     // The old core header has 16-bit sizes.
     width = le16(18);
     height = le16(20);
-  } else if (header >= 40) {
+  } else if (header >= 16) {
     width = le32(18);
     height = std::abs(static_cast<int64_t>(le32(22)));
   }
