@@ -13,10 +13,9 @@ using namespace diascope;
 using platform::PackFormat;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const PackFormat kFormats[] = {PackFormat::Targa,       PackFormat::TIFF,    PackFormat::EPS,
-                                        PackFormat::PCX,         PackFormat::SGI,     PackFormat::Photoshop,
-                                        PackFormat::PortableMap, PackFormat::PhotoCD, PackFormat::GIF,
-                                        PackFormat::CUT,         PackFormat::PNG};
+  static const PackFormat kFormats[] = {PackFormat::TIFF,      PackFormat::EPS,         PackFormat::SGI,
+                                        PackFormat::Photoshop, PackFormat::PortableMap, PackFormat::PhotoCD,
+                                        PackFormat::GIF,       PackFormat::CUT};
   if (size < 1) return 0;
   const PackFormat format = kFormats[data[0] % (sizeof kFormats / sizeof kFormats[0])];
   const std::span<const uint8_t> bytes(data + 1, size - 1);

@@ -1,5 +1,6 @@
 // Our own picture readers on raw bytes: Autodesk Animator, Paint Shop Pro,
-// RLA and icons. The first byte picks the reader; the rest is the file.
+// RLA, icons, Targa and PCX. The first byte picks the reader; the rest is
+// the file.
 #include <cstdint>
 #include <span>
 
@@ -7,8 +8,10 @@
 #include "platform/images/autodesk_reader.h"
 #include "platform/images/icon_reader.h"
 #include "platform/images/image_error.h"
+#include "platform/images/pcx_reader.h"
 #include "platform/images/psp_reader.h"
 #include "platform/images/rla_reader.h"
+#include "platform/images/tga_reader.h"
 
 using namespace diascope;
 
@@ -19,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto checksum = [](const Result<platform::Bitmap>& picture) {
     return picture ? fuzz::Checksum(*picture) : 0u;
   };
-  switch (data[0] % 4) {
+  switch (data[0] % 6) {
     case 0: sink = checksum(platform::ReadAutodeskPicture(bytes)); break;
     case 1: sink = checksum(platform::ReadPaintShopProPicture(bytes)); break;
     case 2: sink = checksum(platform::ReadRlaPicture(bytes)); break;
@@ -30,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       sink = fuzz::Checksum(icon->pixels);
       break;
     }
+    case 4: sink = checksum(platform::ReadTargaPicture(bytes)); break;
+    case 5: sink = checksum(platform::ReadPcxPicture(bytes)); break;
   }
   (void)sink;
   return 0;

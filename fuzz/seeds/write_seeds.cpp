@@ -1,5 +1,5 @@
 // Writes the byte-built picture fixtures of the tests as seed files for
-// the fuzz harnesses: write_seeds OUT_DIR BMP_FILE TIFF_FILE.
+// the fuzz harnesses: write_seeds OUT_DIR BMP_FILE TIFF_FILE JPEG_FILE.
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -25,12 +25,12 @@ void Put(const std::string& dir, const std::string& name, const ByteVec& bytes) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: write_seeds OUT_DIR BMP_FILE TIFF_FILE\n";
+  if (argc != 5) {
+    std::cerr << "usage: write_seeds OUT_DIR BMP_FILE TIFF_FILE JPEG_FILE\n";
     return 2;
   }
   const std::string out = argv[1];
-  const ByteVec bmp = Slurp(argv[2]), tiff = Slurp(argv[3]);
+  const ByteVec bmp = Slurp(argv[2]), tiff = Slurp(argv[3]), jpeg = Slurp(argv[4]);
   Put(out, "ref.rla", MakeRla());
   Put(out, "ref.cut", MakeCut());
   Put(out, "ref.pic", MakeAutodesk());
@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   for (auto c : {PspCompression::None, PspCompression::Rle, PspCompression::Lz77})
     Put(out, "palette-" + std::to_string(static_cast<int>(c)) + ".psp", MakePspPalette(c));
   Put(out, "ref.eps", MakeEps(tiff));
+  Put(out, "old-jpeg.tif", MakeOldJpegTiff(jpeg, 7, 5, 2, 2));
   Put(out, "placeable.wmf", MakeWmf(true));
   Put(out, "plain.wmf", MakeWmf(false));
   Put(out, "ref.emf", MakeEmf(false));

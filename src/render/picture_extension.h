@@ -20,6 +20,11 @@ inline constexpr uint8_t kPictureKindBmp = 0;
 inline constexpr uint8_t kPictureKindWmf = 1;
 inline constexpr uint8_t kPictureKindIco = 2;
 inline constexpr uint8_t kPictureKindJpg = 3;
+// Truevision's own extensions.
+inline constexpr uint8_t kPictureKindTga = 8;
+inline constexpr uint8_t kPictureKindVst = 37;
+inline constexpr uint8_t kPictureKindIcb = 38;
+inline constexpr uint8_t kPictureKindVda = 39;
 inline constexpr uint8_t kPictureKindAvi = 30;
 inline constexpr uint8_t kPictureKindExe = 49;
 inline constexpr uint8_t kPictureKindDll = 50;

@@ -17,10 +17,18 @@
 namespace diascope {
 namespace {
 
-// The bitmap reader refuses absurd sizes as damage; a file whose header
-// asks for more than the picture size limit is told so in plain words.
-Status CheckBitmapSize(const std::vector<uint8_t>& b) {
-  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return {};
+// A file of a kind with a reader of its own that no format claimed: the
+// bitmap reader refuses absurd sizes as damage, and a Targa file whose
+// pixels are not all there is claimed by no format. A header that asks for
+// more than the picture size limit is told so in plain words rather than
+// taken for damage or for nothing at all.
+Status CheckDeclaredSize(uint8_t kind, const std::vector<uint8_t>& b) {
+  if (kind == kPictureKindTga || kind == kPictureKindVst || kind == kPictureKindIcb || kind == kPictureKindVda) {
+    if (!platform::IsTargaHeader(b)) return {};
+    const auto size = platform::DeclaredPictureSize(platform::PackFormat::Targa, b);
+    return platform::CheckPictureSize(size->Width, size->Height);
+  }
+  if (kind != kPictureKindBmp || b.size() < 26 || b[0] != 'B' || b[1] != 'M') return {};
   const auto le16 = [&](size_t at) { return static_cast<int64_t>(b[at] | (b[at + 1] << 8)); };
   const auto le32 = [&](size_t at) {
     return static_cast<int32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
@@ -32,7 +40,7 @@ Status CheckBitmapSize(const std::vector<uint8_t>& b) {
     // The old core header has 16-bit sizes.
     width = le16(18);
     height = le16(20);
-  } else if (header >= 40) {
+  } else if (header >= 16) {
     width = le32(18);
     height = std::abs(static_cast<int64_t>(le32(22)));
   }
@@ -53,11 +61,11 @@ Status LoadStill(const std::string& name, uint8_t kind, TPicture& picture, TSize
     picture.SetGraphic(std::make_unique<TPackGraphic>(std::move(*pack), *format));
     return {};
   }
+  // Only the kind's own reader looks at its header: bitmap data under
+  // another extension is not loaded at all, whatever its sizes say.
+  if (Status size = CheckDeclaredSize(kind, bytes); !size) return size;
   switch (kind) {
     case kPictureKindBmp: {
-      // Only the bitmap reader looks at a bitmap header: bitmap data under
-      // another extension is not loaded at all, whatever its sizes say.
-      if (Status size = CheckBitmapSize(bytes); !size) return size;
       auto bitmap = platform::decode_bmp(bytes);
       if (!bitmap) return Error{platform::kImageNotReadable, platform::kBitmapImageIsNotValid};
       picture.SetGraphic(std::make_unique<TBitmapGraphic>(std::move(*bitmap)));

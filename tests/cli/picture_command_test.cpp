@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../support/run_tool.h"
 #include "platform/graphics/png_io.h"
+#include "platform/images/magick_reader.h"
 
 namespace {
 
@@ -70,6 +73,56 @@ TEST_F(PictureCommand, SizeChoosesTheJpegScaleAndOutWritesPng) {
   ASSERT_TRUE(bitmap);
   EXPECT_EQ(bitmap->width(), 200);
   EXPECT_EQ(bitmap->height(), 150);
+}
+
+// Sets environment variables for the programs run while it lives.
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(std::vector<std::pair<std::string, std::string>> values) : values_(std::move(values)) {
+    for (const auto& [name, value] : values_) setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    for (const auto& v : values_) unsetenv(v.first.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> values_;
+};
+
+// A picture the system's ImageMagick policy refuses says so, rather than
+// calling a good file invalid: a coder the policy forbids, a width beyond
+// its limit, and too little memory for the pixels, whether that shows while
+// reading or in the colour-space change after it.
+TEST_F(PictureCommand, RefusalsOfTheImageMagickPolicySaySo) {
+  const std::string sgi = dir_ + "/rose.sgi", tif = dir_ + "/gray.tif", policy = dir_ + "/policy";
+  const std::string cmd = "convert rose: '" + sgi + "' && convert rose: -colorspace Gray '" + tif + "' && mkdir -p '" +
+                          policy + "' && echo '<policymap><policy domain=\"coder\" rights=\"none\" pattern=\"SGI\"/>" +
+                          "</policymap>' > '" + policy + "/policy.xml'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const auto tight_memory = [](const char* memory) {
+    return std::vector<std::pair<std::string, std::string>>{
+        {"MAGICK_MEMORY_LIMIT", memory}, {"MAGICK_MAP_LIMIT", "1KiB"}, {"MAGICK_DISK_LIMIT", "1KiB"}};
+  };
+  const struct {
+    const char* what;
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> environment;
+  } cases[] = {
+      {"coder", sgi, {{"MAGICK_CONFIGURE_PATH", policy}}},
+      {"width", sgi, {{"MAGICK_WIDTH_LIMIT", "16"}}},
+      {"memory to read", tif, tight_memory("1KiB")},
+      {"memory to convert", tif, tight_memory("30KiB")},
+  };
+  const std::string refused = std::string("\"Status\": 7, \"Message\": \"") + diascope::platform::kMagickPolicyRefused;
+  for (const auto& c : cases) {
+    const ScopedEnvironment environment(c.environment);
+    const Output o = Picture("'" + c.file + "'");
+    EXPECT_EQ(o.status, 0) << c.what;
+    EXPECT_EQ(o.out.rfind("{" + refused, 0), 0u) << c.what << ": " << o.out;
+  }
+  // Without them, both load.
+  for (const std::string& file : {sgi, tif})
+    EXPECT_NE(Picture("'" + file + "'").out.find("\"Status\": 1"), std::string::npos);
 }
 
 TEST_F(PictureCommand, WrongArgumentsExitTwo) {

@@ -40,8 +40,11 @@ std::vector<Sample> Samples() {
     const char* convert;
   } tool[] = {
       {"s.tga", "-compress RLE tga"},
+      {"m.tga", "tga"},
       {"s.tif", "-compress lzw tiff"},
+      {"w.tif", "-colorspace Gray -depth 2 -define quantum:polarity=min-is-white tiff"},
       {"s.pcx", "pcx"},
+      {"p.pcx", "-type Palette pcx"},
       {"s.sgi", "-compress RLE sgi"},
       {"s.psd", "-type TrueColor psd"},
       {"s.ppm", "ppm"},
@@ -57,6 +60,8 @@ std::vector<Sample> Samples() {
     const std::string file = std::string("bad-") + t.name;
     s.push_back({t.name, Slurp(Made(file, "convert " + Ref() + " " + t.convert + ":{out}"))});
   }
+  const auto jpeg = Slurp(Made("bad-o.jpg", "convert -size 16x16 xc:red jpg:{out}"));
+  s.push_back({"o.tif", testing::MakeOldJpegTiff(jpeg, 16, 16, 2, 2)});
   s.push_back({"s.rla", testing::MakeRla()});
   s.push_back({"s.cut", testing::MakeCut()});
   s.push_back({"s.cel", testing::MakeAutodesk()});
@@ -147,6 +152,18 @@ TEST(BadInput, AbsurdSizesAreRefusedBeforeDecoding) {
     Le16(tga, 12, 65535);
     Le16(tga, 14, 65535);
     cases.push_back({"huge.tga", tga});
+    // Uncompressed, its pixels are not all there and no format claims it;
+    // its header still speaks for a Targa file.
+    tga = Slurp(Made("bad-raw.tga", "convert " + Ref() + " -type TrueColor tga:{out}"));
+    ASSERT_EQ(tga[2], 2);
+    Le16(tga, 12, 65535);
+    Le16(tga, 14, 65535);
+    cases.push_back({"huge-raw.tga", tga});
+  }
+  {
+    ByteVec tif = Slurp(Made("bad-s.tif", "convert " + Ref() + " -compress lzw tiff:{out}"));
+    for (const uint16_t tag : {256, 257}) testing::SetTiffValue(tif, *testing::FindTiffTag(tif, 0, tag), 40000);
+    cases.push_back({"huge.tif", tif});
   }
   {
     ByteVec jpg = Slurp(Made("bad-s.jpg", "convert " + Ref() + " jpg:{out}"));

@@ -336,4 +336,84 @@ ByteVec MakeEps(const ByteVec& tiff) {
   return v;
 }
 
+ByteVec MakeOldJpegTiff(const ByteVec& jpeg, int width, int height, int sub_h, int sub_v) {
+  ByteVec v = {'I', 'I', 42, 0};
+  const uint32_t data = 8, length = static_cast<uint32_t>(jpeg.size());
+  const uint32_t ifd = static_cast<uint32_t>((data + jpeg.size() + 1) / 2 * 2);
+  constexpr uint16_t kShort = 3, kLong = 4;
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t count, value;
+  };
+  const uint32_t entries = 13, bits_at = ifd + 2 + entries * 12 + 4;
+  const Entry e[entries] = {
+      {256, kShort, 1, static_cast<uint32_t>(width)},
+      {257, kShort, 1, static_cast<uint32_t>(height)},
+      {258, kShort, 3, bits_at},  // 8, 8, 8 after the directory
+      {259, kShort, 1, 6},        // old-style JPEG
+      {262, kShort, 1, 6},        // YCbCr
+      {273, kLong, 1, data},
+      {277, kShort, 1, 3},
+      {278, kShort, 1, static_cast<uint32_t>(height)},
+      {279, kLong, 1, length},
+      {284, kShort, 1, 1},
+      {513, kLong, 1, data},  // the JPEG interchange format stream
+      {514, kLong, 1, length},
+      {530, kShort, 2, static_cast<uint32_t>(sub_h) | (static_cast<uint32_t>(sub_v) << 16)},
+  };
+  Put32(v, ifd);
+  v.insert(v.end(), jpeg.begin(), jpeg.end());
+  v.resize(ifd, 0);
+  Put16(v, entries);
+  for (const Entry& x : e) {
+    Put16(v, x.tag);
+    Put16(v, x.type);
+    Put32(v, x.count);
+    Put32(v, x.value);
+  }
+  Put32(v, 0);
+  for (int i = 0; i < 3; ++i) Put16(v, 8);
+  return v;
+}
+
+namespace {
+uint32_t TiffGet(const ByteVec& t, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= uint32_t{t[at + (t[0] == 'M' ? bytes - 1 - i : i)]} << (8 * i);
+  return v;
+}
+}  // namespace
+
+std::optional<TiffTag> FindTiffTag(const ByteVec& tiff, int page, uint16_t tag) {
+  if (tiff.size() < 8) return std::nullopt;
+  size_t ifd = TiffGet(tiff, 4, 4);
+  for (int p = 0;; ++p) {
+    if (ifd == 0 || ifd + 2 > tiff.size()) return std::nullopt;
+    const size_t count = TiffGet(tiff, ifd, 2);
+    if (ifd + 2 + count * 12 + 4 > tiff.size()) return std::nullopt;
+    if (p == page) {
+      for (size_t i = 0; i < count; ++i) {
+        const size_t entry = ifd + 2 + i * 12;
+        if (TiffGet(tiff, entry, 2) == tag)
+          return TiffTag{entry, static_cast<uint16_t>(TiffGet(tiff, entry + 2, 2)), TiffGet(tiff, entry + 4, 4)};
+      }
+      return std::nullopt;
+    }
+    ifd = TiffGet(tiff, ifd + 2 + count * 12, 4);
+  }
+}
+
+uint32_t TiffValue(const ByteVec& tiff, const TiffTag& tag) {
+  const int size = tag.type == 3 ? 2 : 4;
+  size_t at = tag.entry + 8;
+  if (static_cast<uint64_t>(tag.count) * size > 4) at = TiffGet(tiff, at, 4);
+  return TiffGet(tiff, at, size);
+}
+
+void SetTiffValue(ByteVec& tiff, const TiffTag& tag, uint32_t value) {
+  const int size = tag.type == 3 ? 2 : 4;
+  for (int i = 0; i < size; ++i)
+    tiff[tag.entry + 8 + (tiff[0] == 'M' ? size - 1 - i : i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 }  // namespace diascope::testing

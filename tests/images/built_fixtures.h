@@ -2,7 +2,9 @@
 // Files in formats that no tool on the machine writes, built byte by byte
 // from their published layouts. Each holds the 7 x 5 reference picture of
 // fixtures.h unless said otherwise.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace diascope::testing {
@@ -31,6 +33,24 @@ ByteVec MakePspPalette(PspCompression compression);
 // EPS with a DOS binary header around a small PostScript text and the given
 // TIFF preview.
 ByteVec MakeEps(const ByteVec& tiff);
+
+// An old-style JPEG TIFF (compression 6, YCbCr) around `jpeg`, a whole
+// baseline JPEG stream of a `width` x `height` picture whose chroma is
+// subsampled `sub_h` x `sub_v`: the interchange-format tags and the one
+// strip both point at the stream, as scanners of the time wrote them.
+ByteVec MakeOldJpegTiff(const ByteVec& jpeg, int width, int height, int sub_h, int sub_v);
+
+// A tag of a TIFF page (0 the first): where its entry lies and what it
+// holds. Classic TIFF of either byte order.
+struct TiffTag {
+  size_t entry = 0;  // offset of the 12-byte entry
+  uint16_t type = 0;
+  uint32_t count = 0;
+};
+std::optional<TiffTag> FindTiffTag(const ByteVec& tiff, int page, uint16_t tag);
+// The first value of a SHORT or LONG tag, and setting a one-value tag.
+uint32_t TiffValue(const ByteVec& tiff, const TiffTag& tag);
+void SetTiffValue(ByteVec& tiff, const TiffTag& tag, uint32_t value);
 
 // A BMP-like little-endian writer helper.
 void Put16(ByteVec& v, uint32_t x);

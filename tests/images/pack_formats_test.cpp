@@ -72,8 +72,8 @@ struct ToolCase {
 };
 
 const ToolCase kToolCases[] = {
-    {"a.tga", "convert {ref} tga:{out}", PackFormat::Targa, "tga", true},
-    {"rle.tga", "convert {ref} -compress RLE tga:{out}", PackFormat::Targa, "tga", true},
+    {"a.tga", "convert {ref} -orient TopLeft tga:{out}", PackFormat::Targa, "tga", true},
+    {"rle.tga", "convert {ref} -orient TopLeft -compress RLE tga:{out}", PackFormat::Targa, "tga", true},
     {"a.tif", "convert {ref} tiff:{out}", PackFormat::TIFF, "tiff", true},
     {"mm.tif", "convert {ref} -endian MSB -compress lzw tiff:{out}", PackFormat::TIFF, "tiff", true},
     {"a.pcx", "convert {ref} pcx:{out}", PackFormat::PCX, "pcx", true},

@@ -222,7 +222,7 @@ TEST(LoadPicture, ContentDecidesBeforeTheExtension) {
   EXPECT_TRUE(q.Empty());
 
   // A Targa named .pcx is a Targa.
-  const auto tga = Slurp(Made("ref.tga", "convert " + Ref() + " tga:{out}"));
+  const auto tga = Slurp(Made("ref.tga", "convert " + Ref() + " -orient TopLeft tga:{out}"));
   r = LoadPicture(Write("targa.pcx", tga).string(), q);
   EXPECT_EQ(r.Format, PackFormat::Targa);
   ExpectReference(q.ToBitmap());
@@ -301,6 +301,47 @@ TEST(BuiltInKinds, TopDownAndRle4Bitmaps) {
   const auto r = LoadPicture(Write("rle4.bmp", rle).string(), q);
   ASSERT_EQ(r.Status, kPictureLoaded) << r.Message;
   ExpectReference(q.ToBitmap());
+}
+
+// OS/2 2.x headers, which the tools here do not write: the whole 64-byte
+// header, and the 16-byte one that stops after the bit count (the fields
+// after it zero). Made from real Windows files by rewriting the header;
+// palette entries are four bytes in both.
+TEST(BuiltInKinds, Os2BitmapHeaders) {
+  for (const char* type : {"Palette", "TrueColor"}) {
+    const auto windows = Slurp(Made(std::string("os2-") + type + ".bmp",
+                                    "convert " + Ref() + " -type " + type + " -compress none bmp3:{out}"));
+    ASSERT_EQ(windows[14], 40);
+    const uint32_t offset = windows[10] | (windows[11] << 8);
+    for (const uint32_t header : {16u, 64u}) {
+      SCOPED_TRACE(std::string(type) + " " + std::to_string(header));
+      std::vector<uint8_t> info(windows.begin() + 14, windows.begin() + 14 + 40);
+      info.resize(header, 0);
+      info[0] = static_cast<uint8_t>(header);
+      std::vector<uint8_t> os2(windows.begin(), windows.begin() + 14);
+      os2.insert(os2.end(), info.begin(), info.end());
+      os2.insert(os2.end(), windows.begin() + 54, windows.begin() + offset);  // the palette
+      // Without a count of colours used, the short header has a palette of
+      // every colour its bit count allows.
+      const unsigned bits = windows[28];
+      size_t padding = 0;
+      if (header == 16 && bits <= 8) padding = (size_t{1} << bits) * 4 - (offset - 54);
+      os2.insert(os2.end(), padding, 0);
+      os2.insert(os2.end(), windows.begin() + offset, windows.end());  // the pixels
+      const uint32_t moved = static_cast<uint32_t>(offset - 40 + header + padding);
+      for (int i = 0; i < 4; ++i) os2[10 + i] = static_cast<uint8_t>(moved >> (8 * i));
+      TPicture p;
+      const auto r = LoadPicture(Write(std::string("os2-") + type + std::to_string(header) + ".bmp", os2).string(), p);
+      ASSERT_EQ(r.Status, kPictureLoaded) << r.Message;
+      ExpectReference(p.ToBitmap());
+      if (header == 64) {
+        // OS/2's coding 3 is Huffman, not the Windows bit fields: refused.
+        os2[14 + 16] = 3;
+        TPicture q;
+        EXPECT_EQ(LoadPicture(Write("os2-huffman.bmp", os2).string(), q).Message, platform::kBitmapImageIsNotValid);
+      }
+    }
+  }
 }
 
 TEST(BuiltInKinds, JpegDecodesAtLoadTime) {
@@ -481,7 +522,7 @@ TEST(LoadPicture, PackFormatsByTheirExtensions) {
     std::string command;
     PackFormat format;
   } cases[] = {
-      {"p.tga", "convert " + Ref() + " tga:{out}", PackFormat::Targa},
+      {"p.tga", "convert " + Ref() + " -orient TopLeft tga:{out}", PackFormat::Targa},
       {"p.tif", "convert " + Ref() + " tiff:{out}", PackFormat::TIFF},
       {"p.pcx", "convert " + Ref() + " pcx:{out}", PackFormat::PCX},
       {"p.sgi", "convert " + Ref() + " sgi:{out}", PackFormat::SGI},
@@ -490,7 +531,7 @@ TEST(LoadPicture, PackFormatsByTheirExtensions) {
       {"p.ppm", "convert " + Ref() + " ppm:{out}", PackFormat::PortableMap},
       {"p.gif", "convert " + Ref() + " gif:{out}", PackFormat::GIF},
       {"p.png", "convert " + Ref() + " png:{out}", PackFormat::PNG},
-      {"p.icb", "convert " + Ref() + " tga:{out}", PackFormat::Targa},
+      {"p.icb", "convert " + Ref() + " -orient TopLeft tga:{out}", PackFormat::Targa},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

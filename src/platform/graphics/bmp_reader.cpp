@@ -15,9 +15,13 @@ uint32_t le32(const uint8_t* p) {
          (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// The core header (12), the OS/2 2.x header, whole (64) or cut after the
+// bit count (16), and the Windows headers.
 bool known_header_size(uint32_t size) {
-  return size == 12 || size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+  return size == 12 || size == 16 || size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
 }
+
+constexpr uint32_t kOs2HeaderSize = 64;
 
 bool known_bit_count(uint16_t bits) {
   return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -166,7 +170,11 @@ std::optional<BmpHeader> read_bmp_header(std::span<const uint8_t> file) {
     h.width = static_cast<int32_t>(le32(info + 4));
     h.height = static_cast<int32_t>(le32(info + 8));
     h.bit_count = le16(info + 14);
-    h.compression = le32(info + 16);
+    // A header cut short leaves the fields after it zero.
+    if (h.header_size >= 20) h.compression = le32(info + 16);
+    // OS/2 numbers its own codings 3 (Huffman) and 4 (24-bit runs), which
+    // are not the Windows bit fields and JPEG; neither is read here.
+    if (h.header_size == kOs2HeaderSize && h.compression >= kBmpCompressionBitFields) return std::nullopt;
   }
   // A negative height marks rows stored top first.
   if (h.header_size > 12 && h.height < 0 && h.height != INT32_MIN) {

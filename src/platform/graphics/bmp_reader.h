@@ -19,7 +19,7 @@ inline constexpr uint64_t kMaxBmpPixels = uint64_t{1} << 28;
 
 // What the headers of a bitmap file say, after checking.
 struct BmpHeader {
-  uint32_t header_size = 0;  // 12 (core header), 40, 52, 56, 108 or 124
+  uint32_t header_size = 0;  // 12 (core header), 16 or 64 (OS/2 2.x), 40, 52, 56, 108 or 124
   int32_t width = 0;
   int32_t height = 0;     // rows in the file, always > 0 here
   bool bottom_up = true;  // the first stored row is the bottom row

@@ -88,7 +88,11 @@ bool encode(png_structp png, png_infop info, const Bitmap& bm, WriteContext& ctx
   return true;
 }
 
-bool decode(png_structp png, png_infop info, ReadContext& ctx, Bitmap& out) {
+// What a decoded PNG becomes: the form of decode_png, or the 32-bit form of
+// decode_png_picture, the fourth byte zero or the pixel's alpha.
+enum class PngTarget : uint8_t { Native, Picture, PictureWithAlpha };
+
+bool decode(png_structp png, png_infop info, ReadContext& ctx, PngTarget target, Bitmap& out) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, &ctx, read_bytes);
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
@@ -109,7 +113,20 @@ bool decode(png_structp png, png_infop info, ReadContext& ctx, Bitmap& out) {
   }
   PixelFormat format = PixelFormat::pf24bit;
   const bool gray = (color & PNG_COLOR_MASK_COLOR) == 0 && color != PNG_COLOR_TYPE_PALETTE;
-  if (gray && depth == 1 && color == PNG_COLOR_TYPE_GRAY && !png_get_valid(png, info, PNG_INFO_tRNS)) {
+  if (target != PngTarget::Native) {
+    // No gamma is applied: no png_set_gamma, so the samples stay as stored.
+    format = PixelFormat::pf32bit;
+    png_set_expand(png);
+    if (gray) png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    if (depth == 16) png_set_scale_16(png);  // to the nearest 8-bit level
+    if (target == PngTarget::Picture) {
+      png_set_strip_alpha(png);
+      png_set_filler(png, 0, PNG_FILLER_AFTER);
+    } else {
+      png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    }
+  } else if (gray && depth == 1 && color == PNG_COLOR_TYPE_GRAY && !png_get_valid(png, info, PNG_INFO_tRNS)) {
     format = PixelFormat::pf1bit;
   } else if (gray) {
     format = PixelFormat::pf8bit;
@@ -118,9 +135,11 @@ bool decode(png_structp png, png_infop info, ReadContext& ctx, Bitmap& out) {
     if (color == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
     png_set_bgr(png);
   }
-  if (depth == 16) png_set_strip_16(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-  png_set_strip_alpha(png);
+  if (target == PngTarget::Native) {
+    if (depth == 16) png_set_strip_16(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    png_set_strip_alpha(png);
+  }
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const size_t rowbytes = png_get_rowbytes(png, info);
@@ -169,7 +188,9 @@ Status write_png(const std::string& path, const Bitmap& bitmap) {
   return {};
 }
 
-Result<Bitmap> decode_png(const uint8_t* data, size_t size) {
+namespace {
+
+Result<Bitmap> decode_as(const uint8_t* data, size_t size, PngTarget target) {
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return png_error_of("not a PNG file");
   // The size is known from the header chunk, which must come first; a
   // picture too large is refused before the decoder is even set up.
@@ -205,10 +226,31 @@ Result<Bitmap> decode_png(const uint8_t* data, size_t size) {
     return png_error_of("out of memory");
   }
   Bitmap out;
-  const bool ok = decode(png, info, ctx, out);
+  const bool ok = decode(png, info, ctx, target, out);
   png_destroy_read_struct(&png, &info, nullptr);
   if (!ok) return png_error_of(ctx.message[0] ? ctx.message : "bad PNG data");
   return out;
+}
+
+}  // namespace
+
+Result<Bitmap> decode_png(const uint8_t* data, size_t size) { return decode_as(data, size, PngTarget::Native); }
+
+Result<Bitmap> decode_png_picture(std::span<const uint8_t> bytes, std::vector<uint8_t>* alpha) {
+  Result<Bitmap> decoded =
+      decode_as(bytes.data(), bytes.size(), alpha ? PngTarget::PictureWithAlpha : PngTarget::Picture);
+  if (!decoded || !alpha) return decoded;
+  Bitmap& bitmap = *decoded;
+  const size_t width = static_cast<size_t>(bitmap.width());
+  alpha->resize(width * static_cast<size_t>(bitmap.height()));
+  for (int y = 0; y < bitmap.height(); ++y) {
+    uint8_t* row = bitmap.row(y);
+    for (size_t x = 0; x < width; ++x) {
+      (*alpha)[static_cast<size_t>(y) * width + x] = row[4 * x + 3];
+      row[4 * x + 3] = 0;
+    }
+  }
+  return decoded;
 }
 
 Result<Bitmap> read_png(const std::string& path) {

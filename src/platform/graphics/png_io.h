@@ -3,6 +3,7 @@
 // pictures in tests. 24- and 32-bit bitmaps are written as 8-bit RGB,
 // 8-bit bitmaps as 8-bit gray and 1-bit bitmaps as 1-bit gray.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,14 @@ Status write_png(const std::string& path, const Bitmap& bitmap);
 // readable PNG.
 Result<Bitmap> decode_png(const uint8_t* data, size_t size);
 Result<Bitmap> read_png(const std::string& path);
+
+// Decodes a PNG as a slide picture: a 32-bit bitmap (the fourth byte 0) of
+// every kind of PNG, 16-bit channels rounded to the nearest 8-bit level.
+// The samples are shown as stored, as most viewers show them: no gamma
+// chunk (gAMA, sRGB, iCCP, cHRM) changes them, so a picture saved with a
+// gamma of 1.0 looks as it did in the program that saved it. With `alpha`,
+// each pixel's opacity (255 opaque, rows top first) is stored there; the
+// colours are never blended with it. The same checks as decode_png.
+Result<Bitmap> decode_png_picture(std::span<const uint8_t> bytes, std::vector<uint8_t>* alpha = nullptr);
 
 }  // namespace diascope::platform

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "common/byte_reader.h"
+#include "platform/graphics/png_io.h"
 #include "platform/images/image_error.h"
-#include "platform/images/magick_reader.h"
 #include "platform/images/pack_format.h"
 
 namespace diascope::platform {
@@ -121,7 +121,7 @@ IconImage ReadIconFile(std::span<const uint8_t> bytes) {
     std::span<const uint8_t> data = bytes.subspan(best->offset, best->size);
     if (IsPNG(data)) {
       IconImage icon;
-      icon.pixels = ValueOrRaise(DecodeWithMagick("PNG", data, &icon.alpha));
+      icon.pixels = ValueOrRaise(decode_png_picture(data, &icon.alpha));
       return icon;
     }
     return ReadDib(data);

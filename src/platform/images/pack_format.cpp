@@ -45,37 +45,53 @@ const char* PackFormatName(PackFormat format) {
 }
 
 // Targa has no signature, and it is asked first, so its header is checked
-// field by field: a known image type, a colour map that agrees with it, a
-// pixel depth the type allows, a non-empty size, and a file long enough for
-// the header, the colour map and (uncompressed) the pixels.
-bool IsTarga(Bytes b) {
-  if (b.size() < 18) return false;
+// field by field: a known image type, a colour map that agrees with it (a
+// mapped picture needs one; a true-colour or gray picture may carry one it
+// does not use), a pixel depth the type allows, a non-empty size, and a
+// file long enough for the header, the colour map and (uncompressed) the
+// pixels.
+namespace {
+
+// The header's checks, and the bytes the file needs before the first
+// pixel packet; nothing when a field is wrong.
+std::optional<uint64_t> TargaHeaderBytes(Bytes b) {
+  if (b.size() < 18) return std::nullopt;
   const unsigned id_length = b[0], cmap_type = b[1], type = b[2];
   const unsigned cmap_length = le16(b, 5), cmap_bits = b[7];
   const unsigned width = le16(b, 12), height = le16(b, 14), depth = b[16], descriptor = b[17];
-  if (cmap_type > 1) return false;
+  if (cmap_type > 1) return std::nullopt;
   const bool mapped = type == 1 || type == 9;
   const bool truecolor = type == 2 || type == 10;
   const bool gray = type == 3 || type == 11;
-  if (!mapped && !truecolor && !gray) return false;
-  if (mapped != (cmap_type == 1)) return false;
+  if (!mapped && !truecolor && !gray) return std::nullopt;
+  if (mapped && cmap_type != 1) return std::nullopt;
   uint64_t cmap_bytes = 0;
   if (cmap_type == 1) {
-    if (cmap_length == 0) return false;
-    if (cmap_bits != 15 && cmap_bits != 16 && cmap_bits != 24 && cmap_bits != 32) return false;
+    if (cmap_length == 0) return std::nullopt;
+    if (cmap_bits != 15 && cmap_bits != 16 && cmap_bits != 24 && cmap_bits != 32) return std::nullopt;
     cmap_bytes = uint64_t{cmap_length} * ((cmap_bits + 7) / 8);
   } else if (cmap_length != 0) {
-    return false;
+    return std::nullopt;
   }
-  if (width == 0 || height == 0) return false;
-  if (mapped && depth != 8 && depth != 16) return false;
-  if (truecolor && depth != 15 && depth != 16 && depth != 24 && depth != 32) return false;
-  if (gray && depth != 8 && depth != 16) return false;
-  if ((descriptor & 0xC0) != 0) return false;  // interleaving was never used
-  if ((descriptor & 0x0F) > depth) return false;
-  uint64_t need = 18 + uint64_t{id_length} + cmap_bytes;
-  if (type < 9)
-    need += uint64_t{width} * height * ((depth + 7) / 8);
+  if (width == 0 || height == 0) return std::nullopt;
+  if (mapped && depth != 8 && depth != 16) return std::nullopt;
+  if (truecolor && depth != 15 && depth != 16 && depth != 24 && depth != 32) return std::nullopt;
+  if (gray && depth != 8 && depth != 16) return std::nullopt;
+  if ((descriptor & 0xC0) != 0) return std::nullopt;  // interleaving was never used
+  if ((descriptor & 0x0F) > depth) return std::nullopt;
+  return 18 + uint64_t{id_length} + cmap_bytes;
+}
+
+}  // namespace
+
+bool IsTargaHeader(Bytes b) { return TargaHeaderBytes(b).has_value(); }
+
+bool IsTarga(Bytes b) {
+  const std::optional<uint64_t> header = TargaHeaderBytes(b);
+  if (!header) return false;
+  uint64_t need = *header;
+  if (b[2] < 9)
+    need += uint64_t{le16(b, 12)} * le16(b, 14) * ((b[16] + 7u) / 8);
   else
     need += 1;  // at least one packet
   return b.size() >= need;

@@ -36,6 +36,8 @@ const char* PackFormatName(PackFormat format);
 using Bytes = std::span<const uint8_t>;
 
 bool IsTarga(Bytes b);
+// The header checks of IsTarga alone, whatever follows the header.
+bool IsTargaHeader(Bytes b);
 bool IsTIFF(Bytes b);
 bool IsEPS(Bytes b);
 bool IsPCX(Bytes b);

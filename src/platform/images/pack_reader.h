@@ -1,8 +1,8 @@
 #pragma once
-// Reading a picture in one of the formats recognised by content. Most are
-// decoded by ImageMagick with the coder named for the format; Autodesk
-// Animator, Paint Shop Pro and RLA pictures, which it cannot read here, by
-// our own readers; an EPS picture is its TIFF preview.
+// Reading a picture in one of the formats recognised by content. Targa,
+// PCX, RLA, Autodesk Animator and Paint Shop Pro pictures are read by our
+// own readers, PNG by libpng; the others are decoded by ImageMagick with
+// the coder named for the format. An EPS picture is its TIFF preview.
 #include <span>
 
 #include "common/result.h"
