@@ -320,14 +320,13 @@ class Simulation {
     loop_ = std::make_unique<ui::Loop>(std::move(backend));
     trace_ = std::make_unique<JsonTrace>(*loop_);
     password_ = std::make_unique<SimulatedPassword>(job.password);
-    video_ = std::make_unique<PresentationVideoPlayer>(*loop_, trace_.get());
 
     parts_.trace = trace_.get();
-    parts_.video = video_.get();
     parts_.menu = &menu_;
     parts_.go_to = &go_to_;
-    // The show's sounds play on a headless sink, in virtual time, unless
-    // the run is silent (the saver's setting, or --silent).
+    // The show's sounds and the clips' sound play on a headless sink, in
+    // virtual time, unless the run is silent (the saver's setting, or
+    // --silent).
     fade_clock_ = std::make_unique<VirtualFadeClock>(*backend_);
     sound_library_ = std::make_unique<SoundLibrary>(
         *loop_,
@@ -339,6 +338,8 @@ class Simulation {
     sound_library_->observer = sound_trace_.get();
     sound_ = std::make_unique<SlideSoundControl>(*sound_library_);
     parts_.sound = sound_.get();
+    video_ = std::make_unique<PresentationVideoPlayer>(*loop_, trace_.get(), &sound_library_->audio());
+    parts_.video = video_.get();
     if (job.password != "off") parts_.password = password_.get();
 
     for (const Input& in : job.inputs) {
@@ -396,7 +397,7 @@ class Simulation {
   std::unique_ptr<SoundTraceAdaptor> sound_trace_;
   std::unique_ptr<SoundLibrary> sound_library_;
   std::unique_ptr<SlideSoundControl> sound_;
-  std::unique_ptr<PresentationVideoPlayer> video_;
+  std::unique_ptr<PresentationVideoPlayer> video_;  // goes before the sound library's port
   WindowPopupMenu menu_;
   WindowGoToSlide go_to_;
   PresentationParts parts_;
