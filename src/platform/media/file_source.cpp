@@ -173,7 +173,8 @@ class FileSource : public AudioSource {
     int64_t us = -1;
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
       us = av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q);
-    } else if (f->duration != AV_NOPTS_VALUE && f->duration > 0) {
+    } else if (f->duration != AV_NOPTS_VALUE && f->duration > 0 && reader_ == Reader::Sound) {
+      // A clip's own length is its picture's, not its sound's.
       us = f->duration;
     }
     // A length guessed from the bit rate (an MP3 without a header of its
