@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -388,6 +389,26 @@ TEST_F(Export, AnOutputThatCannotBeWrittenLeavesNothing) {
   }
   EXPECT_EQ(Listing(Path("out")), std::vector<std::string>{"taken.mp4"});
   EXPECT_TRUE(fs::is_empty(Path("out/taken.mp4")));
+}
+
+// The same saver running as the screen saver has its files in its run
+// folder: an export or a simulation of it beside it unpacks into a folder
+// of its own and leaves that one as it is.
+TEST_F(Export, ARunningSaversFilesAreLeftAlone) {
+  for (const std::string& command : {"export '" + kDemoSaver + "' -o '" + Path("x.mp4") + "' --duration 500 --size 64x48",
+                                     "simulate '" + kDemoSaver + "' --until 500"}) {
+    SCOPED_TRACE(command);
+    const std::string tmp = Path("tmp");
+    fs::remove_all(tmp);
+    fs::create_directory(tmp);
+    ASSERT_EQ(::mkdir((tmp + "/Demo~s").c_str(), 0700), 0);
+    { std::ofstream(tmp + "/Demo~s/demo.bld") << "the running saver's"; }
+    const std::string said =
+        Output("TMPDIR='" + tmp + "' " + kBuild + "/app/diascope " + command + " >/dev/null; echo status=$?");
+    EXPECT_NE(said.find("status=0"), std::string::npos) << said;
+    EXPECT_EQ(Listing(tmp), std::vector<std::string>{"Demo~s"});
+    EXPECT_EQ(Listing(tmp + "/Demo~s"), std::vector<std::string>{"demo.bld"});
+  }
 }
 
 // Interrupted (SIGINT, SIGTERM) while it encodes, with its progress bar on a
