@@ -442,8 +442,8 @@ int RunSimulate(const std::vector<std::string>& args) {
 
 Registration reg({"simulate",
                   "simulate FILE [--screen WxH] [--until MS] [--frame-cost MS] [--input SPEC]... "
-                  "[--snapshot MS:OUT.png]... [--password off|refuse|accept|cancel] [--silent 0|1] [--wav OUT.wav] : present a show "
-                  "on virtual time and print what happens as JSON lines",
+                  "[--snapshot MS:OUT.png]... [--password off|refuse|accept|cancel] [--silent 0|1] [--wav OUT.wav] "
+                  ": present a show on virtual time and print what happens as JSON lines",
                   &RunSimulate});
 
 }  // namespace

@@ -105,8 +105,7 @@ double FramePsnr(const std::string& video, int index, const std::string& png) {
 std::vector<float> DecodeSound(const std::string& file) {
   const std::string raw = file + ".f32";
   std::vector<float> samples;
-  if (!fixtures::Shell("ffmpeg -v error -nostdin -y -i '" + file + "' -map 0:a -f f32le -ac 2 -ar 44100 '" + raw +
-                       "'"))
+  if (!fixtures::Shell("ffmpeg -v error -nostdin -y -i '" + file + "' -map 0:a -f f32le -ac 2 -ar 44100 '" + raw + "'"))
     return samples;
   std::ifstream in(raw, std::ios::binary);
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -196,11 +195,10 @@ TEST_F(Export, ProbeReportsTheLengthRateAndSizeAskedFor) {
     double seconds;
     int width, height;
   };
-  for (const Case& c :
-       {Case{"a.mp4", "--duration 3000 --fps 25 --size 320x240", "h264", "aac", 25, 3.0, 320, 240},
-        Case{"b.mkv", "--duration 2500 --size 256x192", "h264", "aac", 30, 2.5, 256, 192},
-        Case{"c.webm", "--duration 2000 --fps 10 --size 160x120", "vp9", "opus", 10, 2.0, 160, 120},
-        Case{"d.mp4", "--duration 2000 --size 160x120 --silent", "h264", "", 30, 2.0, 160, 120}}) {
+  for (const Case& c : {Case{"a.mp4", "--duration 3000 --fps 25 --size 320x240", "h264", "aac", 25, 3.0, 320, 240},
+                        Case{"b.mkv", "--duration 2500 --size 256x192", "h264", "aac", 30, 2.5, 256, 192},
+                        Case{"c.webm", "--duration 2000 --fps 10 --size 160x120", "vp9", "opus", 10, 2.0, 160, 120},
+                        Case{"d.mp4", "--duration 2000 --size 160x120 --silent", "h264", "", 30, 2.0, 160, 120}}) {
     SCOPED_TRACE(c.name);
     const std::string out = Path(c.name);
     const fixtures::ToolRun run = RunDiascope("export '" + kDemoSaver + "' -o '" + out + "' " + c.options);
@@ -395,8 +393,9 @@ TEST_F(Export, AnOutputThatCannotBeWrittenLeavesNothing) {
 // folder: an export or a simulation of it beside it unpacks into a folder
 // of its own and leaves that one as it is.
 TEST_F(Export, ARunningSaversFilesAreLeftAlone) {
-  for (const std::string& command : {"export '" + kDemoSaver + "' -o '" + Path("x.mp4") + "' --duration 500 --size 64x48",
-                                     "simulate '" + kDemoSaver + "' --until 500"}) {
+  for (const std::string& command :
+       {"export '" + kDemoSaver + "' -o '" + Path("x.mp4") + "' --duration 500 --size 64x48",
+        "simulate '" + kDemoSaver + "' --until 500"}) {
     SCOPED_TRACE(command);
     const std::string tmp = Path("tmp");
     fs::remove_all(tmp);

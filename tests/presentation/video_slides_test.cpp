@@ -299,7 +299,8 @@ TEST_F(VideoSlides, AClipEndsWhenItsPictureAndItsSoundHavePlayedOut) {
     bool silent;
     double length;  // ms, from the clip's start to its end
   };
-  for (const Case& c : {Case{1.0, false, 1000}, Case{0.5, false, 1000}, Case{1.6, false, 1600}, Case{1.6, true, 1000}}) {
+  for (const Case& c :
+       {Case{1.0, false, 1000}, Case{0.5, false, 1000}, Case{1.6, false, 1600}, Case{1.6, true, 1000}}) {
     SCOPED_TRACE(::testing::Message() << c.sound_seconds << (c.silent ? " silent" : ""));
     ClipSpec spec{"mjpeg", 64, 48, 10, 10};
     spec.sound = "pcm_s16le";

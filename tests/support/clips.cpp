@@ -34,8 +34,8 @@ bool MakeClip(const std::string& path, const ClipSpec& spec) {
   const std::string frames = sound.empty() ? " -frames:v " + std::to_string(spec.frames) : "";
   const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(spec.width) + "x" +
                               std::to_string(spec.height) + ":rate=" + std::to_string(spec.fps) +
-                              ":duration=" + std::to_string(seconds) + sound + frames + " -c:v " + spec.codec +
-                              format + " '" + path + "' </dev/null";
+                              ":duration=" + std::to_string(seconds) + sound + frames + " -c:v " + spec.codec + format +
+                              " '" + path + "' </dev/null";
   return Shell(command);
 }
 

@@ -19,8 +19,8 @@ struct ClipSpec {
   // The sound track: none when empty, else a codec of ffmpeg's (pcm_s16le,
   // pcm_u8, adpcm_ms, libmp3lame) and a stereo tone at half of full scale.
   std::string sound = {};
-  double tone = 1000;          // Hz
-  double sound_seconds = 0;    // 0: as long as the picture
+  double tone = 1000;        // Hz
+  double sound_seconds = 0;  // 0: as long as the picture
   int sample_rate = 44100;
 };
 
