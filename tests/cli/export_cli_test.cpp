@@ -267,6 +267,39 @@ TEST_F(Export, APassEndsAtASlideThatWaitsForAKey) {
   EXPECT_NEAR(ProbeVideo(out).duration, 1.27, 2.0 / 30);
 }
 
+// A slide that waits for its foreground sound goes on when the sound has
+// played (the export plays it): the pass ends when slide 1 comes again, as
+// the simulated presentation with its sounds has it.
+TEST_F(Export, ASlideWaitingForItsSoundGoesOnAfterIt) {
+  const std::string tone = Path("tone.wav");
+  ASSERT_TRUE(fixtures::MakeTone(tone, {1.5, 440, 0.25}));
+  fixtures::ShowWriter w(fixtures::Version::v70);
+  w.StyleSheet(TStyleSheet());
+  for (int i = 0; i < 2; ++i) {
+    TSlide s;
+    s.Duration = i == 0 ? TSlideDurationType::sdTimeElapsed : TSlideDurationType::sdForeSoundEnded;
+    s.Additional_Time = i == 0 ? 1000 : 300;
+    s.Transition->TransitionNumber = 55;
+    if (i == 1) {
+      s.ForeSound->FileName = tone;
+      s.ForeSound->Play_Sound = true;
+      s.ForeSound->Volume = 255;
+    }
+    w.Slide(s);
+  }
+  const std::string show = Path("sound.bld"), out = Path("sound.mp4");
+  fixtures::WriteBytes(show, w.bytes());
+  const std::string trace = RunDiascope("simulate '" + show + "' --screen 64x48 --silent 0 --until 10000").out;
+  const size_t second = trace.find("\"index\":0", trace.find("\"index\":1"));
+  ASSERT_NE(second, std::string::npos) << trace;
+  // A cut paints one frame of 10 ms before the slide is on screen.
+  const double end = (std::atof(trace.c_str() + trace.rfind("{\"t\":", second) + 5) - 10) / 1000;
+  EXPECT_GT(end, 2.5) << "the sound's 1.5 s are part of it";
+  const std::string said = Output(kBuild + "/app/diascope export '" + show + "' -o '" + out + "' --size 64x48");
+  EXPECT_EQ(said.find("waits for a key press"), std::string::npos) << said;
+  EXPECT_NEAR(ProbeVideo(out).duration, end, 1.0 / 30 + 1e-3);
+}
+
 // Frame k is the screen at k/fps seconds: the export's frames match the
 // simulated presentation's snapshots within the encoding's error, in a
 // transition, on a still slide and while a clip plays.
