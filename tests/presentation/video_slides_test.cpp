@@ -90,21 +90,26 @@ class VideoSlides : public ::testing::Test {
 // Each frame appears at its time at the stored position (design pixels,
 // not scaled to the 160x120 screen), at its own size, cut at the window's
 // edge, over what the transition put there; the rest of the screen stays.
+// The same with a sound track, which then times the frames.
 TEST_F(VideoSlides, FramesAppearInPlaceAtTheirTimes) {
   struct Case {
     const char* codec;
     TPoint at;
+    const char* sound;  // empty: none
   };
   for (const Case& c :
-       {Case{"cinepak", {40, 30}}, Case{"msvideo1", {110, 80}}, Case{"mjpeg", {-16, 8}}, Case{"rawvideo", {100, 0}}}) {
-    SCOPED_TRACE(c.codec);
-    const ClipSpec spec{c.codec, 64, 48, 10, 10};
+       {Case{"cinepak", {40, 30}, ""}, Case{"msvideo1", {110, 80}, ""}, Case{"mjpeg", {-16, 8}, ""},
+        Case{"rawvideo", {100, 0}, ""}, Case{"cinepak", {40, 30}, "pcm_s16le"}, Case{"msvideo1", {110, 80}, "adpcm_ms"},
+        Case{"mjpeg", {-16, 8}, "pcm_u8"}, Case{"rawvideo", {100, 0}, "pcm_s16le"}}) {
+    SCOPED_TRACE(::testing::Message() << c.codec << " " << c.sound);
+    ClipSpec spec{c.codec, 64, 48, 10, 10};
+    spec.sound = c.sound;
     const std::string clip = Clip(spec);
     const std::vector<platform::Bitmap> frames = fixtures::DecodeClip(clip, {64, 48});
     ASSERT_EQ(frames.size(), 10u);
 
     // Half-way through frames 0, 4 and 9 (100 ms each).
-    VideoShow show(clip, 500, c.at, {50, 450, 950});
+    VideoShow show(clip, 500, c.at, {50, 450, 950}, *c.sound != 0);
     const ClipWatch& watch = show.watch;
     show.p.Run(3000);
     ASSERT_EQ(watch.shots.size(), 3u);
@@ -130,6 +135,9 @@ TEST_F(VideoSlides, FramesAppearInPlaceAtTheirTimes) {
     }
     // The frames differ: the clip moves, it is not one picture held.
     EXPECT_LT(fixtures::Psnr(watch.shots[0], area, Crop(watch.shots[2], area)), 30.0);
+    if (*c.sound) {
+      EXPECT_GT(show.p.MixedPeak(started[0].t + 50, started[0].t + 900), 0.4f) << "the sound played";
+    }
   }
 }
 
