@@ -1,9 +1,10 @@
-// `diascope export` of the demo saver at 1920x1080 and 30 fps, against
-// `ffmpeg` encoding the same number of frames from raw pictures with the
-// same settings (libx264, the same preset and CRF, BT.709 4:2:0), measured
-// in the same run. The raw pictures are the export's own frames, decoded
-// into a file beforehand (in /dev/shm when there is one), so that both
-// encoders see the same pictures.
+// `diascope export` of the demo saver at 1920x1080 and 30 fps, with its
+// sound track, against `ffmpeg` encoding the same number of frames from raw
+// pictures and the same sound from raw samples with the same settings
+// (libx264, the same preset and CRF, BT.709 4:2:0; AAC at 192 kbit/s),
+// measured in the same run. The raw pictures and samples are the export's
+// own, decoded into files beforehand (in /dev/shm when there is one), so
+// that both encoders see the same input.
 //
 // Counters: export_s and ffmpeg_s (wall time), ratio (export / ffmpeg: the
 // cost of presenting, composing and transitions on top of encoding) and
@@ -26,7 +27,7 @@ const std::string kBuild = DIASCOPE_BUILD_DIR;
 // The encoder's settings as `diascope export` uses them by default.
 const char* const kSameSettings =
     "-c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p -vf scale=out_color_matrix=bt709:out_range=tv "
-    "-colorspace bt709 -color_primaries bt709 -color_trc bt709";
+    "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:a aac -b:a 192k";
 
 double Seconds(const std::string& command, bool& ok) {
   const auto start = std::chrono::steady_clock::now();
@@ -50,7 +51,8 @@ void BM_ExportDemo1080p(benchmark::State& state) {
     state.SkipWithError("no scratch folder");
     return;
   }
-  const std::string ours = dir + "export.mp4", raw = dir + "frames.bgr0", theirs = dir + "ffmpeg.mp4";
+  const std::string ours = dir + "export.mp4", raw = dir + "frames.bgr0", sound = dir + "sound.f32",
+                    theirs = dir + "ffmpeg.mp4";
   double export_s = 0, ffmpeg_s = 0;
   bool ok = true;
   for (auto _ : state) {
@@ -60,12 +62,15 @@ void BM_ExportDemo1080p(benchmark::State& state) {
     if (!ok) break;
     state.PauseTiming();
     bool decoded = false;
-    Seconds("ffmpeg -v error -y -nostdin -i '" + ours + "' -f rawvideo -pix_fmt bgr0 '" + raw + "'", decoded);
+    Seconds("ffmpeg -v error -y -nostdin -i '" + ours + "' -map 0:v -f rawvideo -pix_fmt bgr0 '" + raw + "' -map 0:a " +
+                "-f f32le -ac 2 -ar 44100 '" + sound + "'",
+            decoded);
     state.ResumeTiming();
     ok = decoded;
     if (!ok) break;
     ffmpeg_s = Seconds("ffmpeg -v error -y -nostdin -f rawvideo -pix_fmt bgr0 -s 1920x1080 -r 30 -i '" + raw +
-                           "' -frames:v " + std::to_string(frames) + " " + kSameSettings + " '" + theirs + "'",
+                           "' -f f32le -ar 44100 -ac 2 -i '" + sound + "' -frames:v " + std::to_string(frames) + " " +
+                           kSameSettings + " '" + theirs + "'",
                        ok);
     if (!ok) break;
   }

@@ -4,7 +4,8 @@
 // headless back end, as `simulate` does, and keeps what the screen shows at
 // every 1000/N ms of virtual time as the frames of a video file: frame k is
 // the screen at k * 1000 / N ms, the picture `simulate --snapshot` writes for
-// that time.
+// that time. Its sound track is what the headless sink mixes of the show's
+// sounds and the clips' sound over the same time.
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,8 @@
 #include "command.h"
 #include "document/slide.h"
 #include "document/slide_show.h"
+#include "platform/media/audio_output.h"
+#include "platform/media/sound_font.h"
 #include "platform/media/video_encoder.h"
 #include "platform/system/program_names.h"
 #include "platform/system/screen.h"
@@ -29,6 +33,10 @@
 #include "present_file.h"
 #include "presentation/presentation_video.h"
 #include "presentation/run_show.h"
+#include "presentation/slide_sound_control.h"
+#include "render/picture_loader.h"
+#include "sound/fade_thread.h"
+#include "sound/sound_library.h"
 
 namespace diascope::cli {
 namespace {
@@ -169,37 +177,44 @@ struct ExportEnd {};
 
 // Sees where a pass ends (a change to the first slide after the passes
 // asked for) and whether the slide on screen waits for something that
-// never comes in an export (a key).
+// never comes in an export (a key). `end` ends the run.
 class ExportTrace : public PresentationTrace {
  public:
   // `passes`: none when the video's length is given instead.
-  explicit ExportTrace(std::optional<int> passes) : passes_(passes) {}
+  ExportTrace(std::optional<int> passes, std::function<void()> end) : passes_(passes), end_(std::move(end)) {}
 
   void SlideChangeStarted(int32_t index) override {
-    if (passes_ && index == 0 && ++starts_of_first_ > *passes_) throw ExportEnd{};
+    waits_for_key_ = false;
+    if (passes_ && index == 0 && ++starts_of_first_ > *passes_) end_();
   }
-  void SlideShown(int32_t index, int32_t, int, int) override {
-    shown_ = index;
-    waits_ = true;
-  }
-  void TimerArmed(uint32_t) override { waits_ = false; }
-  void VideoStarted(const std::string&, TSize) override { waits_ = false; }
+  void SlideShown(int32_t index, int32_t, int, int) override { shown_ = index; }
+  void WaitsForKey() override { waits_for_key_ = true; }
 
-  // The slide on screen has armed no timer and plays no clip: only a key
-  // (or a sound the export does not play) would end it.
-  bool Waiting() const { return waits_; }
+  bool WaitingForKey() const { return waits_for_key_; }
   int32_t ShownIndex() const { return shown_; }
 
  private:
   std::optional<int> passes_;
+  std::function<void()> end_;
   int starts_of_first_ = 0;
   int32_t shown_ = -1;
-  bool waits_ = false;
+  bool waits_for_key_ = false;
 };
+
+// The show has something to hear: a slide with a sound of its own, or a
+// video clip (whose sound, if any, is known only when it plays).
+bool HasSound(TSlideShow& show) {
+  for (int i = 0; i < show.Slides->Count(); ++i) {
+    const TSlide& s = *show.Slides->Slide(i);
+    if (s.ForeSound->Play_Sound || s.BackSound->Play_Sound || IsMovieSlide(s)) return true;
+  }
+  return false;
+}
 
 class Exporter {
  public:
-  explicit Exporter(const Job& job) : job_(job), trace_(job.duration ? std::nullopt : std::optional<int>(job.passes)) {}
+  explicit Exporter(const Job& job)
+      : job_(job), trace_(job.duration ? std::nullopt : std::optional<int>(job.passes), [this] { End(); }) {}
 
   // Presents the show (with the extraction component of its package, if
   // any) into the video; the exit status (0, or 1 when the video could not
@@ -215,8 +230,10 @@ class Exporter {
     size.Height += size.Height % 2;
     platform::set_screen_size(size);
     size_ = size;
+    // A silent export, or a show with nothing to hear, has no sound track.
+    const bool sound = !job_.silent && HasSound(show);
 
-    auto encoder = media::VideoEncoder::create(job_.out, {job_.container, size, job_.fps, job_.crf});
+    auto encoder = media::VideoEncoder::create(job_.out, {job_.container, size, job_.fps, job_.crf, sound});
     if (!encoder) {
       std::fprintf(stderr, "diascope export: %s\n", encoder.error().text.c_str());
       return 1;
@@ -229,14 +246,35 @@ class Exporter {
     auto backend = std::make_unique<ui::HeadlessBackend>(std::move(options));
     backend_ = backend.get();
     ui::Loop loop(std::move(backend));
-    PresentationVideoPlayer video(loop, &trace_);
+    // The show's sounds and the clips' sound are mixed on a headless sink
+    // in virtual time, as `simulate` plays them; what it mixes is the
+    // sound track.
+    VirtualFadeClock fade_clock(*backend_);
+    SoundLibrary library(
+        loop,
+        [this](media::AudioEngine& engine) -> Result<std::unique_ptr<media::AudioOutput>> {
+          auto sink = std::make_unique<media::HeadlessSink>(engine, *backend_, media::SinkOptions{"", &mixed_});
+          sink_ = sink.get();
+          return std::unique_ptr<media::AudioOutput>(std::move(sink));
+        },
+        fade_clock, media::SoundFontPath());
+    SlideSoundControl sound_control(library);
+    PresentationVideoPlayer video(loop, &trace_, &library.audio());
     PresentationParts parts;
     parts.trace = &trace_;
     parts.video = &video;
+    parts.sound = &sound_control;
+    // The track starts with the video, whatever plays first.
+    if (sound && !library.audio().Open()) {
+      std::fprintf(stderr, "diascope export: the sound cannot be mixed\n");
+      return 1;
+    }
     estimate_ = job_.duration ? static_cast<double>(*job_.duration) : job_.passes * PassEstimate(show);
     ScheduleFrame(0);
     try {
-      RunShow(loop, show, zip, parts, job_.silent);
+      // The saver's Silent setting is the screen saver's: an export plays
+      // the show's sounds unless told not to.
+      RunShow(loop, show, zip, parts, !sound);
     } catch (const ExportEnd&) {
     }
     video.Close();
@@ -255,8 +293,9 @@ class Exporter {
                    "length)\n",
                    trace_.ShownIndex() + 1);
     const int64_t frames = encoder_->frames();
-    std::printf("%s: %.3f s, %dx%d, %lld frames at %d fps\n", job_.out.c_str(), static_cast<double>(frames) / job_.fps,
-                size.Width, size.Height, static_cast<long long>(frames), job_.fps);
+    std::printf("%s: %.3f s, %dx%d, %lld frames at %d fps%s\n", job_.out.c_str(),
+                static_cast<double>(frames) / job_.fps, size.Width, size.Height, static_cast<long long>(frames),
+                job_.fps, sound ? ", with sound" : "");
     return 0;
   }
 
@@ -267,27 +306,50 @@ class Exporter {
     backend_->ScheduleAction(FrameTime(k), [this, k] { TakeFrame(k); });
   }
 
-  // The screen at frame k's time becomes frame k.
+  // The screen at frame k's time becomes frame k, after the sound up to
+  // that time.
   void TakeFrame(int64_t k) {
-    if (job_.duration && FrameTime(k) >= static_cast<double>(*job_.duration)) throw ExportEnd{};
-    if (!job_.duration && trace_.Waiting()) {
+    if (job_.duration && FrameTime(k) >= static_cast<double>(*job_.duration)) End();
+    if (!job_.duration && trace_.WaitingForKey()) {
       stalled_ = true;
-      throw ExportEnd{};
+      End();
     }
+    Hand(AddSound(FrameTime(k)));
     const platform::Bitmap& screen = backend_->Screen();
-    Status taken;
     if (k > 0 && screen == last_) {
-      taken = encoder_->repeat_frame();
+      Hand(encoder_->repeat_frame());
     } else {
       last_ = screen.empty() ? platform::Bitmap(size_.Width, size_.Height) : screen;
-      taken = encoder_->add_frame(last_);
-    }
-    if (!taken) {
-      failure_ = taken.error();
-      throw ExportEnd{};
+      Hand(encoder_->add_frame(last_));
     }
     progress_.Update(FrameTime(k + 1) / estimate_, k + 1);
     ScheduleFrame(k + 1);
+  }
+
+  // The sound track up to virtual time `t`: what the sink has mixed by
+  // then.
+  Status AddSound(double t) {
+    if (!sink_) return {};
+    sink_->MixUpTo(t);
+    const Status added = encoder_->add_sound(mixed_.data(), static_cast<int64_t>(mixed_.size() / media::kChannels));
+    mixed_.clear();
+    return added;
+  }
+
+  void Hand(const Status& taken) {
+    if (taken) return;
+    failure_ = taken.error();
+    throw ExportEnd{};
+  }
+
+  // Ends the run: the sound track is completed to the end of the last
+  // frame (the sounds playing now play on to there) while the sounds are
+  // still there, then the presentation is left.
+  [[noreturn]] void End() {
+    if (!failure_) {
+      if (const Status added = AddSound(FrameTime(encoder_->frames())); !added) failure_ = added.error();
+    }
+    throw ExportEnd{};
   }
 
   // How long a pass should take, for the progress bar: the due slides'
@@ -307,6 +369,8 @@ class Exporter {
   TSize size_;
   std::unique_ptr<media::VideoEncoder> encoder_;
   ui::HeadlessBackend* backend_ = nullptr;
+  media::HeadlessSink* sink_ = nullptr;
+  std::vector<float> mixed_;  // mixed and not yet handed to the encoder
   platform::Bitmap last_;
   double estimate_ = 1;
   std::optional<Error> failure_;

@@ -1,5 +1,6 @@
 // diascope simulate FILE [--screen WxH] [--until MS] [--frame-cost MS] [--input SPEC]...
 //                   [--snapshot MS:OUT.png]... [--password off|refuse|accept|cancel] [--silent 0|1]
+//                   [--wav OUT.wav]
 //
 // Presents FILE (a show file, or a program carrying a show package, which is
 // unpacked and cleaned up as in run mode) on the headless back end, from
@@ -41,6 +42,7 @@ const CommandUsage kSimulateUsage{
     "simulate",
     "simulate FILE [--screen WxH] [--until MS] [--frame-cost MS] [--input SPEC]...\n"
     "                [--snapshot MS:OUT.png]... [--password off|refuse|accept|cancel] [--silent 0|1]\n"
+    "                [--wav OUT.wav]\n"
     "  SPEC: MS:key:VK | MS:move:X,Y | MS:button:left|right|middle | MS:menu:ITEM|none | MS:goto:INDEX|cancel"};
 
 struct Input {
@@ -66,6 +68,7 @@ struct Job {
   std::vector<Snapshot> snapshots;
   std::string password = "off";
   std::optional<bool> silent;
+  std::string wav;  // what the sink mixes, from the start; empty: not kept
 };
 
 bool ParseNumber(const std::string& s, double& out) {
@@ -136,7 +139,7 @@ std::optional<Job> ParseArgs(const std::vector<std::string>& args) {
   while (!in.done()) {
     const std::string& a = in.next();
     const bool takes_value = a == "--screen" || a == "--until" || a == "--frame-cost" || a == "--input" ||
-                             a == "--snapshot" || a == "--password" || a == "--silent";
+                             a == "--snapshot" || a == "--password" || a == "--silent" || a == "--wav";
     const std::string* v = takes_value ? in.value() : nullptr;
     if (a == "--screen" && v) {
       const std::optional<TSize> screen = parse_image_size(*v);
@@ -164,6 +167,8 @@ std::optional<Job> ParseArgs(const std::vector<std::string>& args) {
     } else if (a == "--silent" && v) {
       if (*v != "0" && *v != "1") return std::nullopt;
       job.silent = *v == "1";
+    } else if (a == "--wav" && v && !v->empty()) {
+      job.wav = *v;
     } else if (job.file.empty() && !a.empty() && a[0] != '-') {
       job.file = a;
     } else {
@@ -320,25 +325,28 @@ class Simulation {
     loop_ = std::make_unique<ui::Loop>(std::move(backend));
     trace_ = std::make_unique<JsonTrace>(*loop_);
     password_ = std::make_unique<SimulatedPassword>(job.password);
-    video_ = std::make_unique<PresentationVideoPlayer>(*loop_, trace_.get());
 
     parts_.trace = trace_.get();
-    parts_.video = video_.get();
     parts_.menu = &menu_;
     parts_.go_to = &go_to_;
-    // The show's sounds play on a headless sink, in virtual time, unless
-    // the run is silent (the saver's setting, or --silent).
+    // The show's sounds and the clips' sound play on a headless sink, in
+    // virtual time, unless the run is silent (the saver's setting, or
+    // --silent).
     fade_clock_ = std::make_unique<VirtualFadeClock>(*backend_);
     sound_library_ = std::make_unique<SoundLibrary>(
         *loop_,
         [this](media::AudioEngine& engine) -> Result<std::unique_ptr<media::AudioOutput>> {
-          return std::unique_ptr<media::AudioOutput>(std::make_unique<media::HeadlessSink>(engine, *backend_));
+          auto sink = std::make_unique<media::HeadlessSink>(engine, *backend_, media::SinkOptions{job_.wav, nullptr});
+          sink_ = sink.get();
+          return std::unique_ptr<media::AudioOutput>(std::move(sink));
         },
         *fade_clock_, media::SoundFontPath());
     sound_trace_ = std::make_unique<SoundTraceAdaptor>(*trace_);
     sound_library_->observer = sound_trace_.get();
     sound_ = std::make_unique<SlideSoundControl>(*sound_library_);
     parts_.sound = sound_.get();
+    video_ = std::make_unique<PresentationVideoPlayer>(*loop_, trace_.get(), &sound_library_->audio());
+    parts_.video = video_.get();
     if (job.password != "off") parts_.password = password_.get();
 
     for (const Input& in : job.inputs) {
@@ -362,6 +370,8 @@ class Simulation {
 
   // Presents the show; false when --until came first.
   bool Present(TSlideShow& show, platform::TZipMaster* zip) {
+    // The WAV file covers the whole run, silent or not.
+    if (!job_.wav.empty()) sound_library_->audio().Open();
     try {
       if (!RunShow(*loop_, show, zip, parts_, job_.silent)) failed_ = true;
     } catch (const UntilReached&) {
@@ -371,6 +381,17 @@ class Simulation {
       return false;
     }
     return true;
+  }
+
+  // Completes the WAV file; false (with a message) when it could not be
+  // written.
+  bool FinishWav() {
+    if (!sink_) return true;
+    // Up to the end of the run, also when nothing played at the end.
+    sink_->MixUpTo(backend_->Time());
+    const Status done = sink_->Finish();
+    if (!done) std::fprintf(stderr, "diascope simulate: %s: %s\n", job_.wav.c_str(), done.error().text.c_str());
+    return done.ok();
   }
 
   bool OutputFailed() const { return failed_; }
@@ -395,8 +416,9 @@ class Simulation {
   std::unique_ptr<VirtualFadeClock> fade_clock_;
   std::unique_ptr<SoundTraceAdaptor> sound_trace_;
   std::unique_ptr<SoundLibrary> sound_library_;
+  media::HeadlessSink* sink_ = nullptr;  // the sound library's output, once it is open
   std::unique_ptr<SlideSoundControl> sound_;
-  std::unique_ptr<PresentationVideoPlayer> video_;
+  std::unique_ptr<PresentationVideoPlayer> video_;  // goes before the sound library's port
   WindowPopupMenu menu_;
   WindowGoToSlide go_to_;
   PresentationParts parts_;
@@ -414,14 +436,14 @@ int RunSimulate(const std::vector<std::string>& args) {
   Simulation sim(*job);
   int status =
       PresentFile("simulate", job->file, [&](TSlideShow& show, platform::TZipMaster* zip) { sim.Present(show, zip); });
-  if (status == 0 && sim.OutputFailed()) status = 1;
+  if (!sim.FinishWav() || (status == 0 && sim.OutputFailed())) status = 1;
   return status;
 }
 
 Registration reg({"simulate",
                   "simulate FILE [--screen WxH] [--until MS] [--frame-cost MS] [--input SPEC]... "
-                  "[--snapshot MS:OUT.png]... [--password off|refuse|accept|cancel] [--silent 0|1] : present a show "
-                  "on virtual time and print what happens as JSON lines",
+                  "[--snapshot MS:OUT.png]... [--password off|refuse|accept|cancel] [--silent 0|1] [--wav OUT.wav] "
+                  ": present a show on virtual time and print what happens as JSON lines",
                   &RunSimulate});
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "present_file.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "document/load_error.h"
 #include "document/slide_show.h"
@@ -24,6 +27,10 @@ int PresentPackage(const char* command, const std::string& file, const PresentFn
   };
   TPlayFreeStandingForm launcher(runners);
   launcher.Preview = false;
+  // A folder of this run's own: the run-mode folder may belong to the same
+  // saver running as the screen saver (or to another simulation or export
+  // of it), whose files this run's clean-up would remove under it.
+  launcher.FolderSuffix = "~" + std::to_string(::getpid()) + "/";
   const LaunchOutcome outcome = launcher.PrepareAndRun(file);
   if (outcome == LaunchOutcome::Shown || outcome == LaunchOutcome::LoadRaised) return status;
   if (outcome != LaunchOutcome::ProgramFileError && outcome != LaunchOutcome::FolderNotSafe)

@@ -68,11 +68,11 @@ class PresentationVideo {
  public:
   virtual ~PresentationVideo() = default;
   // Opens and plays `file` in `window` with its top-left at `at`, its
-  // frames drawn into `picture` (what the window shows); false when it
-  // cannot. When it has played out (or fails while playing) it posts
-  // `end_message` to `end_target`, once.
+  // frames drawn into `picture` (what the window shows), and with `sound`
+  // its sound too; false when it cannot. When it has played out (or fails
+  // while playing) it posts `end_message` to `end_target`, once.
   virtual bool Play(const std::string& /*file*/, ui::Window& /*window*/, platform::Bitmap& /*picture*/, TPoint /*at*/,
-                    ui::TargetHandle /*end_target*/, uint32_t /*end_message*/) {
+                    bool /*sound*/, ui::TargetHandle /*end_target*/, uint32_t /*end_message*/) {
     return false;
   }
   // Stops and closes; nothing when nothing is open.
@@ -125,6 +125,8 @@ class PresentationTrace {
   // Slide `index` is fully on screen after its transition.
   virtual void SlideShown(int32_t /*index*/, int32_t /*number*/, int /*entry*/, int /*frames*/) {}
   virtual void TimerArmed(uint32_t /*interval*/) {}
+  // The slide just shown runs no timer: only a key press ends it.
+  virtual void WaitsForKey() {}
   // A video slide's clip (`name` without folder, `size` its picture's; 0 x 0
   // when it cannot be opened) begins, and has ended or was closed.
   virtual void VideoStarted(const std::string& /*name*/, TSize /*size*/) {}

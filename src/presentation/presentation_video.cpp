@@ -4,16 +4,16 @@
 
 namespace diascope {
 
-PresentationVideoPlayer::PresentationVideoPlayer(ui::Loop& loop, PresentationTrace* trace)
-    : loop_(loop), trace_(trace), player_(loop) {}
+PresentationVideoPlayer::PresentationVideoPlayer(ui::Loop& loop, PresentationTrace* trace, media::AudioPort* audio)
+    : loop_(loop), trace_(trace), audio_(audio), player_(loop) {}
 
 PresentationVideoPlayer::~PresentationVideoPlayer() { Close(); }
 
 bool PresentationVideoPlayer::Play(const std::string& file, ui::Window& window, platform::Bitmap& picture, TPoint at,
-                                   ui::TargetHandle end_target, uint32_t end_message) {
+                                   bool sound, ui::TargetHandle end_target, uint32_t end_message) {
   Close();
   name_ = file.substr(SplitPoint(file));
-  const Status opened = player_.open(file);
+  const Status opened = player_.open(file, sound && audio_ ? audio_->Open() : nullptr);
   size_ = player_.size();
   playing_ = true;
   if (trace_) trace_->VideoStarted(name_, size_);

@@ -254,6 +254,7 @@ bool TSlidePrepForm::TransitionAndStart(TSlide& working) {
     case TSlideDurationType::sdBackSoundEnded: run = !sound_.CurrentBackSoundPosition().has_value(); break;
     case TSlideDurationType::sdEnterPressed: run = false; break;
   }
+  if (working.Duration == TSlideDurationType::sdEnterPressed && !movie && parts_.trace) parts_.trace->WaitsForKey();
   return run && !movie;
 }
 
@@ -291,10 +292,11 @@ void TSlidePrepForm::AdvanceNow() {
 }
 
 void TSlidePrepForm::PlayVideo(const TSlide& working) {
-  // The sound device is left free for the clip.
+  // The slides' sounds stop for the clip. The clip has its own sound
+  // unless the show runs silently (no sound library).
   sound_.ShutdownSoundLibrary();
   if (!video_.Play(working.FileName, *this, slide_canvas_.Picture(), TPoint{working.PictureLeft, working.PictureTop},
-                   Handle(), kVideoEndedMessage)) {
+                   LibraryLoaded, Handle(), kVideoEndedMessage)) {
     // A clip that cannot be played ends as if it had played out.
     loop().Post(Handle(), ui::Message{kVideoEndedMessage, 0, 0});
   }

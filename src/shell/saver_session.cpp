@@ -29,12 +29,13 @@ bool SaverSession::OpenDisplay(const char* what) {
     return false;
   }
   loop_ = std::make_unique<ui::Loop>(std::move(backend).value());
-  video_ = std::make_unique<PresentationVideoPlayer>(*loop_);
-  presentation_.video = video_.get();
-  // Without an audio device the show runs silently.
+  // Without an audio device the show runs silently. The clips' sound goes
+  // to the same device.
   sound_library_ = std::make_unique<SoundLibrary>(*loop_, media::OpenAudioDevice, fade_clock_, media::SoundFontPath());
   sound_ = std::make_unique<SlideSoundControl>(*sound_library_);
   presentation_.sound = sound_.get();
+  video_ = std::make_unique<PresentationVideoPlayer>(*loop_, nullptr, &sound_library_->audio());
+  presentation_.video = video_.get();
   // The show is loaded for the screen it is shown on.
   const TRect screen = loop_->backend().displays().front();
   platform::set_screen_size({screen.Width(), screen.Height()});

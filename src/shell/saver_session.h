@@ -35,7 +35,7 @@ class SaverSession {
   // The sounds go before the loop their messages are posted to.
   std::unique_ptr<SoundLibrary> sound_library_;
   std::unique_ptr<SlideSoundControl> sound_;
-  std::unique_ptr<PresentationVideoPlayer> video_;  // goes before the loop it runs on
+  std::unique_ptr<PresentationVideoPlayer> video_;  // goes before the loop it runs on and the sound
   WindowPopupMenu menu_;
   WindowGoToSlide go_to_;
   PresentationParts presentation_;

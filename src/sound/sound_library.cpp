@@ -5,10 +5,10 @@
 namespace diascope {
 
 SoundLibrary::SoundLibrary(ui::Loop& loop, AudioOutputFactory output, FadeClock& fade_clock, std::string sound_font)
-    : loop_(loop), make_output_(std::move(output)), fade_clock_(fade_clock), sound_font_(std::move(sound_font)) {}
+    : loop_(loop), fade_clock_(fade_clock), audio_(std::move(sound_font), std::move(output)) {}
 
 SoundLibrary::~SoundLibrary() {
-  if (engine_) ShutdownSoundLibrary(*this);
+  if (started_) ShutdownSoundLibrary(*this);
 }
 
 bool& SoundLibraryReady() {
@@ -28,22 +28,16 @@ std::unique_ptr<TSound>& CurrentBackSound() {
 
 void InitSoundLibrary(SoundLibrary& library) {
   if (SoundLibraryReady()) return;
-  auto engine = std::make_unique<media::AudioEngine>(library.sound_font_);
-  Result<std::unique_ptr<media::AudioOutput>> output =
-      library.make_output_ ? library.make_output_(*engine) : Result<std::unique_ptr<media::AudioOutput>>(
-                                                                 Error{1, "no audio output"});
-  if (!output) return;
-  library.engine_ = std::move(engine);
-  library.output_ = std::move(*output);
-  SoundLibraryReady() = true;
+  library.started_ = library.audio_.Open() != nullptr;
+  SoundLibraryReady() = library.started_;
 }
 
 void ShutdownSoundLibrary(SoundLibrary& library) {
+  // The sounds close their streams; the engine and its output stay for
+  // whoever plays next.
   CurrentForeSound().reset();
   CurrentBackSound().reset();
-  // The output stops pulling before the engine goes.
-  library.output_.reset();
-  library.engine_.reset();
+  library.started_ = false;
   SoundLibraryReady() = false;
 }
 

@@ -37,10 +37,7 @@ class SoundObserver {
   virtual void SoundStopped(const TSound& /*sound*/) {}
 };
 
-// Makes the output for a newly started engine: the device, or a headless
-// sink.
-using AudioOutputFactory =
-    std::function<Result<std::unique_ptr<media::AudioOutput>>(media::AudioEngine& engine)>;
+using media::AudioOutputFactory;
 
 class SoundLibrary {
  public:
@@ -53,9 +50,13 @@ class SoundLibrary {
   ui::Loop& loop() const { return loop_; }
   FadeClock& fade_clock() const { return fade_clock_; }
   // None while the library is not started.
-  media::AudioEngine* engine() const { return engine_.get(); }
-  media::AudioOutput* output() const { return output_.get(); }
-  const std::string& sound_font() const { return sound_font_; }
+  media::AudioEngine* engine() const { return started_ ? audio_.engine() : nullptr; }
+  media::AudioOutput* output() const { return audio_.output(); }
+  const std::string& sound_font() const { return audio_.sound_font(); }
+  // The engine and its output. Once the library has started them they stay
+  // open until it is destroyed: shutting the library down discards its
+  // sounds, and a video clip's sound goes on playing through them.
+  media::AudioPort& audio() { return audio_; }
 
   SoundObserver* observer = nullptr;
 
@@ -64,22 +65,19 @@ class SoundLibrary {
   friend void ShutdownSoundLibrary(SoundLibrary& library);
 
   ui::Loop& loop_;
-  AudioOutputFactory make_output_;
   FadeClock& fade_clock_;
-  std::string sound_font_;
-  std::unique_ptr<media::AudioEngine> engine_;
-  std::unique_ptr<media::AudioOutput> output_;
+  media::AudioPort audio_;
+  bool started_ = false;
 };
 
 bool& SoundLibraryReady();
 std::unique_ptr<TSound>& CurrentForeSound();
 std::unique_ptr<TSound>& CurrentBackSound();
 
-// Starts the engine and its output unless the library is ready;
-// SoundLibraryReady says whether that worked.
+// Starts the library unless it is ready, opening the engine and its output
+// unless they are open; SoundLibraryReady says whether that worked.
 void InitSoundLibrary(SoundLibrary& library);
-// Frees both current sounds, then stops the output and the engine; the
-// library is no longer ready.
+// Frees both current sounds; the library is no longer ready.
 void ShutdownSoundLibrary(SoundLibrary& library);
 
 }  // namespace diascope

@@ -1,23 +1,28 @@
 // `diascope export`, run as the built program: what ffprobe reports of the
-// file, its frames against `simulate --snapshot` at the same times, the
-// length of a pass, and what an unwritable output or an interruption leaves.
+// file, its frames against `simulate --snapshot` at the same times, its
+// sound track against what `simulate --wav` mixes, the length of a pass,
+// and what an unwritable output or an interruption leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "../support/clips.h"
 #include "../support/run_tool.h"
 #include "../support/show_writer.h"
+#include "../support/sound_fixtures.h"
 
 namespace diascope {
 namespace {
@@ -43,31 +48,41 @@ std::string Output(const std::string& command) {
 
 struct Probe {
   double duration = -1;
-  std::string rate, codec;
+  std::string rate, codec, audio_codec;
   int width = 0, height = 0, frames = 0, audio_streams = 0;
 };
 
 Probe ProbeVideo(const std::string& file) {
   Probe p;
+  // One line a stream, then the format's: "stream|codec_name=h264|...".
   const std::string out = Output(
       "ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,width,height,"
-      "r_frame_rate,nb_read_frames -show_entries format=duration -of default=nw=1 '" +
+      "r_frame_rate,nb_read_frames -show_entries format=duration -of compact '" +
       file + "'");
-  std::string line;
   for (size_t at = 0; at < out.size();) {
-    const size_t end = out.find('\n', at);
-    line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? out.size() : end + 1;
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "codec_type" && value == "audio") ++p.audio_streams;
-    if (key == "codec_name" && p.codec.empty()) p.codec = value;
-    if (key == "width") p.width = std::atoi(value.c_str());
-    if (key == "height") p.height = std::atoi(value.c_str());
-    if (key == "r_frame_rate") p.rate = value;
-    if (key == "nb_read_frames") p.frames = std::atoi(value.c_str());
-    if (key == "duration") p.duration = std::atof(value.c_str());
+    const size_t end = std::min(out.find('\n', at), out.size());
+    const std::string line = out.substr(at, end - at);
+    at = end + 1;
+    std::map<std::string, std::string> field;
+    for (size_t f = line.find('|'); f != std::string::npos;) {
+      const size_t next = line.find('|', f + 1);
+      const std::string item = line.substr(f + 1, next == std::string::npos ? std::string::npos : next - f - 1);
+      const size_t eq = item.find('=');
+      if (eq != std::string::npos) field[item.substr(0, eq)] = item.substr(eq + 1);
+      f = next;
+    }
+    if (line.rfind("format|", 0) == 0) {
+      p.duration = std::atof(field["duration"].c_str());
+    } else if (field["codec_type"] == "audio") {
+      ++p.audio_streams;
+      p.audio_codec = field["codec_name"];
+    } else if (field["codec_type"] == "video") {
+      p.codec = field["codec_name"];
+      p.width = std::atoi(field["width"].c_str());
+      p.height = std::atoi(field["height"].c_str());
+      p.rate = field["r_frame_rate"];
+      p.frames = std::atoi(field["nb_read_frames"].c_str());
+    }
   }
   return p;
 }
@@ -85,8 +100,45 @@ double FramePsnr(const std::string& video, int index, const std::string& png) {
   return value == "inf" ? 1000 : std::atof(value.c_str());
 }
 
-// A plain show file: slides of a plain colour and a video slide.
-std::string WriteShow(const std::string& folder, const std::string& clip, int32_t width, int32_t height) {
+// The sound of a file (a video's sound track, a WAV file) as ffmpeg
+// decodes it: interleaved stereo at 44100 Hz; empty when it has none.
+std::vector<float> DecodeSound(const std::string& file) {
+  const std::string raw = file + ".f32";
+  std::vector<float> samples;
+  if (!fixtures::Shell("ffmpeg -v error -nostdin -y -i '" + file + "' -map 0:a -f f32le -ac 2 -ar 44100 '" + raw + "'"))
+    return samples;
+  std::ifstream in(raw, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(raw.c_str());
+  samples.resize(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+// The ratio in dB of `reference`'s power to that of the difference, over
+// the samples both have.
+double Snr(const std::vector<float>& signal, const std::vector<float>& reference) {
+  double power = 0, noise = 0;
+  for (size_t i = 0; i < std::min(signal.size(), reference.size()); ++i) {
+    power += static_cast<double>(reference[i]) * reference[i];
+    noise += (static_cast<double>(signal[i]) - reference[i]) * (static_cast<double>(signal[i]) - reference[i]);
+  }
+  return noise == 0 ? 1000 : 10 * std::log10(power / noise);
+}
+
+// The time `t` of the first line of a simulate trace that holds `what`;
+// -1 when none does.
+double EventTime(const std::string& trace, const std::string& what) {
+  const size_t at = trace.find(what);
+  if (at == std::string::npos) return -1;
+  return std::atof(trace.c_str() + trace.rfind("{\"t\":", at) + 5);
+}
+
+// A plain show file: slides of a plain colour, the third a video slide when
+// `clip` is given, the second with a foreground sound of its own when
+// `sound` is.
+std::string WriteShow(const std::string& folder, const std::string& clip, int32_t width, int32_t height,
+                      const std::string& sound = "") {
   fixtures::ShowHeader header;
   header.DesignWidth = width;
   header.DesignHeight = height;
@@ -107,6 +159,11 @@ std::string WriteShow(const std::string& folder, const std::string& clip, int32_
       s.PictureWidth = 64;
       s.PictureHeight = 48;
     }
+    if (i == 1 && !sound.empty()) {
+      s.ForeSound->FileName = sound;
+      s.ForeSound->Play_Sound = true;
+      s.ForeSound->Volume = 255;
+    }
     w.Slide(s);
   }
   const std::string path = folder + "show.bld";
@@ -126,20 +183,22 @@ class Export : public ::testing::Test {
   fixtures::ScratchFolder scratch_;
 };
 
-// Duration (within a frame), rate, size and codec of each container; the
-// export has no sound yet, so no audio stream.
+// Duration (within a frame), rate, size and codecs of each container: the
+// demo has sounds, so a sound track, unless the export is silent.
 TEST_F(Export, ProbeReportsTheLengthRateAndSizeAskedFor) {
   struct Case {
     const char* name;
     const char* options;
     const char* codec;
+    const char* audio_codec;  // empty: no sound track
     int fps;
     double seconds;
     int width, height;
   };
-  for (const Case& c : {Case{"a.mp4", "--duration 3000 --fps 25 --size 320x240", "h264", 25, 3.0, 320, 240},
-                        Case{"b.mkv", "--duration 2500 --size 256x192", "h264", 30, 2.5, 256, 192},
-                        Case{"c.webm", "--duration 2000 --fps 10 --size 160x120", "vp9", 10, 2.0, 160, 120}}) {
+  for (const Case& c : {Case{"a.mp4", "--duration 3000 --fps 25 --size 320x240", "h264", "aac", 25, 3.0, 320, 240},
+                        Case{"b.mkv", "--duration 2500 --size 256x192", "h264", "aac", 30, 2.5, 256, 192},
+                        Case{"c.webm", "--duration 2000 --fps 10 --size 160x120", "vp9", "opus", 10, 2.0, 160, 120},
+                        Case{"d.mp4", "--duration 2000 --size 160x120 --silent", "h264", "", 30, 2.0, 160, 120}}) {
     SCOPED_TRACE(c.name);
     const std::string out = Path(c.name);
     const fixtures::ToolRun run = RunDiascope("export '" + kDemoSaver + "' -o '" + out + "' " + c.options);
@@ -152,7 +211,8 @@ TEST_F(Export, ProbeReportsTheLengthRateAndSizeAskedFor) {
     EXPECT_EQ(p.rate, std::to_string(c.fps) + "/1");
     EXPECT_NEAR(p.duration, c.seconds, 1.0 / c.fps + 1e-3);
     EXPECT_NEAR(p.frames, c.seconds * c.fps, 1);
-    EXPECT_EQ(p.audio_streams, 0);
+    EXPECT_EQ(p.audio_streams, *c.audio_codec ? 1 : 0);
+    EXPECT_EQ(p.audio_codec, c.audio_codec);
   }
 }
 
@@ -180,6 +240,7 @@ TEST_F(Export, APassEndsWhenTheFirstSlideWouldComeAgain) {
     EXPECT_EQ(p.height, 240);
     EXPECT_EQ(p.rate, "30/1");
     EXPECT_NEAR(p.duration, end, 1.0 / 30 + 1e-3);
+    EXPECT_EQ(p.audio_streams, 0) << "a show without sounds has no sound track";
   }
 }
 
@@ -204,6 +265,39 @@ TEST_F(Export, APassEndsAtASlideThatWaitsForAKey) {
   EXPECT_NE(said.find("slide 2 waits for a key press"), std::string::npos) << said;
   // Slide 2 is on screen after the start (260 ms), slide 1's time and a cut.
   EXPECT_NEAR(ProbeVideo(out).duration, 1.27, 2.0 / 30);
+}
+
+// A slide that waits for its foreground sound goes on when the sound has
+// played (the export plays it): the pass ends when slide 1 comes again, as
+// the simulated presentation with its sounds has it.
+TEST_F(Export, ASlideWaitingForItsSoundGoesOnAfterIt) {
+  const std::string tone = Path("tone.wav");
+  ASSERT_TRUE(fixtures::MakeTone(tone, {1.5, 440, 0.25}));
+  fixtures::ShowWriter w(fixtures::Version::v70);
+  w.StyleSheet(TStyleSheet());
+  for (int i = 0; i < 2; ++i) {
+    TSlide s;
+    s.Duration = i == 0 ? TSlideDurationType::sdTimeElapsed : TSlideDurationType::sdForeSoundEnded;
+    s.Additional_Time = i == 0 ? 1000 : 300;
+    s.Transition->TransitionNumber = 55;
+    if (i == 1) {
+      s.ForeSound->FileName = tone;
+      s.ForeSound->Play_Sound = true;
+      s.ForeSound->Volume = 255;
+    }
+    w.Slide(s);
+  }
+  const std::string show = Path("sound.bld"), out = Path("sound.mp4");
+  fixtures::WriteBytes(show, w.bytes());
+  const std::string trace = RunDiascope("simulate '" + show + "' --screen 64x48 --silent 0 --until 10000").out;
+  const size_t second = trace.find("\"index\":0", trace.find("\"index\":1"));
+  ASSERT_NE(second, std::string::npos) << trace;
+  // A cut paints one frame of 10 ms before the slide is on screen.
+  const double end = (std::atof(trace.c_str() + trace.rfind("{\"t\":", second) + 5) - 10) / 1000;
+  EXPECT_GT(end, 2.5) << "the sound's 1.5 s are part of it";
+  const std::string said = Output(kBuild + "/app/diascope export '" + show + "' -o '" + out + "' --size 64x48");
+  EXPECT_EQ(said.find("waits for a key press"), std::string::npos) << said;
+  EXPECT_NEAR(ProbeVideo(out).duration, end, 1.0 / 30 + 1e-3);
 }
 
 // Frame k is the screen at k/fps seconds: the export's frames match the
@@ -243,6 +337,62 @@ TEST_F(Export, FramesMatchTheSimulatedScreen) {
   }
 }
 
+// The sound track is what the headless sink mixes of the same show over
+// the same time (the WAV file of `simulate --wav`), within the encoding's
+// error: the demo's background pad and foreground tune, and a show whose
+// second slide starts a tone, heard from that slide on (within a frame),
+// and whose third slide is a clip with a sound track, heard while the clip
+// plays, the tone stopped for it.
+TEST_F(Export, TheSoundTrackIsWhatTheSinkMixes) {
+  const std::string clip = Path("clip.avi");
+  fixtures::ClipSpec spec{"mjpeg", 64, 48, 20, 10};
+  spec.sound = "pcm_s16le";
+  ASSERT_TRUE(fixtures::MakeClip(clip, spec));
+  const std::string tone = Path("a440.wav");
+  ASSERT_TRUE(fixtures::MakeTone(tone, {6.0, 440, 0.25}));
+  const std::string show = WriteShow(scratch_.path(), clip, 320, 240, tone);
+  struct Case {
+    std::string file;
+    const char* out;
+    int duration;
+  };
+  for (const Case& c :
+       {Case{kDemoSaver, "demo.mp4", 13000}, Case{show, "show.mp4", 6000}, Case{show, "show.webm", 6000}}) {
+    SCOPED_TRACE(c.out);
+    const std::string out = Path(c.out), wav = Path("mix.wav"), length = std::to_string(c.duration);
+    ASSERT_EQ(RunDiascope("export '" + c.file + "' -o '" + out + "' --size 160x120 --duration " + length).status, 0);
+    const fixtures::ToolRun sim =
+        RunDiascope("simulate '" + c.file + "' --screen 160x120 --silent 0 --until " + length + " --wav '" + wav + "'");
+    ASSERT_EQ(sim.status, 0);
+    const std::vector<float> heard = DecodeSound(out), mixed = DecodeSound(wav);
+    ASSERT_EQ(mixed.size(), static_cast<size_t>(c.duration * 44.1) * 2);
+    EXPECT_NEAR(static_cast<double>(heard.size()) / 2, c.duration * 44.1, 1470) << "the video's length";
+    // A sound track a frame (or a sample) out of step would be far off.
+    EXPECT_GT(Snr(heard, mixed), 30);
+
+    if (c.file == kDemoSaver) {
+      EXPECT_GT(EventTime(sim.out, "\"file\":\"pad.wav\""), 0) << sim.out;
+      EXPECT_GT(EventTime(sim.out, "\"file\":\"tune.mid\""), 0) << sim.out;
+      continue;
+    }
+    const double tone_at = EventTime(sim.out, "\"kind\":0,\"action\":\"start\"");
+    const double clip_at = EventTime(sim.out, "\"event\":\"video\",\"action\":\"start\"");
+    const double clip_end = EventTime(sim.out, "\"event\":\"video\",\"action\":\"end\"");
+    ASSERT_GT(tone_at, 0) << sim.out;
+    ASSERT_GT(clip_end, clip_at) << sim.out;
+    size_t first = 0;
+    while (first < heard.size() && std::fabs(heard[first]) < 0.05f) ++first;
+    EXPECT_NEAR(static_cast<double>(first / 2) / 44.1, tone_at, 1000.0 / 30) << "the tone starts with its slide";
+    const auto level = [&](double hz, double from, double to) {
+      return fixtures::ToneAmplitude(heard, static_cast<size_t>(from * 44.1), static_cast<size_t>((to - from) * 44.1),
+                                     hz);
+    };
+    EXPECT_NEAR(level(440, tone_at + 40, clip_at - 40), 0.25, 0.02);
+    EXPECT_NEAR(level(1000, clip_at + 60, clip_end - 60), 0.5, 0.03);
+    EXPECT_LT(level(440, clip_at + 60, clip_end - 60), 0.01);
+  }
+}
+
 // Arguments export cannot use: status 64 and no file.
 TEST_F(Export, RefusesArgumentsItCannotUse) {
   const std::string out = " -o '" + Path("x.mp4") + "'";
@@ -270,6 +420,27 @@ TEST_F(Export, AnOutputThatCannotBeWrittenLeavesNothing) {
   }
   EXPECT_EQ(Listing(Path("out")), std::vector<std::string>{"taken.mp4"});
   EXPECT_TRUE(fs::is_empty(Path("out/taken.mp4")));
+}
+
+// The same saver running as the screen saver has its files in its run
+// folder: an export or a simulation of it beside it unpacks into a folder
+// of its own and leaves that one as it is.
+TEST_F(Export, ARunningSaversFilesAreLeftAlone) {
+  for (const std::string& command :
+       {"export '" + kDemoSaver + "' -o '" + Path("x.mp4") + "' --duration 500 --size 64x48",
+        "simulate '" + kDemoSaver + "' --until 500"}) {
+    SCOPED_TRACE(command);
+    const std::string tmp = Path("tmp");
+    fs::remove_all(tmp);
+    fs::create_directory(tmp);
+    ASSERT_EQ(::mkdir((tmp + "/Demo~s").c_str(), 0700), 0);
+    { std::ofstream(tmp + "/Demo~s/demo.bld") << "the running saver's"; }
+    const std::string said =
+        Output("TMPDIR='" + tmp + "' " + kBuild + "/app/diascope " + command + " >/dev/null; echo status=$?");
+    EXPECT_NE(said.find("status=0"), std::string::npos) << said;
+    EXPECT_EQ(Listing(tmp), std::vector<std::string>{"Demo~s"});
+    EXPECT_EQ(Listing(tmp + "/Demo~s"), std::vector<std::string>{"demo.bld"});
+  }
 }
 
 // Interrupted (SIGINT, SIGTERM) while it encodes, with its progress bar on a

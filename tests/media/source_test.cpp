@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "../support/clips.h"
 #include "../support/show_writer.h"
 #include "../support/sound_fixtures.h"
 #include "platform/media/audio_source.h"
@@ -155,6 +156,37 @@ TEST(FileSource, BadInputFailsToOpenOrEndsEarly) {
   }
   EXPECT_EQ(OpenFileSource(dir.file("missing.mp3")).error().code, kSourceMissing);
   EXPECT_EQ(OpenFileSource(dir.path()).error().code, kSourceMissing) << "a folder";
+}
+
+// A video clip's sound is read by the AVI reader alone: the sound codecs of
+// such clips decode at their length; a clip without sound, and a file that
+// is no AVI, give no clip sound.
+TEST(ClipSoundSource, TheSoundOfAnAviClip) {
+  ScratchFolder dir;
+  struct Case {
+    const char* sound;
+    int rate;
+  };
+  for (const Case& c : {Case{"pcm_s16le", 44100}, Case{"adpcm_ms", 22050}, Case{"pcm_u8", 11025}}) {
+    const std::string clip = dir.file(std::string(c.sound) + ".avi");
+    fixtures::ClipSpec spec{"mjpeg", 32, 24, 10, 10};
+    spec.sound = c.sound;
+    spec.sample_rate = c.rate;
+    spec.sound_seconds = 1.5;
+    ASSERT_TRUE(fixtures::MakeClip(clip, spec)) << c.sound;
+    Result<std::unique_ptr<AudioSource>> s = OpenClipSoundSource(clip);
+    ASSERT_TRUE(s) << c.sound << ": " << s.error().text;
+    EXPECT_NEAR(MillisecondsOf((*s)->length_frames()), 1500, 30) << c.sound;
+    const Decoded d = ReadAll(**s);
+    EXPECT_NEAR(MillisecondsOf(d.frames), 1500, 30) << c.sound;
+    EXPECT_NEAR(d.peak, 0.5, 0.05) << c.sound;
+  }
+  const std::string silent = dir.file("silent.avi");
+  ASSERT_TRUE(fixtures::MakeClip(silent, {"mjpeg", 32, 24, 10, 10}));
+  EXPECT_EQ(OpenClipSoundSource(silent).error().code, kSourceNotSound);
+  EXPECT_EQ(OpenClipSoundSource(ToneFile("three.wav", Tone{3.0, 440, 0.5})).error().code, kSourceNotSound)
+      << "not an AVI";
+  EXPECT_EQ(OpenClipSoundSource(dir.file("missing.avi")).error().code, kSourceMissing);
 }
 
 }  // namespace

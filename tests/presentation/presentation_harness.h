@@ -94,6 +94,11 @@ class Presentation {
   // What the sink mixed: the largest sample between two virtual times (the
   // sink starts with the show, at time 0).
   float MixedPeak(double from, double to);
+  // Every sample it mixed, interleaved stereo at 44100 Hz from time 0.
+  const std::vector<float>& Mixed() const { return mixed_; }
+  // Where a clip's sound goes: the sound library's port (none before
+  // EnableSound).
+  media::AudioPort* audio() { return sound_library_ ? &sound_library_->audio() : nullptr; }
   // Silent as the run sees it (the saver's setting is replaced).
   bool silent = true;
 

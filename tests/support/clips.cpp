@@ -23,10 +23,19 @@ bool MakeClip(const std::string& path, const ClipSpec& spec) {
     format = " -pix_fmt bgr24";
   }
   const double seconds = static_cast<double>(spec.frames) / spec.fps;
+  std::string sound;
+  if (!spec.sound.empty()) {
+    const std::string wave = "0.5*sin(2*PI*" + std::to_string(spec.tone) + "*t)";
+    sound = " -f lavfi -i aevalsrc='" + wave + "|" + wave + ":s=" + std::to_string(spec.sample_rate) +
+            ":d=" + std::to_string(spec.sound_seconds > 0 ? spec.sound_seconds : seconds) + "' -c:a " + spec.sound;
+  }
+  // A frame count would also cut the sound short: with sound, the
+  // picture's source ends by itself.
+  const std::string frames = sound.empty() ? " -frames:v " + std::to_string(spec.frames) : "";
   const std::string command = "ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(spec.width) + "x" +
                               std::to_string(spec.height) + ":rate=" + std::to_string(spec.fps) +
-                              ":duration=" + std::to_string(seconds) + " -frames:v " + std::to_string(spec.frames) +
-                              " -c:v " + spec.codec + format + " '" + path + "' </dev/null";
+                              ":duration=" + std::to_string(seconds) + sound + frames + " -c:v " + spec.codec + format +
+                              " '" + path + "' </dev/null";
   return Shell(command);
 }
 

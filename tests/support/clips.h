@@ -16,8 +16,13 @@ struct ClipSpec {
   int height = 48;
   int frames = 10;
   int fps = 10;
+  // The sound track: none when empty, else a codec of ffmpeg's (pcm_s16le,
+  // pcm_u8, adpcm_ms, libmp3lame) and a stereo tone at half of full scale.
+  std::string sound = {};
+  double tone = 1000;        // Hz
+  double sound_seconds = 0;  // 0: as long as the picture
+  int sample_rate = 44100;
 };
-
 
 // Writes an AVI of moving test-pattern frames in `spec.codec`; false when
 // ffmpeg failed.
@@ -30,6 +35,5 @@ std::vector<platform::Bitmap> DecodeClip(const std::string& path, TSize size);
 // whole of `reference` (of the area's size), over the three colour
 // channels; +infinity when they are equal.
 double Psnr(const platform::Bitmap& picture, const TRect& area, const platform::Bitmap& reference);
-
 
 }  // namespace diascope::fixtures

@@ -1,6 +1,7 @@
 #include "sound_fixtures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +65,22 @@ std::string ToneFile(const std::string& name, const Tone& tone) {
   if (auto it = made.find(name); it != made.end()) return it->second;
   const std::string path = folder.file(name);
   return made[name] = MakeTone(path, tone) ? path : std::string();
+}
+
+double ToneAmplitude(const std::vector<float>& samples, size_t first, size_t count, double frequency) {
+  // Goertzel's filter at the one frequency.
+  const size_t frames = samples.size() / 2;
+  const size_t end = std::min(frames, first + count);
+  if (end <= first) return 0;
+  const double w = 2 * M_PI * frequency / 44100.0, k = 2 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (size_t i = first; i < end; ++i) {
+    const double s0 = samples[2 * i] + k * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+  return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(end - first);
 }
 
 bool MakeHeaderlessVbrMp3(const std::string& path, double seconds) {

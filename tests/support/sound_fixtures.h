@@ -28,6 +28,11 @@ bool MakeTone(const std::string& path, const Tone& tone);
 // folder that goes at exit); an empty string when the tool failed.
 std::string ToneFile(const std::string& name, const Tone& tone);
 
+// The amplitude (of full scale) of the `frequency` component of the left
+// channel of `samples` (interleaved stereo at 44100 Hz), over `count`
+// frames from frame `first` (fewer when the samples end sooner).
+double ToneAmplitude(const std::vector<float>& samples, size_t first, size_t count, double frequency);
+
 // A variable-bit-rate MP3 without the header that would give its length.
 bool MakeHeaderlessVbrMp3(const std::string& path, double seconds);
 

@@ -29,7 +29,8 @@ class SoundRig {
   ui::HeadlessBackend& backend() { return *backend_; }
   SoundLibrary& library() { return *library_; }
   VirtualFadeClock& fade_clock() { return *fade_clock_; }
-  // The running sink (none while the library is shut down).
+  // The sink (none until the library has first started; it stays while the
+  // library is shut down).
   media::HeadlessSink* sink();
 
   // Lets `milliseconds` of virtual time pass, handling what happens on

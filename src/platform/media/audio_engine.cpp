@@ -168,12 +168,16 @@ std::shared_ptr<AudioEngine::Stream> AudioEngine::find(StreamId stream) const {
 }
 
 Result<StreamId> AudioEngine::open_stream(const std::string& path, bool loop) {
-  sync();
   Result<std::unique_ptr<AudioSource>> source = IsMidiFileName(path) ? OpenMidiSource(path, sound_font_)
                                                                      : OpenFileSource(path);
   if (!source) return source.error();
+  return open_source(std::move(*source), loop);
+}
+
+StreamId AudioEngine::open_source(std::unique_ptr<AudioSource> source, bool loop) {
+  sync();
   auto s = std::make_shared<Stream>();
-  s->source = std::move(*source);
+  s->source = std::move(source);
   s->length_frames = s->source->length_frames();
   s->capacity = FramesOf(kStreamBufferMilliseconds);
   s->ring.resize(static_cast<size_t>(s->capacity) * kChannels);
@@ -299,6 +303,15 @@ std::optional<int32_t> AudioEngine::position(StreamId stream) {
   if (!s) return std::nullopt;
   std::lock_guard<std::mutex> stream_lock(s->m);
   return static_cast<int32_t>(std::min<int64_t>(MillisecondsOf(s->heard), INT32_MAX));
+}
+
+std::optional<double> AudioEngine::exact_position(StreamId stream) {
+  sync();
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto s = find(stream);
+  if (!s) return std::nullopt;
+  std::lock_guard<std::mutex> stream_lock(s->m);
+  return static_cast<double>(s->heard) * 1000.0 / kSampleRate;
 }
 
 std::optional<int32_t> AudioEngine::length(StreamId stream) {

@@ -32,7 +32,7 @@
 //   the exact virtual time it is made.
 //
 // Threads.
-// - open_stream and close: the user-interface thread.
+// - open_stream, open_source and close: the user-interface thread.
 // - Every other call of the stream interface: any thread (the fade thread
 //   sets and reads volumes while the user-interface thread pauses or
 //   seeks); each takes the engine's lock briefly.
@@ -91,6 +91,8 @@ class AudioEngine {
   // Opens `path`, paused at position 0, looping or not. MIDI by the
   // file's extension.
   Result<StreamId> open_stream(const std::string& path, bool loop);
+  // The same for a source opened by the caller (a video clip's sound).
+  StreamId open_source(std::unique_ptr<AudioSource> source, bool loop);
   void close(StreamId stream);
   // The notice posted once when the stream has played out; none disarms it.
   void set_end_notice(StreamId stream, std::optional<EndNotice> notice);
@@ -103,6 +105,9 @@ class AudioEngine {
   std::optional<bool> paused(StreamId stream);
   std::optional<bool> looping(StreamId stream);
   std::optional<int32_t> position(StreamId stream);
+  // The position as heard in ms, to the sample: the clock a clip's
+  // pictures are timed by.
+  std::optional<double> exact_position(StreamId stream);
   std::optional<int32_t> length(StreamId stream);
 
   // The output side. Writes `frames` stereo frames to `out`.

@@ -18,6 +18,11 @@
 //   real lengths. It counts what it mixed, can append it to a buffer of
 //   the caller's (tests), and can write it to a WAV file: 44100 Hz, 16-bit,
 //   stereo.
+// - The port (AudioPort): an engine and the output that pulls it, opened
+//   together when first asked for and kept open until closed. Whoever
+//   plays sound asks the port, so the show's sounds and a video clip's
+//   sound are mixed by one engine into one output (one sound track for an
+//   export), whichever of them plays when.
 // Threads: made, asked and destroyed on the user-interface thread. The
 // sink's mixing runs on whichever thread calls into the engine; in a
 // headless run other threads touch the engine only while the
@@ -25,6 +30,7 @@
 // state is never used by two threads at once.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +50,36 @@ class AudioOutput {
 };
 
 Result<std::unique_ptr<AudioOutput>> OpenAudioDevice(AudioEngine& engine);
+
+// Makes the output for a newly made engine: the device, or a headless sink.
+using AudioOutputFactory = std::function<Result<std::unique_ptr<AudioOutput>>(AudioEngine& engine)>;
+
+class AudioPort {
+ public:
+  // `make_output` may be none: there is no output then.
+  AudioPort(std::string sound_font, AudioOutputFactory make_output);
+  ~AudioPort();
+  AudioPort(const AudioPort&) = delete;
+  AudioPort& operator=(const AudioPort&) = delete;
+
+  // The engine, made with its output unless the port is open; none when
+  // the output cannot be made. A failure is kept: until Close the port
+  // answers none at once rather than trying the device again.
+  AudioEngine* Open();
+  // The output goes, then the engine with every stream still open on it.
+  void Close();
+  // None while closed.
+  AudioEngine* engine() const { return engine_.get(); }
+  AudioOutput* output() const { return output_.get(); }
+  const std::string& sound_font() const { return sound_font_; }
+
+ private:
+  std::string sound_font_;
+  AudioOutputFactory make_output_;
+  std::unique_ptr<AudioEngine> engine_;
+  std::unique_ptr<AudioOutput> output_;
+  bool failed_ = false;
+};
 
 struct SinkOptions {
   std::string wav_path;               // empty: no file

@@ -39,6 +39,10 @@ bool IsMidiFileName(std::string_view path);
 // first samples, so a file that holds no decodable audio fails here.
 Result<std::unique_ptr<AudioSource>> OpenFileSource(const std::string& path);
 
+// The sound of a video clip: its first audio stream, read by FFmpeg's AVI
+// reader alone (the clip's picture is the video player's).
+Result<std::unique_ptr<AudioSource>> OpenClipSoundSource(const std::string& path);
+
 // A Standard MIDI File rendered with the General MIDI SoundFont at
 // `sound_font`.
 Result<std::unique_ptr<AudioSource>> OpenMidiSource(const std::string& path, const std::string& sound_font);

@@ -40,13 +40,24 @@ struct FormatDeleter {
 };
 using FormatContext = std::unique_ptr<AVFormatContext, FormatDeleter>;
 
-Result<FormatContext> OpenFormat(const std::string& path) {
+// Who may read the file: the demuxers of sound formats, or the AVI reader
+// alone for the sound of a video clip (named, never guessed from the
+// content).
+enum class Reader : uint8_t { Sound, Clip };
+
+Result<FormatContext> OpenFormat(const std::string& path, Reader reader) {
+  const AVInputFormat* forced = nullptr;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "format_whitelist", kSoundFormats, 0);
+  if (reader == Reader::Clip) {
+    forced = av_find_input_format("avi");
+    if (!forced) return Error{kSourceNotSound, "FFmpeg has no AVI reader"};
+  } else {
+    av_dict_set(&options, "format_whitelist", kSoundFormats, 0);
+  }
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   AVFormatContext* raw = nullptr;
   // "file:" keeps a colon in the name from being read as a protocol.
-  const int r = avformat_open_input(&raw, ("file:" + path).c_str(), nullptr, &options);
+  const int r = avformat_open_input(&raw, ("file:" + path).c_str(), forced, &options);
   av_dict_free(&options);
   if (r < 0) return Error{kSourceNotSound, "not a sound file"};
   return FormatContext(raw);
@@ -54,8 +65,8 @@ Result<FormatContext> OpenFormat(const std::string& path) {
 
 // The end of the last packet of `stream`, in microseconds, by reading
 // every packet once (no decoding).
-int64_t ScanLength(const std::string& path, int stream) {
-  Result<FormatContext> f = OpenFormat(path);
+int64_t ScanLength(const std::string& path, Reader reader, int stream) {
+  Result<FormatContext> f = OpenFormat(path, reader);
   if (!f || stream >= static_cast<int>((*f)->nb_streams)) return 0;
   const AVStream* st = (*f)->streams[stream];
   const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
@@ -82,14 +93,15 @@ class FileSource : public AudioSource {
     av_channel_layout_uninit(&swr_layout_);
   }
 
-  static Result<std::unique_ptr<AudioSource>> Open(const std::string& path) {
+  static Result<std::unique_ptr<AudioSource>> Open(const std::string& path, Reader reader) {
     QuietFfmpeg();
     // Only a regular file: a named pipe or a device could block or never end.
     if (platform::file_kind(path) != platform::FileKind::Regular) return Error{kSourceMissing, "no such file"};
-    Result<FormatContext> format = OpenFormat(path);
+    Result<FormatContext> format = OpenFormat(path, reader);
     if (!format) return format.error();
     auto s = std::unique_ptr<FileSource>(new FileSource);
     s->format_ = std::move(*format);
+    s->reader_ = reader;
     AVFormatContext* f = s->format_.get();
     if (avformat_find_stream_info(f, nullptr) < 0) return Error{kSourceNotSound, "not a sound file"};
     const AVCodec* codec = nullptr;
@@ -161,7 +173,8 @@ class FileSource : public AudioSource {
     int64_t us = -1;
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
       us = av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q);
-    } else if (f->duration != AV_NOPTS_VALUE && f->duration > 0) {
+    } else if (f->duration != AV_NOPTS_VALUE && f->duration > 0 && reader_ == Reader::Sound) {
+      // A clip's own length is its picture's, not its sound's.
       us = f->duration;
     }
     // A length guessed from the bit rate (an MP3 without a header of its
@@ -173,7 +186,7 @@ class FileSource : public AudioSource {
     if (reliable && rate > 0 && file_size > 0 &&
         static_cast<double>(us) / 1e6 * static_cast<double>(rate) / 8 > file_size * 1.25 + 4096)
       reliable = false;
-    return reliable ? us : ScanLength(path, stream_);
+    return reliable ? us : ScanLength(path, reader_, stream_);
   }
 
   // Decodes until some samples have been added to pending_; false at the
@@ -281,6 +294,7 @@ class FileSource : public AudioSource {
   }
 
   FormatContext format_;
+  Reader reader_ = Reader::Sound;
   AVCodecContext* decoder_ = nullptr;
   AVPacket* packet_ = nullptr;
   AVFrame* frame_ = nullptr;
@@ -301,7 +315,13 @@ class FileSource : public AudioSource {
 
 }  // namespace
 
-Result<std::unique_ptr<AudioSource>> OpenFileSource(const std::string& path) { return FileSource::Open(path); }
+Result<std::unique_ptr<AudioSource>> OpenFileSource(const std::string& path) {
+  return FileSource::Open(path, Reader::Sound);
+}
+
+Result<std::unique_ptr<AudioSource>> OpenClipSoundSource(const std::string& path) {
+  return FileSource::Open(path, Reader::Clip);
+}
 
 bool IsMidiFileName(std::string_view path) {
   const size_t dot = path.rfind('.');

@@ -8,7 +8,8 @@
 //   H.264 in Matroska, ".webm" VP9 in WebM. H.264 is libx264 through
 //   libavcodec with a fast preset and the given constant rate factor; every
 //   picture is converted to 4:2:0 with the BT.709 colours of HD video and
-//   tagged so.
+//   tagged so. With a sound track, AAC (192 kbit/s) in MP4 and MKV, Opus
+//   (128 kbit/s, the sound converted to 48 kHz) in WebM.
 // - create() makes a temporary file beside the output (a hidden name in
 //   the same folder, so the final rename stays on one file system) and
 //   guards it against the termination signals: a signal deletes it. The
@@ -18,6 +19,11 @@
 // - add_frame(picture) takes the next frame (copied at once: the caller may
 //   change the picture afterwards); repeat_frame() takes the previous
 //   picture again, cheaply. Frame k is shown at k / fps seconds.
+// - add_sound(frames, count) takes the next `count` frames of the sound
+//   track: the mixer's format, 44100 Hz stereo 32-bit float interleaved,
+//   its first sample at 0 s. Sound and pictures are given in step (the
+//   sound up to a picture's time around that picture), so the file's
+//   streams interleave closely.
 // - Threads: the calls come from one thread. Conversion and encoding run on
 //   an encoder thread of our own, a few frames behind, and the codec runs
 //   its own threads over all cores. An encoding or write failure is
@@ -44,6 +50,7 @@ struct EncoderSettings {
   TSize size{1920, 1080};  // even numbers
   int fps = 30;
   int crf = 20;
+  bool sound = false;  // a sound track, given by add_sound
 };
 
 class VideoEncoder {
@@ -58,6 +65,8 @@ class VideoEncoder {
   // `picture` has the settings' size (it is cut or padded with black when not).
   Status add_frame(const platform::Bitmap& picture);
   Status repeat_frame();
+  // Only with a sound track.
+  Status add_sound(const float* frames, int64_t count);
   // Flushes the codec, completes the file and renames it to the output's name.
   Status finish();
 
@@ -68,6 +77,7 @@ class VideoEncoder {
   VideoEncoder() = default;
   std::unique_ptr<Worker> worker_;
   TSize size_;
+  bool sound_ = false;
   int64_t frames_ = 0;
 };
 

@@ -18,8 +18,12 @@ namespace diascope::media {
 namespace {
 
 // A posted message that wakes the user-interface side when the decoder
-// has caught up.
+// has caught up, and the sound's end notice.
 constexpr uint32_t kFrameReadyMessage = ui::WM_USER + 0x70;
+constexpr uint32_t kSoundEndedMessage = ui::WM_USER + 0x71;
+// The sound's clock counts whole samples: a frame is due when the clock is
+// within a sample of its time.
+constexpr double kSampleTime = 1000.0 / kSampleRate;
 // Damaged time stamps must not hold a frame for ever: no frame waits
 // longer than this for the next.
 constexpr double kMaxFrameGap = 10000;
@@ -170,11 +174,14 @@ class Clip {
 
 class VideoPlayer::Playback : public ui::MessageTarget {
  public:
-  Playback(ui::Loop& loop, std::unique_ptr<Clip> clip)
+  // `sound`: the clip's sound, a paused stream of `engine`, or 0.
+  Playback(ui::Loop& loop, std::unique_ptr<Clip> clip, AudioEngine* engine, StreamId sound)
       : ui::MessageTarget(loop),
         clip_(std::move(clip)),
         timer_(loop),
-        virtual_time_(loop.backend().capabilities().virtual_time) {
+        virtual_time_(loop.backend().capabilities().virtual_time),
+        engine_(engine),
+        sound_(sound) {
     const TSize s = clip_->size();
     const size_t frame_bytes = static_cast<size_t>(s.Width) * static_cast<size_t>(s.Height) * 4;
     capacity_ = std::clamp<size_t>(kQueueBytes / std::max<size_t>(frame_bytes, 1), 2, 8);
@@ -188,9 +195,11 @@ class VideoPlayer::Playback : public ui::MessageTarget {
     }
     changed_.notify_all();
     if (decoder_.joinable()) decoder_.join();
+    if (sound_) engine_->close(sound_);
   }
 
   TSize size() const { return clip_->size(); }
+  bool has_sound() const { return sound_ != 0; }
 
   VideoStats stats() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -202,7 +211,11 @@ class VideoPlayer::Playback : public ui::MessageTarget {
     picture_ = &picture;
     position_ = position;
     ended_ = std::move(ended);
-    start_ = loop().Now();
+    clock_at_ = loop().Now();
+    if (sound_) {
+      engine_->set_end_notice(sound_, EndNotice{&loop(), Handle(), ui::Message{kSoundEndedMessage, 0, 0}});
+      engine_->set_paused(sound_, false);
+    }
     decoder_ = std::thread([this] { Decode(); });
     // The first frame goes on screen at once (with virtual time; on the
     // real clock as soon as it is decoded).
@@ -212,12 +225,37 @@ class VideoPlayer::Playback : public ui::MessageTarget {
   }
 
   void HandleMessage(const ui::Message& message) override {
-    if (message.Msg == kFrameReadyMessage && !finished_) Tick();
+    if (message.Msg == kSoundEndedMessage && sound_ && !sound_over_) {
+      // The loop's clock goes on from where the sound ended.
+      clock_ = ClipTime();
+      clock_at_ = loop().Now();
+      sound_over_ = true;
+    }
+    if ((message.Msg == kFrameReadyMessage || message.Msg == kSoundEndedMessage) && !finished_) Tick();
   }
 
  private:
-  // The clip's time now, in ms from its start.
-  double ClipTime() { return loop().Now() - start_; }
+  // The clip's time now, in ms from its start: the loop's clock from the
+  // last moment the clock was set, which is every mix of the sound while
+  // it plays.
+  double ClipTime() {
+    const double now = loop().Now();
+    double t = clock_ + (now - clock_at_);
+    if (sound_ && !sound_over_) {
+      const double heard = engine_->exact_position(sound_).value_or(heard_);
+      if (heard != heard_) {
+        heard_ = clock_ = t = heard;
+        clock_at_ = now;
+      } else {
+        t = std::min(t, heard + kMostAheadOfSound);
+      }
+    }
+    // The clock never goes back, also when a mix comes late.
+    last_clock_ = std::max(last_clock_, t);
+    return last_clock_;
+  }
+
+  bool SoundOver() const { return !sound_ || sound_over_; }
 
   void Decode() {
     for (;;) {
@@ -258,7 +296,7 @@ class VideoPlayer::Playback : public ui::MessageTarget {
         // With virtual time, what comes next must be known before time
         // goes on: wait for the decoder.
         if (virtual_time_) changed_.wait(lock, [&] { return !queue_.empty() || decoded_all_; });
-        if (queue_.empty() || queue_.front().time > now) break;
+        if (queue_.empty() || queue_.front().time > now + kSampleTime) break;
         if (have) ++stats_.dropped;
         due = std::move(queue_.front());
         queue_.pop_front();
@@ -277,12 +315,15 @@ class VideoPlayer::Playback : public ui::MessageTarget {
     if (more) {
       Arm(next_time);
     } else if (over) {
+      const bool picture_over = ClipTime() + kSampleTime >= end_time;
       // The end is never told from inside play().
-      if (ClipTime() >= end_time && !starting_) {
+      if (picture_over && SoundOver() && !starting_) {
         Finish();
-      } else {
+      } else if (!picture_over || SoundOver()) {
         Arm(end_time);
       }
+      // Else the last frame stays while the sound plays on; its end
+      // notice comes back here.
     }
   }
 
@@ -323,9 +364,16 @@ class VideoPlayer::Playback : public ui::MessageTarget {
   platform::Bitmap* picture_ = nullptr;
   TPoint position_;
   std::function<void()> ended_;
-  double start_ = 0;
   bool starting_ = false;
   bool finished_ = false;
+  // The clip's clock: clock_ ms at the loop's time clock_at_.
+  double clock_ = 0;
+  double clock_at_ = 0;
+  double last_clock_ = 0;
+  AudioEngine* engine_;
+  StreamId sound_;
+  double heard_ = 0;  // the sound's position when the clock was last set by it
+  bool sound_over_ = false;
 
   // Shared with the decoder thread.
   mutable std::mutex mutex_;
@@ -343,15 +391,23 @@ class VideoPlayer::Playback : public ui::MessageTarget {
 VideoPlayer::VideoPlayer(ui::Loop& loop) : loop_(loop) {}
 VideoPlayer::~VideoPlayer() { close(); }
 
-Status VideoPlayer::open(const std::string& path) {
+Status VideoPlayer::open(const std::string& path, AudioEngine* sound) {
   close();
   auto clip = std::make_unique<Clip>();
   if (Status opened = clip->open(path); !opened) return opened;
-  playback_ = std::make_unique<Playback>(loop_, std::move(clip));
+  StreamId stream = 0;
+  if (sound) {
+    // Without a sound that decodes, the clip plays silently.
+    if (Result<std::unique_ptr<AudioSource>> source = OpenClipSoundSource(path))
+      stream = sound->open_source(std::move(*source), false);
+  }
+  playback_ = std::make_unique<Playback>(loop_, std::move(clip), sound, stream);
   return {};
 }
 
 TSize VideoPlayer::size() const { return playback_ ? playback_->size() : TSize{}; }
+
+bool VideoPlayer::has_sound() const { return playback_ && playback_->has_sound(); }
 
 void VideoPlayer::play(ui::Window& window, platform::Bitmap& picture, TPoint position, std::function<void()> ended) {
   if (playback_) playback_->Start(window, picture, position, std::move(ended));

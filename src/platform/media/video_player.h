@@ -18,23 +18,34 @@
 //   rest of the window keeps what it showed. Drawing into the picture keeps
 //   the last frame there after the clip, for a repaint and for the next
 //   transition.
-// - Pacing: by the frames' own times, counted from play() on the loop's
-//   clock. A decoder thread decodes and converts a few frames ahead; a
-//   timer of the loop puts each on screen when it is due. On the real back
-//   end a frame that is late is dropped for the next one that is due, and
-//   the user-interface thread never waits for the decoder (when it is
-//   behind, it posts a message when the next frame is ready). On a back end
-//   with virtual time the user-interface thread waits for the frame it
-//   needs, so the same frames appear at the same virtual times on every run.
-// - Sound: the clip's audio stream is skipped for now. ClipTime() is the
-//   clock the frames are timed by; when the sound is played through the
-//   audio engine it is the place where the audio clock takes over.
+// - Sound: open(path, engine) with an engine plays the clip's first audio
+//   stream through it (a stream of its own, read by a second AVI reader of
+//   the same file, at full volume), from play() on. A clip without sound,
+//   or whose sound cannot be decoded, plays silently; so does every clip
+//   opened without an engine.
+// - Pacing: by the frames' own times against the clip's clock. A clip with
+//   sound keeps to its sound: the clock is the sound's position as heard
+//   (what the mixer has taken), run on by the loop's clock between two
+//   mixes but never more than kMostAheadOfSound past it, so that pictures
+//   wait when the sound stalls; once the sound has ended the loop's clock
+//   goes on from there. A clip without sound is timed by the loop's clock
+//   from play() on. A decoder thread decodes and converts a few frames
+//   ahead; a timer of the loop puts each on screen when it is due. On the
+//   real back end a frame that is late is dropped for the next one that is
+//   due, and the user-interface thread never waits for the decoder (when
+//   it is behind, it posts a message when the next frame is ready). On a
+//   back end with virtual time the user-interface thread waits for the
+//   frame it needs, and the headless sink mixes the sound in step with the
+//   clock, so the same frames appear at the same virtual times on every
+//   run.
 // - `ended` is called once, on the user-interface thread from the loop (never
 //   from inside play() or close()), when the clip has played out: its last
-//   frame shown for that frame's time. A clip that fails while playing
-//   (unreadable data, a read error) ends there, as if it had played out.
-// - close(): stops and frees; the decoder thread has ended when it returns.
-//   Safe when nothing is open. The destructor closes.
+//   frame shown for that frame's time, and its sound played to its end. A
+//   clip that fails while playing (unreadable data, a read error) ends
+//   there, as if it had played out; a sound that fails ends early.
+// - close(): stops and frees, the sound's stream included; the decoder
+//   thread has ended when it returns. Safe when nothing is open. The
+//   destructor closes; the engine must outlive the player.
 // Threads: every call on the user-interface thread.
 #include <cstdint>
 #include <functional>
@@ -44,6 +55,7 @@
 #include "common/geometry.h"
 #include "common/result.h"
 #include "platform/graphics/bitmap.h"
+#include "platform/media/audio_engine.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/window.h"
 
@@ -52,6 +64,8 @@ namespace diascope::media {
 // The largest clip we play: a frame is decoded and kept whole.
 inline constexpr int32_t kMaxVideoSide = 8192;
 inline constexpr int64_t kMaxVideoPixels = int64_t{1} << 25;
+// How far the pictures may run on past the sound between two mixes, in ms.
+inline constexpr double kMostAheadOfSound = 50;
 
 // What a playback did so far (for benchmarks and tests).
 struct VideoStats {
@@ -67,10 +81,13 @@ class VideoPlayer {
   VideoPlayer(const VideoPlayer&) = delete;
   VideoPlayer& operator=(const VideoPlayer&) = delete;
 
-  // Closes what was open first.
-  Status open(const std::string& path);
+  // Closes what was open first. With `sound`, the clip's sound plays
+  // through that engine.
+  Status open(const std::string& path, AudioEngine* sound = nullptr);
   // The clip's picture size (0 x 0 when nothing is open).
   TSize size() const;
+  // The clip's sound plays through the engine.
+  bool has_sound() const;
   // Only after a successful open(), once.
   void play(ui::Window& window, platform::Bitmap& picture, TPoint position, std::function<void()> ended);
   void close();
