@@ -22,9 +22,16 @@ inline constexpr uint64_t kMaxPngRowBytes = uint64_t{3} << 24;
 // The code of every Error below; the text says what went wrong.
 inline constexpr int kPngError = 1;
 
+// How hard the encoder works. Fast: every row filtered against the row
+// above and compressed by runs only, several times faster than libpng's
+// defaults on photographs for files a few percent larger, and smaller ones
+// on flat screen pictures. Thorough: libpng's defaults (the filter chosen
+// row by row, zlib's default level). Both are lossless.
+enum class PngSpeed : uint8_t { Fast, Thorough };
+
 // Encodes the bitmap; empty on failure (an empty bitmap cannot be written).
-std::vector<uint8_t> encode_png(const Bitmap& bitmap);
-// Writes the bitmap to a file.
+std::vector<uint8_t> encode_png(const Bitmap& bitmap, PngSpeed speed = PngSpeed::Fast);
+// Writes the bitmap to a file, encoded fast.
 Status write_png(const std::string& path, const Bitmap& bitmap);
 
 // Decodes a PNG: 1-bit gray pictures become 1-bit bitmaps, other gray
