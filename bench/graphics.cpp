@@ -1,9 +1,11 @@
 // Figures for the drawing layer: quarter turns of a camera-sized picture
-// against one plain copy of it, and nearest-pixel stretching between the
-// two common screen sizes.
+// against one plain copy of it, nearest-pixel stretching between the two
+// common screen sizes, and what clearing a fresh picture costs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "platform/graphics/canvas.h"
 #include "render/rotation.h"
@@ -125,5 +127,35 @@ BENCHMARK(BM_FillRect)
     ->Args({k24, 0})
     ->Args({k32, 6})
     ->Unit(benchmark::kMillisecond);
+
+// A fresh 3000 x 2000 picture written whole, as a decoder writes its rows:
+// made zero-filled first (0) or left as the memory held it (1), against a
+// warm copy of a picture of that size into one already in use.
+void BM_FreshPictureWrittenWhole(benchmark::State& state) {
+  constexpr int w = 3000, h = 2000;
+  const bool cleared = state.range(0) == 0;
+  const Bitmap source = Picture(w, h, PixelFormat::pf32bit);
+  Bitmap warm = source;
+  const size_t bytes = source.stride() * h;
+  double copy_ms = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::memcpy(warm.data(), source.data(), bytes);
+    benchmark::DoNotOptimize(warm.data());
+    copy_ms =
+        std::min(copy_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  double total_ms = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Bitmap fresh = cleared ? Bitmap(w, h) : Bitmap::uninitialized(w, h);
+    for (int y = 0; y < h; ++y) std::memcpy(fresh.row(y), source.row(y), source.stride());
+    benchmark::DoNotOptimize(fresh.data());
+    total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.counters["copy_ms"] = copy_ms;
+  state.counters["ratio_to_copy"] = total_ms / static_cast<double>(state.iterations()) / copy_ms;
+}
+BENCHMARK(BM_FreshPictureWrittenWhole)->ArgName("uninitialized")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

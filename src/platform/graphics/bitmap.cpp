@@ -25,6 +25,20 @@ size_t row_stride(int width, PixelFormat format) {
 
 Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) { set_size(width, height); }
 
+Bitmap Bitmap::uninitialized(int width, int height, PixelFormat format) {
+  Bitmap b;
+  b.format_ = format;
+  b.width_ = width > 0 ? width : 0;
+  b.height_ = height > 0 ? height : 0;
+  b.stride_ = row_stride(b.width_, format);
+  b.pixels_.resize(b.stride_ * static_cast<size_t>(b.height_));  // no value: not cleared
+  const size_t used = (static_cast<size_t>(b.width_) * static_cast<size_t>(bits_per_pixel(format)) + 7) / 8;
+  if (used < b.stride_) {
+    for (int y = 0; y < b.height_; ++y) std::memset(b.row(y) + used, 0, b.stride_ - used);
+  }
+  return b;
+}
+
 void Bitmap::set_size(int width, int height) {
   width_ = width > 0 ? width : 0;
   height_ = height > 0 ? height : 0;
@@ -69,7 +83,8 @@ void Bitmap::convert(PixelFormat format) {
 
 Bitmap Bitmap::converted(PixelFormat format) const {
   if (format == format_) return *this;
-  Bitmap out(width_, height_, format);
+  // Every pixel is written below; 1-bit rows are written bit by bit.
+  Bitmap out = format == PixelFormat::pf1bit ? Bitmap(width_, height_, format) : uninitialized(width_, height_, format);
   if (empty()) return out;
   if (format == PixelFormat::pf32bit) {
     for (int y = 0; y < height_; ++y) read_row_bgrx(y, 0, width_, out.row32(y));

@@ -152,7 +152,9 @@ bool decode(png_structp png, png_infop info, ReadContext& ctx, PngTarget target,
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const size_t rowbytes = png_get_rowbytes(png, info);
-  out = Bitmap(static_cast<int>(w), static_cast<int>(h), format);
+  // Every row is read whole below (an interlaced picture's over its passes),
+  // or the decoding fails.
+  out = Bitmap::uninitialized(static_cast<int>(w), static_cast<int>(h), format);
   if (rowbytes > out.stride()) png_error(png, "unexpected PNG row size");
   for (int pass = 0; pass < passes; ++pass) {
     for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, out.row(static_cast<int>(y)), nullptr);
