@@ -39,6 +39,20 @@ double CopyMilliseconds(const Bitmap& bm) {
   return best;
 }
 
+// One copy of the picture into a picture of the same size already in use.
+double WarmCopyMilliseconds(const Bitmap& bm) {
+  Bitmap target = bm;
+  const size_t bytes = bm.stride() * static_cast<size_t>(bm.height());
+  double best = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::memcpy(target.data(), bm.data(), bytes);
+    benchmark::DoNotOptimize(target.data());
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
 void BM_CopyBitmap24_6000x4000(benchmark::State& state) {
   const Bitmap bm = Picture(6000, 4000, PixelFormat::pf24bit);
   for (auto _ : state) {
@@ -59,8 +73,15 @@ void BM_Turn(benchmark::State& state) {
     benchmark::DoNotOptimize(bm.data());
     total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
+  // The turn writes a fresh picture, so the copy above (into fresh memory)
+  // is its fair yardstick; a warm copy into memory in use shows what moving
+  // the pixels alone costs.
+  const double warm_ms = WarmCopyMilliseconds(bm);
+  const double turn_ms = total_ms / static_cast<double>(state.iterations());
   state.counters["copy_ms"] = copy_ms;
-  state.counters["ratio_to_copy"] = (total_ms / static_cast<double>(state.iterations())) / copy_ms;
+  state.counters["ratio_to_copy"] = turn_ms / copy_ms;
+  state.counters["warm_copy_ms"] = warm_ms;
+  state.counters["ratio_to_warm_copy"] = turn_ms / warm_ms;
 }
 BENCHMARK(BM_Turn<diascope::RotateBitmap90>)->Name("BM_RotateBitmap90_6000x4000")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Turn<diascope::RotateBitmap270>)->Name("BM_RotateBitmap270_6000x4000")->Unit(benchmark::kMillisecond);
@@ -135,16 +156,7 @@ void BM_FreshPictureWrittenWhole(benchmark::State& state) {
   constexpr int w = 3000, h = 2000;
   const bool cleared = state.range(0) == 0;
   const Bitmap source = Picture(w, h, PixelFormat::pf32bit);
-  Bitmap warm = source;
-  const size_t bytes = source.stride() * h;
-  double copy_ms = 1e300;
-  for (int i = 0; i < 5; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    std::memcpy(warm.data(), source.data(), bytes);
-    benchmark::DoNotOptimize(warm.data());
-    copy_ms =
-        std::min(copy_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
+  const double copy_ms = WarmCopyMilliseconds(source);
   double total_ms = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();

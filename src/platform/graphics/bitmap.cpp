@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "platform/graphics/system_colors.h"
 
 namespace diascope::platform {
@@ -25,6 +29,26 @@ size_t row_stride(int width, PixelFormat format) {
 
 Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) { set_size(width, height); }
 
+namespace {
+
+// Pixel memory of a large picture comes from the system as untouched pages,
+// and the first write to each page traps into the system. Asking for huge
+// pages (where the system gives them on request) makes that one trap per
+// 2 MiB instead of one per 4 KiB: a decoder or a quarter turn writing a
+// photograph's fresh pixels then takes about half the time. Only the whole
+// huge pages inside the memory are marked, so no neighbouring allocation is
+// touched. It is advice: when refused, nothing changes.
+void advise_huge_pages([[maybe_unused]] uint8_t* data, [[maybe_unused]] size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
 Bitmap Bitmap::uninitialized(int width, int height, PixelFormat format) {
   Bitmap b;
   b.format_ = format;
@@ -32,6 +56,7 @@ Bitmap Bitmap::uninitialized(int width, int height, PixelFormat format) {
   b.height_ = height > 0 ? height : 0;
   b.stride_ = row_stride(b.width_, format);
   b.pixels_.resize(b.stride_ * static_cast<size_t>(b.height_));  // no value: not cleared
+  advise_huge_pages(b.pixels_.data(), b.pixels_.size());
   const size_t used = (static_cast<size_t>(b.width_) * static_cast<size_t>(bits_per_pixel(format)) + 7) / 8;
   if (used < b.stride_) {
     for (int y = 0; y < b.height_; ++y) std::memset(b.row(y) + used, 0, b.stride_ - used);
