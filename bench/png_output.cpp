@@ -9,7 +9,7 @@
 //   decode_ms        the JPEG loaded as a slide picture, in 32-bit memory
 //   copy_ms          one warm copy of the decoded picture
 //   fast_ms          encoded as the tools write it
-//   thorough_ms      encoded with libpng's defaults (what they wrote before)
+//   thorough_ms      encoded with libpng's defaults (the thorough speed)
 //   fast_to_decode, thorough_to_decode, fast_to_copy, thorough_to_copy
 //   fast_bytes, thorough_bytes   the sizes of the two files
 #include <benchmark/benchmark.h>

@@ -23,10 +23,12 @@ inline constexpr uint64_t kMaxPngRowBytes = uint64_t{3} << 24;
 inline constexpr int kPngError = 1;
 
 // How hard the encoder works. Fast: every row filtered against the row
-// above and compressed by runs only, several times faster than libpng's
-// defaults on photographs for files a few percent larger, and smaller ones
-// on flat screen pictures. Thorough: libpng's defaults (the filter chosen
-// row by row, zlib's default level). Both are lossless.
+// above and compressed by runs only, three to six times faster than
+// libpng's defaults; photographs and composed slides come out within a few
+// percent of their size, fine repeating patterns (dithers, stripes), which
+// only a search for matches far back packs well, up to four times larger.
+// Thorough: libpng's defaults (the filter chosen row by row, zlib's default
+// level). Both are lossless.
 enum class PngSpeed : uint8_t { Fast, Thorough };
 
 // Encodes the bitmap; empty on failure (an empty bitmap cannot be written).
