@@ -23,7 +23,7 @@ inline constexpr uint64_t kMaxPngRowBytes = uint64_t{3} << 24;
 inline constexpr int kPngError = 1;
 
 // How hard the encoder works. Fast: every row filtered against the row
-// above and compressed by runs only, three to six times faster than
+// above and compressed by runs only, 2.5 to 9 times faster than
 // libpng's defaults; photographs and composed slides come out within a few
 // percent of their size, fine repeating patterns (dithers, stripes), which
 // only a search for matches far back packs well, up to four times larger.
