@@ -1,9 +1,11 @@
 // Figures for the drawing layer: quarter turns of a camera-sized picture
-// against one plain copy of it, and nearest-pixel stretching between the
-// two common screen sizes.
+// against one plain copy of it, nearest-pixel stretching between the two
+// common screen sizes, and what clearing a fresh picture costs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "platform/graphics/canvas.h"
 #include "render/rotation.h"
@@ -37,6 +39,20 @@ double CopyMilliseconds(const Bitmap& bm) {
   return best;
 }
 
+// One copy of the picture into a picture of the same size already in use.
+double WarmCopyMilliseconds(const Bitmap& bm) {
+  Bitmap target = bm;
+  const size_t bytes = bm.stride() * static_cast<size_t>(bm.height());
+  double best = 1e300;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::memcpy(target.data(), bm.data(), bytes);
+    benchmark::DoNotOptimize(target.data());
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
 void BM_CopyBitmap24_6000x4000(benchmark::State& state) {
   const Bitmap bm = Picture(6000, 4000, PixelFormat::pf24bit);
   for (auto _ : state) {
@@ -57,8 +73,15 @@ void BM_Turn(benchmark::State& state) {
     benchmark::DoNotOptimize(bm.data());
     total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   }
+  // The turn writes a fresh picture, so the copy above (into fresh memory)
+  // is its fair yardstick; a warm copy into memory in use shows what moving
+  // the pixels alone costs.
+  const double warm_ms = WarmCopyMilliseconds(bm);
+  const double turn_ms = total_ms / static_cast<double>(state.iterations());
   state.counters["copy_ms"] = copy_ms;
-  state.counters["ratio_to_copy"] = (total_ms / static_cast<double>(state.iterations())) / copy_ms;
+  state.counters["ratio_to_copy"] = turn_ms / copy_ms;
+  state.counters["warm_copy_ms"] = warm_ms;
+  state.counters["ratio_to_warm_copy"] = turn_ms / warm_ms;
 }
 BENCHMARK(BM_Turn<diascope::RotateBitmap90>)->Name("BM_RotateBitmap90_6000x4000")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Turn<diascope::RotateBitmap270>)->Name("BM_RotateBitmap270_6000x4000")->Unit(benchmark::kMillisecond);
@@ -125,5 +148,26 @@ BENCHMARK(BM_FillRect)
     ->Args({k24, 0})
     ->Args({k32, 6})
     ->Unit(benchmark::kMillisecond);
+
+// A fresh 3000 x 2000 picture written whole, as a decoder writes its rows:
+// made zero-filled first (0) or left as the memory held it (1), against a
+// warm copy of a picture of that size into one already in use.
+void BM_FreshPictureWrittenWhole(benchmark::State& state) {
+  constexpr int w = 3000, h = 2000;
+  const bool cleared = state.range(0) == 0;
+  const Bitmap source = Picture(w, h, PixelFormat::pf32bit);
+  const double copy_ms = WarmCopyMilliseconds(source);
+  double total_ms = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Bitmap fresh = cleared ? Bitmap(w, h) : Bitmap::uninitialized(w, h);
+    for (int y = 0; y < h; ++y) std::memcpy(fresh.row(y), source.row(y), source.stride());
+    benchmark::DoNotOptimize(fresh.data());
+    total_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  state.counters["copy_ms"] = copy_ms;
+  state.counters["ratio_to_copy"] = total_ms / static_cast<double>(state.iterations()) / copy_ms;
+}
+BENCHMARK(BM_FreshPictureWrittenWhole)->ArgName("uninitialized")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,20 @@
 // the same run. Each benchmark runs exactly one whole pass, frames 1 to
 // TotalFrames - 1 with step 1, so effects whose frames grow or shrink over
 // the pass are averaged fairly.
+//
+// What the figures are: frame_ms is one frame as the show's frame loop
+// draws it, the effect's drawing and its paint of the changed part onto the
+// surface. It leaves out what a run does once (preparing, the pictures'
+// first copies, the final whole picture), the waits, and a screen back
+// end's upload of the painted part. An effect whose frame changes pixels all
+// over the picture paints the whole frame every frame, in a show as here:
+// Fuse changes one cell of every 8 x 8 tile a frame, so its paint is a whole
+// frame copy, about two thirds of its frame at 3840 x 2160, where its three
+// pictures no longer fit the processor's cache. (The blend draws straight
+// into the surface and paints nothing.) The toolkit's `transition --run`
+// reports a whole run's time, setup included, so its time divided by its
+// frames is not a frame figure; at the same size, the time between its
+// frames is the frame_ms here.
 #include <functional>
 #include <memory>
 #include <string>

@@ -86,7 +86,7 @@ bool SetProperty(TTransition& t, const std::string& name, const std::string& tex
 // incoming one a cool gradient with diagonal stripes.
 Bitmap TestPicture(TSize size, bool incoming) {
   const int w = size.Width, h = size.Height;
-  Bitmap b(w, h, PixelFormat::pf32bit);
+  Bitmap b = Bitmap::uninitialized(w, h, PixelFormat::pf32bit);  // every pixel is set below
   for (int y = 0; y < h; ++y) {
     uint32_t* row = b.row32(y);
     for (int x = 0; x < w; ++x) {

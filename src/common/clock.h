@@ -30,8 +30,9 @@ class TTEClock {
 class HighResolutionClock : public TTEClock {
  public:
   double NowMilliseconds() override;
-  // Sleeps in the system until just before the time, then waits the last
-  // fraction by reading, so a frame time is met without burning a core.
+  // Sleeps in the system until just before the time (an absolute deadline
+  // on the monotonic clock), then waits the last fraction by reading, so a
+  // frame time is met without burning a core.
   void SleepUntil(double milliseconds) override;
 };
 

@@ -106,7 +106,8 @@ void ApplyStyleSheet(TSlide& target, const TSlide& source, const TStyleSheet& sh
 }
 
 Status DrawBackground(const TBackground& background, Canvas& canvas, int width, int height) {
-  Bitmap work(std::max(width, 0), std::max(height, 0));
+  // The solid fill below covers every pixel.
+  Bitmap work = Bitmap::uninitialized(width, height);
   Canvas wc(work);
   wc.Brush = {background.Color, platform::TBrushStyle::bsSolid};
   wc.FillRect({0, 0, width, height});

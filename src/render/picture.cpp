@@ -58,7 +58,7 @@ void TIcon::StretchDraw(Canvas& canvas, const TRect& rect) const {
 }
 
 Bitmap TIcon::ToBitmap() const {
-  Bitmap out(Width(), Height(), platform::PixelFormat::pf32bit);
+  Bitmap out = Bitmap::uninitialized(Width(), Height(), platform::PixelFormat::pf32bit);
   for (int y = 0; y < out.height(); ++y) std::memset(out.row(y), 0xFF, out.stride());
   Canvas canvas(out);
   StretchDraw(canvas, {0, 0, Width(), Height()});
@@ -66,7 +66,7 @@ Bitmap TIcon::ToBitmap() const {
 }
 
 Bitmap TMetafile::ToBitmap() const {
-  Bitmap out(Width(), Height(), platform::PixelFormat::pf32bit);
+  Bitmap out = Bitmap::uninitialized(Width(), Height(), platform::PixelFormat::pf32bit);
   for (int y = 0; y < out.height(); ++y) std::memset(out.row(y), 0xFF, out.stride());
   Canvas canvas(out);
   metafile_.Play(canvas, {0, 0, Width(), Height()});

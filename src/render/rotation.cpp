@@ -91,7 +91,8 @@ void rotate_quarter(Bitmap& bitmap, bool clockwise) {
     return;
   }
   const Bitmap source = std::move(bitmap);
-  Bitmap turned(source.height(), source.width(), PixelFormat::pf24bit);
+  // Every target pixel is written by the turn.
+  Bitmap turned = Bitmap::uninitialized(source.height(), source.width(), PixelFormat::pf24bit);
   quarter_turn(source, turned, clockwise);
   bitmap = std::move(turned);
 }

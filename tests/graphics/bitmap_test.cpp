@@ -29,6 +29,26 @@ TEST(Bitmap, ResizeKeepsTheSharedTopLeftPartAndClearsTheRest) {
   }
 }
 
+// A bitmap made without clearing its pixels and then written pixel by
+// pixel equals a cleared one written the same: the row padding, which no
+// pixel write reaches, starts cleared. (Under the sanitizers new memory is
+// filled with a non-zero byte, so stale padding would show.)
+TEST(Bitmap, UninitializedPixelsWrittenWholeEqualClearedOnes) {
+  for (const PixelFormat f : {PixelFormat::pf8bit, PixelFormat::pf24bit, PixelFormat::pf32bit}) {
+    Bitmap fresh = Bitmap::uninitialized(5, 3, f);
+    Bitmap cleared(5, 3, f);
+    EXPECT_EQ(fresh.stride(), cleared.stride());
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) {
+        const TColor c = RGB(40 * x, 60 * y, 200);
+        fresh.set_pixel(x, y, c);
+        cleared.set_pixel(x, y, c);
+      }
+    EXPECT_EQ(fresh, cleared) << bits_per_pixel(f);
+  }
+  EXPECT_TRUE(Bitmap::uninitialized(-2, 4).empty());
+}
+
 TEST(Bitmap, ConvertKeepsPicturesBetweenTrueColourFormats) {
   Bitmap bm(3, 2, PixelFormat::pf24bit);
   bm.set_pixel(0, 0, RGB(1, 2, 3));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -42,6 +44,59 @@ TEST(Png, RoundTripInEveryFormat) {
     const auto back = decode_png(png.data(), png.size());
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, bm) << bits_per_pixel(f);
+  }
+}
+
+// Both encoder speeds are lossless on the rows that decide how a row is
+// filtered and packed (flat runs, a repeat of the row above, noise, a
+// gradient), and what they write is a PNG that another reader
+// (ImageMagick) decodes to the same samples.
+TEST(Png, EverySpeedIsLosslessAndReadableByOtherReaders) {
+  const int w = 97, h = 24;
+  Bitmap bm(w, h, PixelFormat::pf32bit);
+  uint32_t seed = 12345;
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = bm.row32(y);
+    for (int x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      switch (y % 4) {
+        case 0: row[x] = 0x00336699; break;
+        case 1: row[x] = static_cast<uint32_t>(x * 0x020301); break;
+        case 2: row[x] = (seed >> 8) & 0xFFFFFF; break;
+        default: row[x] = bm.row32(y - 1)[x]; break;
+      }
+    }
+  }
+  const Bitmap rgb = bm.converted(PixelFormat::pf24bit);
+  const std::string dir = ::testing::TempDir();
+  for (const PngSpeed speed : {PngSpeed::Fast, PngSpeed::Thorough}) {
+    const char* name = speed == PngSpeed::Fast ? "fast" : "thorough";
+    const std::vector<uint8_t> png = encode_png(bm, speed);
+    const auto back = decode_png(png.data(), png.size());
+    ASSERT_TRUE(back) << name;
+    EXPECT_EQ(*back, rgb) << name;
+
+    const std::string file = dir + "/diascope_png_speed_" + name + ".png", raw = file + ".rgb";
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+    const std::string convert = "convert '" + file + "' -depth 8 'rgb:" + raw + "'";
+    ASSERT_EQ(std::system(convert.c_str()), 0) << name;
+    std::FILE* r = std::fopen(raw.c_str(), "rb");
+    ASSERT_TRUE(r);
+    std::vector<uint8_t> samples(static_cast<size_t>(w) * h * 3 + 1);
+    samples.resize(std::fread(samples.data(), 1, samples.size(), r));
+    std::fclose(r);
+    std::vector<uint8_t> expected;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* p = rgb.row(y) + 3 * x;  // blue, green, red in memory
+        expected.insert(expected.end(), {p[2], p[1], p[0]});
+      }
+    EXPECT_EQ(samples, expected) << name;
+    std::filesystem::remove(file);
+    std::filesystem::remove(raw);
   }
 }
 

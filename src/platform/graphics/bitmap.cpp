@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "platform/graphics/system_colors.h"
 
 namespace diascope::platform {
@@ -24,6 +28,41 @@ size_t row_stride(int width, PixelFormat format) {
 }
 
 Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) { set_size(width, height); }
+
+namespace {
+
+// Pixel memory of a large picture comes from the system as untouched pages,
+// and the first write to each page traps into the system. Asking for huge
+// pages (where the system gives them on request) makes that one trap per
+// 2 MiB instead of one per 4 KiB: a decoder or a quarter turn writing a
+// photograph's fresh pixels then takes about half the time. Only the whole
+// huge pages inside the memory are marked, so no neighbouring allocation is
+// touched. It is advice: when refused, nothing changes.
+void advise_huge_pages([[maybe_unused]] uint8_t* data, [[maybe_unused]] size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
+Bitmap Bitmap::uninitialized(int width, int height, PixelFormat format) {
+  Bitmap b;
+  b.format_ = format;
+  b.width_ = width > 0 ? width : 0;
+  b.height_ = height > 0 ? height : 0;
+  b.stride_ = row_stride(b.width_, format);
+  b.pixels_.resize(b.stride_ * static_cast<size_t>(b.height_));  // no value: not cleared
+  advise_huge_pages(b.pixels_.data(), b.pixels_.size());
+  const size_t used = (static_cast<size_t>(b.width_) * static_cast<size_t>(bits_per_pixel(format)) + 7) / 8;
+  if (used < b.stride_) {
+    for (int y = 0; y < b.height_; ++y) std::memset(b.row(y) + used, 0, b.stride_ - used);
+  }
+  return b;
+}
 
 void Bitmap::set_size(int width, int height) {
   width_ = width > 0 ? width : 0;
@@ -69,7 +108,8 @@ void Bitmap::convert(PixelFormat format) {
 
 Bitmap Bitmap::converted(PixelFormat format) const {
   if (format == format_) return *this;
-  Bitmap out(width_, height_, format);
+  // Every pixel is written below; 1-bit rows are written bit by bit.
+  Bitmap out = format == PixelFormat::pf1bit ? Bitmap(width_, height_, format) : uninitialized(width_, height_, format);
   if (empty()) return out;
   if (format == PixelFormat::pf32bit) {
     for (int y = 0; y < height_; ++y) read_row_bgrx(y, 0, width_, out.row32(y));

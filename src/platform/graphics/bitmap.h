@@ -7,12 +7,35 @@
 // significant bit first.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "common/color.h"
 #include "platform/graphics/rect.h"
 
 namespace diascope::platform {
+
+// Pixel memory: an allocator whose new elements are left as the memory held
+// them unless a value is given, so that growing the pixels without a value
+// does not clear memory about to be overwritten.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 enum class PixelFormat : uint8_t { pf1bit, pf8bit, pf24bit, pf32bit };
 
@@ -23,7 +46,14 @@ size_t row_stride(int width, PixelFormat format);
 class Bitmap {
  public:
   Bitmap() = default;
+  // The pixels start at zero (black).
   Bitmap(int width, int height, PixelFormat format = PixelFormat::pf32bit);
+  // A bitmap whose pixels are left as the memory held them, for a caller
+  // that writes every pixel right away (a decoder, a conversion, a whole
+  // fill), where clearing them first would only be overwritten. In 1-bit
+  // rows the caller writes whole bytes. The padding at the end of each row
+  // is cleared, so that equal pictures compare equal.
+  static Bitmap uninitialized(int width, int height, PixelFormat format = PixelFormat::pf32bit);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -81,7 +111,7 @@ class Bitmap {
   int height_ = 0;
   PixelFormat format_ = PixelFormat::pf32bit;
   size_t stride_ = 0;
-  std::vector<uint8_t> pixels_;
+  std::vector<uint8_t, UninitializedAllocator<uint8_t>> pixels_;
 };
 
 }  // namespace diascope::platform

@@ -1,6 +1,7 @@
 #include "platform/graphics/png_io.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -50,9 +51,17 @@ void read_bytes(png_structp png, png_bytep data, png_size_t length) {
   ctx->pos += length;
 }
 
-bool encode(png_structp png, png_infop info, const Bitmap& bm, WriteContext& ctx) {
+bool encode(png_structp png, png_infop info, const Bitmap& bm, PngSpeed speed, WriteContext& ctx) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_write_fn(png, &ctx, write_bytes, flush_nothing);
+  if (speed == PngSpeed::Fast) {
+    // Trying every filter on every row and searching for matches far back
+    // cost most of the time; after the up filter, repeated rows and flat
+    // areas are runs of zeros, which the run-only strategy packs well.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
+  }
   const auto w = static_cast<png_uint_32>(bm.width()), h = static_cast<png_uint_32>(bm.height());
   switch (bm.format()) {
     case PixelFormat::pf1bit:
@@ -143,7 +152,9 @@ bool decode(png_structp png, png_infop info, ReadContext& ctx, PngTarget target,
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const size_t rowbytes = png_get_rowbytes(png, info);
-  out = Bitmap(static_cast<int>(w), static_cast<int>(h), format);
+  // Every row is read whole below (an interlaced picture's over its passes),
+  // or the decoding fails.
+  out = Bitmap::uninitialized(static_cast<int>(w), static_cast<int>(h), format);
   if (rowbytes > out.stride()) png_error(png, "unexpected PNG row size");
   for (int pass = 0; pass < passes; ++pass) {
     for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, out.row(static_cast<int>(y)), nullptr);
@@ -161,7 +172,7 @@ Error png_error_of(std::string text) { return Error{kPngError, std::move(text)};
 
 }  // namespace
 
-std::vector<uint8_t> encode_png(const Bitmap& bitmap) {
+std::vector<uint8_t> encode_png(const Bitmap& bitmap, PngSpeed speed) {
   if (bitmap.empty()) return {};
   WriteContext ctx;
   ctx.line.resize(static_cast<size_t>(bitmap.width()) * 3);
@@ -172,7 +183,7 @@ std::vector<uint8_t> encode_png(const Bitmap& bitmap) {
     png_destroy_write_struct(&png, nullptr);
     return {};
   }
-  const bool ok = encode(png, info, bitmap, ctx);
+  const bool ok = encode(png, info, bitmap, speed, ctx);
   png_destroy_write_struct(&png, &info);
   if (!ok) return {};
   return std::move(ctx.out);

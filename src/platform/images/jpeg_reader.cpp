@@ -93,8 +93,10 @@ bool Decode(Job& job, Bitmap& bitmap) {
   j_decompress_ptr c = &job.cinfo;
   jpeg_start_decompress(c);
   // Only now the pixels: a progressive file is read whole by the call
-  // above, and one that ends early fails there without them.
-  bitmap = Bitmap(static_cast<int>(c->output_width), static_cast<int>(c->output_height), PixelFormat::pf32bit);
+  // above, and one that ends early fails there without them. The decoder
+  // writes every row whole, also from damaged data.
+  bitmap = Bitmap::uninitialized(static_cast<int>(c->output_width), static_cast<int>(c->output_height),
+                                 PixelFormat::pf32bit);
   const bool cmyk = c->out_color_space == JCS_CMYK;
   // Adobe writes CMYK inverted; the marker tells us.
   const bool inverted = c->saw_Adobe_marker;
