@@ -7,10 +7,11 @@
 // setup), in full-frame copies: a warm copy of the whole picture measured in
 // the same run.
 //
-// Names: Paced/<size>/t<threads>/<entry>_<type>_<style>.<substyle>/<variant>.
-// Run one size or one effect with --benchmark_filter, e.g.
+// Names: Paced/<size>/t<threads>/<entry>_<type>_<style>.<substyle>/<variant>;
+// the frame pool runs with the number of threads in the name (1: none at
+// work). Run one size or one effect with --benchmark_filter, e.g.
 //   bench_catalogue_paced --benchmark_filter='1080p/t1/.*Waterfall'
-//   bench_catalogue_paced --benchmark_filter='2160p/t1'
+//   bench_catalogue_paced --benchmark_filter='2160p/t4'
 //
 // Counters: frames (timed frames a pass), frame_ms, copy_ms,
 // copies_per_frame, and fps, the frames a second the frame work alone would
@@ -27,7 +28,9 @@
 
 #include "common/clock.h"
 #include "common/enum_names.h"
+#include "common/row_pool.h"
 #include "transition_bench.h"
+#include "transitions/masked_transition.h"
 #include "transitions/run_transition.h"
 #include "transitions/settings/transition_catalogue.h"
 
@@ -43,6 +46,9 @@ constexpr int kFramesAPass = 180;
 struct Case {
   std::string name;
   TTransition settings;
+  // A smoothing level set on the effect itself, for an effect that takes
+  // none from the settings (the waterfall): -1 for none.
+  int smoothing = -1;
 };
 
 struct Size {
@@ -59,11 +65,19 @@ const platform::Bitmap& Picture(int w, int h, bool incoming) {
   return it->second;
 }
 
-void PacedPass(benchmark::State& state, const TTransition& settings, const Size size, int /*threads*/) {
+RowPool& PoolOf(int threads) {
+  static std::map<int, std::unique_ptr<RowPool>> pools;
+  auto& pool = pools[threads];
+  if (!pool) pool = std::make_unique<RowPool>(threads);
+  return *pool;
+}
+
+void PacedPass(benchmark::State& state, const Case& c, const Size size, int threads) {
   const int w = size.w, h = size.h;
   const double copy_ms = bench::FullFrameCopyMs(w, h);
   const platform::Bitmap& outgoing = Picture(w, h, false);
   const platform::Bitmap& incoming = Picture(w, h, true);
+  RowPool& pool = PoolOf(threads);
   double total_ms = 0;
   int64_t frames = 0;
   for (auto _ : state) {
@@ -84,8 +98,11 @@ void PacedPass(benchmark::State& state, const TTransition& settings, const Size 
       clock.Advance(static_cast<double>(kPassMs) / kFramesAPass);
       last_end = std::chrono::steady_clock::now();
     };
-    std::unique_ptr<TTransitionEffect> effect = MakeTransitionEffect({.Transition = settings}, {w, h});
+    std::unique_ptr<TTransitionEffect> effect = MakeTransitionEffect({.Transition = c.settings}, {w, h});
+    if (auto* masked = dynamic_cast<TMaskedTransition*>(effect.get()); masked && c.smoothing >= 0)
+      masked->SetSmoothingLevel(static_cast<uint16_t>(c.smoothing));
     effect->SetClock(&clock);
+    effect->SetRowPool(&pool);
     const bool prepared = effect->Prepare(control, control.ClientRect());
     control.Canvas().Draw(0, 0, incoming);
     state.ResumeTiming();
@@ -127,7 +144,9 @@ std::vector<Case> CasesOf(int n) {
   t.TransitionNumber = static_cast<uint8_t>(n);
   t.Milliseconds = kPassMs;
   std::vector<Case> out;
-  auto add = [&](const std::string& variant, const TTransition& s) { out.push_back({base + "/" + variant, s}); };
+  auto add = [&](const std::string& variant, const TTransition& s, int smoothing = -1) {
+    out.push_back({base + "/" + variant, s, smoothing});
+  };
   switch (e.Type) {
     case T::ttFlickerFree: break;  // a cut has no frames
     case T::ttCircle:
@@ -149,12 +168,21 @@ std::vector<Case> CasesOf(int n) {
       break;
     case T::ttDrip:
     case T::ttPush:
-    case T::ttWaterfall:
       for (D d : kAxes) {
         TTransition s = t;
         s.Direction = d;
         add(DirectionName(d), s);
       }
+      break;
+    case T::ttWaterfall:
+      // A show runs it hard; smoothed, it is the masked effect that paints
+      // the most single pixels.
+      for (D d : kAxes)
+        for (int level = 0; level <= 6; ++level) {
+          TTransition s = t;
+          s.Direction = d;
+          add(DirectionName(d) + (level ? "/smooth" + std::to_string(level) : "/hard"), s, level);
+        }
       break;
     case T::ttWipe:
       for (D d : kEvery)
@@ -210,17 +238,16 @@ const bool kRegistered = [] {
     Size size;
     int threads;
   };
-  const Run runs[] = {{{1920, 1080, "1080p"}, 1}, {{3840, 2160, "2160p"}, 1}};
+  const Run runs[] = {
+      {{1920, 1080, "1080p"}, 1}, {{1920, 1080, "1080p"}, 4}, {{3840, 2160, "2160p"}, 1}, {{3840, 2160, "2160p"}, 4}};
   for (const Run& run : runs)
     for (int n = 0; n < kTransitionCount; ++n)
       for (const Case& c : CasesOf(n)) {
         const std::string name =
             std::string("Paced/") + run.size.tag + "/t" + std::to_string(run.threads) + "/" + c.name;
-        const TTransition settings = c.settings;
         const Size size = run.size;
         const int threads = run.threads;
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [=](benchmark::State& st) { PacedPass(st, settings, size, threads); })
+        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& st) { PacedPass(st, c, size, threads); })
             ->Iterations(2)
             ->Unit(benchmark::kMillisecond);
       }

@@ -95,8 +95,13 @@ void FillRing(SpanSink& sink, const Clip& clip, int cx, int cy, int outer, int i
 void FillPolygon(SpanSink& sink, const Clip& clip, const std::vector<MaskPoint>& points) {
   const size_t n = points.size();
   if (n < 3) return;
+  // An edge's crossing with row y is x0 + (y - y0) * (x1 - x0) / den, kept
+  // exactly as q + r / den (0 <= r < den) and stepped row by row, so no row
+  // divides.
   struct Edge {
     int64_t x0, y0, x1, y1;
+    int64_t den = 0, q = 0, r = 0, dq = 0, dr = 0;
+    bool started = false;
   };
   std::vector<Edge> edges;
   edges.reserve(n);
@@ -107,24 +112,41 @@ void FillPolygon(SpanSink& sink, const Clip& clip, const std::vector<MaskPoint>&
     ymax = std::max(ymax, a.y);
     if (a.y == b.y) continue;
     if (a.y > b.y) std::swap(a, b);  // one direction per edge, so shared edges give identical crossings
-    edges.push_back({a.x, a.y, b.x, b.y});
+    Edge e{a.x, a.y, b.x, b.y};
+    e.den = e.y1 - e.y0;
+    e.dq = FloorDiv(e.x1 - e.x0, e.den);
+    e.dr = (e.x1 - e.x0) - e.dq * e.den;
+    edges.push_back(e);
   }
   struct Cross {
-    int64_t num, den;
+    int64_t q, r, den;  // q + r / den
   };
   std::vector<Cross> xs;
   const int y0 = std::max(ymin, clip.box().top), y1 = std::min(ymax, clip.box().bottom - 1);
   for (int y = y0; y <= y1; ++y) {
     xs.clear();
-    for (const Edge& e : edges) {
+    for (Edge& e : edges) {
       if (y < e.y0 || y >= e.y1) continue;
-      const int64_t den = e.y1 - e.y0;
-      xs.push_back({e.x0 * den + (y - e.y0) * (e.x1 - e.x0), den});
+      if (!e.started) {
+        const int64_t num = e.x0 * e.den + (y - e.y0) * (e.x1 - e.x0);
+        e.q = FloorDiv(num, e.den);
+        e.r = num - e.q * e.den;
+        e.started = true;
+      } else {
+        e.q += e.dq;
+        e.r += e.dr;
+        if (e.r >= e.den) {
+          e.r -= e.den;
+          ++e.q;
+        }
+      }
+      xs.push_back({e.q, e.r, e.den});
     }
-    std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.num * b.den < b.num * a.den; });
+    std::sort(xs.begin(), xs.end(),
+              [](const Cross& a, const Cross& b) { return a.q != b.q ? a.q < b.q : a.r * b.den < b.r * a.den; });
     for (size_t i = 0; i + 1 < xs.size(); i += 2) {
-      const int64_t lo = CeilDiv(xs[i].num, xs[i].den);
-      const int64_t hi = FloorDiv(xs[i + 1].num, xs[i + 1].den);
+      const int64_t lo = xs[i].q + (xs[i].r != 0 ? 1 : 0);  // the first pixel centre at or right of the crossing
+      const int64_t hi = xs[i + 1].q;
       if (hi < lo) continue;
       const int64_t l = std::max<int64_t>(lo, clip.box().left), r = std::min<int64_t>(hi + 1, clip.box().right);
       if (l < r) sink.Span(y, static_cast<int>(l), static_cast<int>(r));
