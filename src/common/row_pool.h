@@ -59,11 +59,12 @@ class RowPool {
   bool stopping_ = false;
 };
 
-// The fewest rows of `width` pixels worth a band of their own: waking a
-// thread costs about as much as a plain pass over a few thousand pixels, so
-// a band has at least 64K of them.
+// The fewest rows of `width` pixels worth a band of their own: handing a
+// band to a sleeping thread costs tens of microseconds, about what a plain
+// pass over a quarter of a million pixels takes, so a band has at least
+// that many (an eighth of a 1920 x 1080 frame).
 inline int RowsABand(int width) {
-  constexpr int kPixelsABand = 1 << 16;
+  constexpr int kPixelsABand = 1 << 18;
   return width > 0 ? (kPixelsABand + width - 1) / width : kPixelsABand;
 }
 

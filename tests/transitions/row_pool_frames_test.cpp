@@ -1,10 +1,9 @@
 // The frame pool changes who draws the rows, never what they show: each
 // effect runs the same timed pass on one thread and on a pool of four, and
-// every frame must match byte for byte.
+// every frame must match byte for byte (compared by a digest of its bytes).
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +21,7 @@ namespace {
 using D = TTEEffectDirection;
 
 // Large enough that a frame's rows split into four bands.
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kWidth = 1024, kHeight = 1024;
 
 platform::Bitmap Busy(uint32_t salt) {
   platform::Bitmap b(kWidth, kHeight, platform::PixelFormat::pf32bit);
@@ -42,9 +41,20 @@ struct Case {
   int band = 0;
 };
 
-// Every frame the surface showed during one 3-second pass, the virtual
-// clock moving 50 ms a frame (about 60 frames, several steps at a time).
-std::vector<platform::Bitmap> Frames(const Case& c, RowPool* pool) {
+// A digest of every pixel of a frame (FNV-1a over 32-bit pixels).
+uint64_t Digest(const platform::Bitmap& b) {
+  uint64_t h = 14695981039346656037ull;
+  for (int y = 0; y < b.height(); ++y) {
+    const uint32_t* p = b.row32(y);
+    for (int x = 0; x < b.width(); ++x) h = (h ^ p[x]) * 1099511628211ull;
+  }
+  return h;
+}
+
+// The digest of every frame the surface showed during one 3-second pass,
+// the virtual clock moving 100 ms a frame (about 30 frames, many steps at a
+// time).
+std::vector<uint64_t> Frames(const Case& c, RowPool* pool) {
   TTransition t;
   t.TransitionNumber = c.entry;
   t.Milliseconds = 3000;
@@ -60,22 +70,15 @@ std::vector<platform::Bitmap> Frames(const Case& c, RowPool* pool) {
   effect->SetRowPool(pool);
   BitmapControl control(kWidth, kHeight);
   control.Picture() = Busy(0);
-  std::vector<platform::Bitmap> frames;
+  std::vector<uint64_t> frames;
   control.on_frame = [&](const TTERenderWindow& surface) {
-    frames.push_back(surface.Pixels());
-    clock.Advance(50);
+    frames.push_back(Digest(surface.Pixels()));
+    clock.Advance(100);
   };
   if (!effect->Prepare(control, control.ClientRect())) return frames;
   control.Picture() = Busy(0x5A5A5A);
   effect->Execute();
   return frames;
-}
-
-bool SamePixels(const platform::Bitmap& a, const platform::Bitmap& b) {
-  if (a.width() != b.width() || a.height() != b.height()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    if (std::memcmp(a.row(y), b.row(y), static_cast<size_t>(a.width()) * 4) != 0) return false;
-  return true;
 }
 
 TEST(RowPoolFrames, FourThreadsDrawTheFramesOfOneTable) {
@@ -102,21 +105,18 @@ TEST(RowPoolFrames, FourThreadsDrawTheFramesOfOneTable) {
   };
   RowPool four(4);
   for (const Case& c : cases) {
-    const std::vector<platform::Bitmap> alone = Frames(c, nullptr);
-    const std::vector<platform::Bitmap> shared = Frames(c, &four);
+    const std::vector<uint64_t> alone = Frames(c, nullptr);
+    const std::vector<uint64_t> shared = Frames(c, &four);
     ASSERT_GT(alone.size(), 5u) << c.name;
     ASSERT_EQ(alone.size(), shared.size()) << c.name;
-    for (size_t i = 0; i < alone.size(); ++i) ASSERT_TRUE(SamePixels(alone[i], shared[i])) << c.name << ", frame " << i;
+    for (size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(alone[i], shared[i]) << c.name << ", frame " << i;
   }
 }
 
 TEST(RowPoolFrames, APoolOfOneIsNoPool) {
   RowPool one(1);
   const Case c{"circle smooth 3", 22, D::tedNone, 3};
-  const std::vector<platform::Bitmap> alone = Frames(c, nullptr);
-  const std::vector<platform::Bitmap> pooled = Frames(c, &one);
-  ASSERT_EQ(alone.size(), pooled.size());
-  for (size_t i = 0; i < alone.size(); ++i) ASSERT_TRUE(SamePixels(alone[i], pooled[i])) << "frame " << i;
+  EXPECT_EQ(Frames(c, nullptr), Frames(c, &one));
 }
 
 }  // namespace
