@@ -167,7 +167,7 @@ void MaskRenderer::BeginSmooth(int width, int height, int mask_width, const Smoo
   dirty_.Reset(width, height);
   active_.assign(static_cast<size_t>(height), {});
   active_rows_.clear();
-  row_state_.assign(static_cast<size_t>(height), kRowIdle);
+  row_listed_.assign(static_cast<size_t>(height), 0);
 }
 
 void MaskRenderer::HardFrame(EffectShapes& shapes, int last, int current, Bitmap& work, const Bitmap& dst) {
@@ -178,23 +178,35 @@ void MaskRenderer::HardFrame(EffectShapes& shapes, int last, int current, Bitmap
 
 void MaskRenderer::AddActive(int y, int x0, int x1) {
   auto& runs = active_[static_cast<size_t>(y)];
-  uint8_t& state = row_state_[static_cast<size_t>(y)];
-  if (state == kRowIdle) {
-    state = kRowSorted;
+  if (!row_listed_[static_cast<size_t>(y)]) {
+    row_listed_[static_cast<size_t>(y)] = 1;
     active_rows_.push_back(y);
   }
-  // Shapes mostly arrive left to right and next to what the row holds:
-  // those extend or follow the last run. Anything else is sorted out once,
-  // before the row is blended.
-  if (!runs.empty()) {
-    auto& back = runs.back();
-    if (x0 >= back.first && x0 <= back.second + kActiveGap) {
-      back.second = std::max(back.second, x1);
-      return;
+  // Runs are sorted, and runs less than a small gap apart are one: blending
+  // a finished pixel again changes nothing, and the changed area joins runs
+  // that close into one rectangle anyway. Shapes mostly arrive left to right
+  // next to what the row holds, extending or following its last run.
+  if (!runs.empty() && x0 >= runs.back().first) {
+    if (x0 <= runs.back().second + kActiveGap) {
+      runs.back().second = std::max(runs.back().second, x1);
+    } else {
+      runs.push_back({x0, x1});
     }
-    if (x0 < back.first) state = kRowUnsorted;
+    return;
   }
-  runs.push_back({x0, x1});
+  auto it =
+      std::upper_bound(runs.begin(), runs.end(), x0, [](int v, const std::pair<int, int>& r) { return v < r.first; });
+  if (it != runs.begin() && x0 <= (it - 1)->second + kActiveGap) {
+    --it;
+    it->second = std::max(it->second, x1);
+  } else {
+    it = runs.insert(it, {x0, x1});
+  }
+  size_t i = static_cast<size_t>(it - runs.begin());
+  while (i + 1 < runs.size() && runs[i].second + kActiveGap >= runs[i + 1].first) {
+    runs[i].second = std::max(runs[i].second, runs[i + 1].second);
+    runs.erase(runs.begin() + static_cast<long>(i) + 1);
+  }
 }
 
 namespace {
@@ -299,22 +311,6 @@ BlendRun ChooseBlendRun() {
 #endif
 }
 
-// Sorts a row's runs and joins those less than a small gap apart, as the
-// fading runs are kept: blending a finished pixel again changes nothing, and
-// the changed area collects runs that close into one rectangle anyway.
-void NormaliseRuns(std::vector<std::pair<int, int>>& runs) {
-  std::sort(runs.begin(), runs.end());
-  size_t out = 0;
-  for (size_t i = 1; i < runs.size(); ++i) {
-    if (runs[i].first - runs[out].second <= kActiveGap) {
-      runs[out].second = std::max(runs[out].second, runs[i].second);
-    } else {
-      runs[++out] = runs[i];
-    }
-  }
-  runs.resize(out + 1);
-}
-
 // Lowers every level but 255 (never painted) by dec, not below 0.
 void Darken(uint8_t* m, int x0, int x1, int dec) {
   int x = x0;
@@ -395,15 +391,8 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
     });
   }
   // The runs a frame blends are the area it changes.
-  for (int y : active_rows_) {
-    auto& runs = active_[static_cast<size_t>(y)];
-    uint8_t& state = row_state_[static_cast<size_t>(y)];
-    if (state == kRowUnsorted) {
-      NormaliseRuns(runs);
-      state = kRowSorted;
-    }
-    for (auto [x0, x1] : runs) dirty_.Add(y, x0, x1);
-  }
+  for (int y : active_rows_)
+    for (auto [x0, x1] : active_[static_cast<size_t>(y)]) dirty_.Add(y, x0, x1);
   // Blend, and keep only the runs that still fade. Rows are independent.
   const int bpp = BytesPerPixel(work);
   static const BlendRun blend = ChooseBlendRun();
@@ -427,7 +416,7 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   size_t out = 0;
   for (int y : active_rows_) {
     if (active_[static_cast<size_t>(y)].empty())
-      row_state_[static_cast<size_t>(y)] = kRowIdle;
+      row_listed_[static_cast<size_t>(y)] = 0;
     else
       active_rows_[out++] = y;
   }

@@ -79,14 +79,11 @@ class MaskRenderer {
   platform::Bitmap mask_;
   DirtyCollector dirty_;
   // Per row, the runs of pixels still fading (level between 0 and 255),
-  // sorted and disjoint unless the row's state says otherwise; the rows that
+  // sorted, with gaps of more than a few pixels between them; the rows that
   // have any, in no particular order.
   std::vector<std::vector<std::pair<int, int>>> active_;
   std::vector<int> active_rows_;
-  static constexpr uint8_t kRowIdle = 0;      // not in active_rows_
-  static constexpr uint8_t kRowSorted = 1;    // listed, runs in order
-  static constexpr uint8_t kRowUnsorted = 2;  // listed, runs to be sorted and joined
-  std::vector<uint8_t> row_state_;
+  std::vector<uint8_t> row_listed_;
 };
 
 }  // namespace diascope
