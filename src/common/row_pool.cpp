@@ -1,6 +1,8 @@
 #include "common/row_pool.h"
 
 #include <algorithm>
+#include <exception>
+#include <system_error>
 
 namespace diascope {
 
@@ -18,7 +20,14 @@ std::pair<int, int> Band(int rows, int bands, int i) {
 RowPool::RowPool(int threads) {
   const int workers = std::max(threads, 1) - 1;
   workers_.reserve(static_cast<size_t>(workers));
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { Work(i + 1); });
+  for (int i = 0; i < workers; ++i) {
+    try {
+      workers_.emplace_back([this, i] { Work(i + 1); });
+    } catch (const std::system_error&) {
+      // The system gives no more threads: the pool makes do with those it has.
+      break;
+    }
+  }
 }
 
 RowPool::~RowPool() {
@@ -53,10 +62,19 @@ void RowPool::Run(int rows, const std::function<void(int, int)>& band, int min_r
   }
   start_.notify_all();
   const auto [first, last] = Band(rows, bands, 0);
-  band(first, last);
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return pending_ == 0; });
-  job_ = nullptr;
+  std::exception_ptr failed;
+  try {
+    band(first, last);
+  } catch (...) {
+    // The workers still use `band`: it may go only once they are done.
+    failed = std::current_exception();
+  }
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+    job_ = nullptr;
+  }
+  if (failed) std::rethrow_exception(failed);
 }
 
 void RowPool::Work(int index) {

@@ -11,8 +11,9 @@
 // works on the first band itself and returns only when every band is done,
 // so whatever a band writes is visible to the caller afterwards. A band's
 // work touches only the rows it was given and none of the process-wide
-// values; it must not throw (a throw on a worker ends the program).
-// Destruction stops and joins the workers.
+// values. A band that throws on the caller's thread is passed on once the
+// workers are done; one that throws on a worker ends the program, so bands
+// must not throw. Destruction stops and joins the workers.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -25,7 +26,8 @@ namespace diascope {
 class RowPool {
  public:
   // `threads` counts the caller's own: 1 (or less) makes no thread at all
-  // and runs every band on the caller.
+  // and runs every band on the caller. When the system runs out of threads
+  // the pool keeps the ones it could make.
   explicit RowPool(int threads);
   ~RowPool();
   RowPool(const RowPool&) = delete;

@@ -391,8 +391,12 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
     });
   }
   // The runs a frame blends are the area it changes.
+  int64_t blended = 0;
   for (int y : active_rows_)
-    for (auto [x0, x1] : active_[static_cast<size_t>(y)]) dirty_.Add(y, x0, x1);
+    for (auto [x0, x1] : active_[static_cast<size_t>(y)]) {
+      dirty_.Add(y, x0, x1);
+      blended += x1 - x0;
+    }
   // Blend, and keep only the runs that still fade. Rows are independent.
   const int bpp = BytesPerPixel(work);
   static const BlendRun blend = ChooseBlendRun();
@@ -412,7 +416,8 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
           runs.swap(kept);
         }
       },
-      RowsABand(width_));
+      // A band holds about as many fading pixels as a band of whole rows.
+      RowsABand(active_rows_.empty() ? width_ : static_cast<int>(blended / static_cast<int64_t>(active_rows_.size()))));
   size_t out = 0;
   for (int y : active_rows_) {
     if (active_[static_cast<size_t>(y)].empty())

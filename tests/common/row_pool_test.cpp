@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -119,6 +120,25 @@ TEST(RowPool, CallersOnSeveralThreadsTakeTurns) {
     });
   for (std::thread& t : callers) t.join();
   EXPECT_EQ(total.load(), 3L * 50 * 64);
+}
+
+TEST(RowPool, AThrowOnTheCallersBandComesBackAfterTheWorkers) {
+  RowPool pool(4);
+  std::atomic<int> done{0};
+  EXPECT_THROW(pool.Run(
+                   400,
+                   [&](int first, int) {
+                     if (first == 0) throw std::runtime_error("band");
+                     ++done;
+                   },
+                   1),
+               std::runtime_error);
+  EXPECT_EQ(done.load(), 3);
+  // The pool serves the next frame as before.
+  std::atomic<int> rows{0};
+  pool.Run(
+      400, [&](int first, int last) { rows += last - first; }, 1);
+  EXPECT_EQ(rows.load(), 400);
 }
 
 TEST(RowPool, DefaultIsTheCoresAtMostEight) {
