@@ -9,7 +9,9 @@
 //
 // Names: Paced/<size>/t<threads>/<entry>_<type>_<style>.<substyle>/<variant>;
 // the frame pool runs with the number of threads in the name (1: none at
-// work). Run one size or one effect with --benchmark_filter, e.g.
+// work). The four tables (1080p and 2160p, 1 and 4 threads) hold 1040 rows
+// each and take several minutes each. Run one table or one effect with
+// --benchmark_filter, e.g.
 //   bench_catalogue_paced --benchmark_filter='1080p/t1/.*Waterfall'
 //   bench_catalogue_paced --benchmark_filter='2160p/t4'
 //
