@@ -18,6 +18,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/display_settings.h"
 #include "platform/graphics/png_io.h"
+#include "platform/system/performance_settings.h"
 #include "transitions/masked_transition.h"
 #include "transitions/run_transition.h"
 #include "transitions/settings/transition.h"
@@ -307,8 +308,9 @@ Bitmap MaskPicture(const Bitmap& mask, int width, bool smooth) {
 int RunFrame(const Options& o, TTransition t, BitmapControl& image, const Bitmap& incoming) {
   // Untimed: every frame with step 1.
   t.Milliseconds = 0;
+  RowPool pool(platform::ReadFrameThreads());
   std::unique_ptr<TTransitionEffect> effect =
-      MakeTransitionEffect({.Transition = t, .DesignSize = o.DesignSize()}, o.size);
+      MakeTransitionEffect({.Transition = t, .DesignSize = o.DesignSize(), .Pool = &pool}, o.size);
   const int wanted = *o.frame;
   std::optional<Bitmap> shot;
   int frames = 0;
@@ -353,9 +355,10 @@ int RunTimed(const Options& o, const TTransition& t, BitmapControl& image, const
         !written)
       error = written.error().text;
   };
+  RowPool pool(platform::ReadFrameThreads());
   const auto start = std::chrono::steady_clock::now();
   try {
-    RunTransition({.Transition = t, .DesignSize = o.DesignSize()}, incoming, image);
+    RunTransition({.Transition = t, .DesignSize = o.DesignSize(), .Pool = &pool}, incoming, image);
   } catch (const TTESilentAbort&) {
     // The effect had no frames; the image shows the new picture anyway.
   }

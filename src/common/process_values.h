@@ -7,7 +7,8 @@
 //
 // The program has one user-interface thread: the entry point runs on it,
 // and so do the launcher, the show, composition and every effect. Threads
-// of their own (fades, audio, decoders) touch none of these values.
+// of their own (fades, audio, decoders, the frame pool that shares out an
+// effect's rows: common/row_pool.h) touch none of these values.
 //
 // | value                                   | lives in                              | thread rule |
 // |-----------------------------------------|---------------------------------------|-------------|

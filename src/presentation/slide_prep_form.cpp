@@ -224,7 +224,8 @@ bool TSlidePrepForm::TransitionAndStart(TSlide& working) {
                    .OnAbortQuery = abort,
                    .RandomList = show_->StyleSheet->RandomTransitions,
                    .DesignSize = design_size_,
-                   .Entry = &entry},
+                   .Entry = &entry,
+                   .Pool = parts_.pool},
                   incoming, slide_canvas_);
   } catch (const TTESilentAbort&) {
     // An aborted transition has already put the new slide in place.

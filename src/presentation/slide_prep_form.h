@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "common/geometry.h"
+#include "common/row_pool.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/ui/loop.h"
 #include "platform/ui/window.h"
@@ -53,6 +54,9 @@ struct PresentationParts {
   GoToSlideSeam* go_to = nullptr;
   PasswordVerifier* password = nullptr;
   PresentationTrace* trace = nullptr;
+  // The threads that share out the rows of a transition's frames (not
+  // owned); none: every frame on the user-interface thread.
+  RowPool* pool = nullptr;
   // A screen-saver host's window (an X11 window id) to present in instead
   // of covering the displays; 0 for none. The host owns input, the pointer
   // and the screen then: the show draws into that window at its size and

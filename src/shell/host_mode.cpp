@@ -11,6 +11,7 @@
 #include "package/play_free_standing_form.h"
 #include "package/show_messages.h"
 #include "platform/graphics/image_list.h"
+#include "platform/system/performance_settings.h"
 #include "platform/system/program_names.h"
 #include "platform/system/screen.h"
 #include "platform/ui/loop.h"
@@ -131,8 +132,10 @@ int HostMain(const HostCommandLine& line, const std::string& program_file) {
   // The host's window is the screen the show is loaded for.
   platform::set_screen_size(*size);
 
+  RowPool pool(platform::ReadFrameThreads());
   PresentationParts parts;
   parts.host_window = window;
+  parts.pool = &pool;
   bool shown = false;
   auto present = [&](TSlideShow& show, platform::TZipMaster* zip) { shown = RunShow(loop, show, zip, parts); };
   if (packaged) {

@@ -3,9 +3,10 @@
 #include <cstdio>
 
 #include "document/slide_show.h"
-#include "platform/system/program_names.h"
 #include "platform/media/audio_output.h"
 #include "platform/media/sound_font.h"
+#include "platform/system/performance_settings.h"
+#include "platform/system/program_names.h"
 #include "platform/system/screen.h"
 #include "platform/ui/sdl_backend.h"
 #include "presentation/run_show.h"
@@ -36,6 +37,8 @@ bool SaverSession::OpenDisplay(const char* what) {
   presentation_.sound = sound_.get();
   video_ = std::make_unique<PresentationVideoPlayer>(*loop_, nullptr, &sound_library_->audio());
   presentation_.video = video_.get();
+  frame_pool_ = std::make_unique<RowPool>(platform::ReadFrameThreads());
+  presentation_.pool = frame_pool_.get();
   // The show is loaded for the screen it is shown on.
   const TRect screen = loop_->backend().displays().front();
   platform::set_screen_size({screen.Width(), screen.Height()});

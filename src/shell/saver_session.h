@@ -6,6 +6,7 @@
 // diascope-saver and by `diascope play`.
 #include <memory>
 
+#include "common/row_pool.h"
 #include "platform/ui/loop.h"
 #include "presentation/go_to_slide_form.h"
 #include "presentation/popup_menu.h"
@@ -36,6 +37,7 @@ class SaverSession {
   std::unique_ptr<SoundLibrary> sound_library_;
   std::unique_ptr<SlideSoundControl> sound_;
   std::unique_ptr<PresentationVideoPlayer> video_;  // goes before the loop it runs on and the sound
+  std::unique_ptr<RowPool> frame_pool_;             // the transitions' threads, made with the display
   WindowPopupMenu menu_;
   WindowGoToSlide go_to_;
   PresentationParts presentation_;

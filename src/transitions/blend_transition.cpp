@@ -104,16 +104,22 @@ BlendRow ChooseBlendRow(size_t picture_bytes) {
 
 }  // namespace
 
-void BlendFrame(Bitmap& work, const Bitmap& src, const Bitmap& dst, int k) {
+void BlendFrame(Bitmap& work, const Bitmap& src, const Bitmap& dst, int k, RowPool* pool) {
   // src + floor((dst - src) * k / 256) equals (src * (256 - k) + dst * k) / 256
   // with every term non-negative, which fits 16-bit lanes.
   const size_t bytes = std::min({work.stride(), src.stride(), dst.stride()});
   const BlendRow row = ChooseBlendRow(bytes * static_cast<size_t>(work.height()));
   const uint16_t ks = static_cast<uint16_t>(256 - k), kd = static_cast<uint16_t>(k);
-  for (int y = 0; y < work.height(); ++y) row(work.row(y), src.row(y), dst.row(y), bytes, ks, kd);
+  ForRowBands(
+      pool, work.height(),
+      [&](int first, int last) {
+        for (int y = first; y < last; ++y) row(work.row(y), src.row(y), dst.row(y), bytes, ks, kd);
+      // Each thread's streaming stores are ordered before its band ends.
 #if defined(__x86_64__) || defined(__i386__)
-  _mm_sfence();
+        _mm_sfence();
 #endif
+      },
+      RowsABand(work.width()));
 }
 
 void BlendFrame16(Bitmap& work, const Bitmap& src, const Bitmap& dst, int k, int display_bits) {
@@ -203,7 +209,7 @@ void TBlendTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, i
   } else if (display_bits_ == 15 || display_bits_ == 16) {
     BlendFrame16(target, *Data.Src, *Data.Dst, CurrentFrame, display_bits_);
   } else {
-    BlendFrame(target, *Data.Src, *Data.Dst, CurrentFrame);
+    BlendFrame(target, *Data.Src, *Data.Dst, CurrentFrame, Data.Pool);
   }
   // The whole picture changes every frame.
   UpdateRect = TRect{};

@@ -12,8 +12,10 @@ namespace diascope {
 int BlendFrameCount(int display_bits);
 
 // Frame k (1..255) of the cross-fade on 24- or 32-bit pictures: every byte
-// becomes src + ((dst - src) * k) div 256.
-void BlendFrame(platform::Bitmap& work, const platform::Bitmap& src, const platform::Bitmap& dst, int k);
+// becomes src + ((dst - src) * k) div 256. With a pool, bands of rows are
+// blended side by side.
+void BlendFrame(platform::Bitmap& work, const platform::Bitmap& src, const platform::Bitmap& dst, int k,
+                RowPool* pool = nullptr);
 
 // Frame k (1..31) on a 15- or 16-bit display: the same blend with factor
 // 8k / 256 on the display's 5- and 6-bit channels. The pictures are 32-bit

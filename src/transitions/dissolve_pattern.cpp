@@ -1,5 +1,7 @@
 #include "transitions/dissolve_pattern.h"
 
+#include <cstring>
+
 #include "transitions/pixel_ops.h"
 
 namespace diascope {
@@ -63,24 +65,36 @@ TileCells ClearedCells(const Bitmap& pattern) {
   return cells;
 }
 
-void CopyCells(Bitmap& work, const Bitmap& dst, const TileCells& cells) {
+void CopyCells(Bitmap& work, const Bitmap& dst, const TileCells& cells, RowPool* pool) {
   const int w = work.width(), h = work.height();
-  for (int ty = 0; ty < 8; ++ty) {
-    if (!cells[ty]) continue;
-    // One select mask per column of the tile, so the row loop is a plain
-    // blend of two rows that the compiler can vectorise.
-    uint32_t lane[8];
-    for (int x = 0; x < 8; ++x) lane[x] = (cells[ty] >> x) & 1 ? 0xFFFFFFFFu : 0u;
-    for (int y = ty; y < h; y += 8) {
-      uint32_t* out = work.row32(y);
-      const uint32_t* in = dst.row32(y);
-      int x = 0;
-      for (; x + 8 <= w; x += 8) {
-        for (int i = 0; i < 8; ++i) out[x + i] = (in[x + i] & lane[i]) | (out[x + i] & ~lane[i]);
-      }
-      for (; x < w; ++x) out[x] = (in[x] & lane[x & 7]) | (out[x] & ~lane[x & 7]);
-    }
-  }
+  ForRowBands(
+      pool, h,
+      [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+          const unsigned bits = cells[static_cast<size_t>(y & 7)];
+          if (!bits) continue;
+          uint32_t* out = work.row32(y);
+          const uint32_t* in = dst.row32(y);
+          if (bits == 0xFF) {
+            std::memcpy(out, in, static_cast<size_t>(w) * 4);
+          } else if (__builtin_popcount(bits) <= 2) {
+            // A cell or two of each tile: write just those pixels.
+            for (unsigned b = bits; b; b &= b - 1)
+              for (int x = __builtin_ctz(b); x < w; x += 8) out[x] = in[x];
+          } else {
+            // One select mask per column of the tile, so the row loop is a
+            // plain blend of two rows that the compiler can vectorise.
+            uint32_t lane[8];
+            for (int x = 0; x < 8; ++x) lane[x] = (bits >> x) & 1 ? 0xFFFFFFFFu : 0u;
+            int x = 0;
+            for (; x + 8 <= w; x += 8) {
+              for (int i = 0; i < 8; ++i) out[x + i] = (in[x + i] & lane[i]) | (out[x + i] & ~lane[i]);
+            }
+            for (; x < w; ++x) out[x] = (in[x] & lane[x & 7]) | (out[x] & ~lane[x & 7]);
+          }
+        }
+      },
+      RowsABand(w));
 }
 
 }  // namespace diascope

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/row_pool.h"
 #include "platform/graphics/bitmap.h"
 
 namespace diascope {
@@ -27,7 +28,8 @@ void ClearCells(platform::Bitmap& pattern, const TileCells& cells);
 TileCells ClearedCells(const platform::Bitmap& pattern);
 
 // Every pixel of `work` lying on one of `cells` of its tile takes the pixel
-// of `dst` (32-bit pictures of one size).
-void CopyCells(platform::Bitmap& work, const platform::Bitmap& dst, const TileCells& cells);
+// of `dst` (32-bit pictures of one size). With a pool, bands of rows are
+// done side by side.
+void CopyCells(platform::Bitmap& work, const platform::Bitmap& dst, const TileCells& cells, RowPool* pool = nullptr);
 
 }  // namespace diascope

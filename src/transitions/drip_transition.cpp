@@ -1,5 +1,6 @@
 #include "transitions/drip_transition.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace diascope {
@@ -11,7 +12,7 @@ int DripFrameCount(TTEEffectDirection d, int width, int height) {
   return d == D::tedRight || d == D::tedLeft ? width : height;
 }
 
-TRect DrawDripFrame(Bitmap& work, const Bitmap& dst, TTEEffectDirection d, int k, int last) {
+TRect DrawDripFrame(Bitmap& work, const Bitmap& dst, TTEEffectDirection d, int k, int last, RowPool* pool) {
   const int w = work.width(), h = work.height();
   TRect band, rest;
   switch (d) {
@@ -37,9 +38,17 @@ TRect DrawDripFrame(Bitmap& work, const Bitmap& dst, TTEEffectDirection d, int k
   if (band.IsEmpty()) return {};
   CopyArea(work, dst, band);
   if (!rest.IsEmpty()) {
-    if (d == D::tedRight || d == D::tedLeft) {
-      // The band's leftmost column stretched over the rest.
-      StretchPixels(work, rest, dst, {band.Left, 0, band.Left + 1, h});
+    if ((d == D::tedRight || d == D::tedLeft) && BytesPerPixel(work) == 4 && BytesPerPixel(dst) == 4) {
+      // The band's leftmost column spread over the rest: one value a row.
+      ForRowBands(
+          pool, rest.Height(),
+          [&](int first, int last_row) {
+            for (int y = rest.Top + first; y < rest.Top + last_row; ++y)
+              std::fill(work.row32(y) + rest.Left, work.row32(y) + rest.Right, dst.row32(y)[band.Left]);
+          },
+          RowsABand(rest.Width()));
+    } else if (d == D::tedRight || d == D::tedLeft) {
+      StretchPixels(work, rest, dst, {band.Left, 0, band.Left + 1, h}, pool);
     } else {
       // The band's top row repeated into every remaining row.
       const uint8_t* line = dst.row(band.Top);
@@ -63,7 +72,7 @@ void TDripTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
 
 void TDripTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/, int /*TotalFrames*/,
                                    int LastExecutedFrame) {
-  const TRect r = DrawDripFrame(*Data.Bitmap, *Data.Dst, run_direction_, CurrentFrame, LastExecutedFrame);
+  const TRect r = DrawDripFrame(*Data.Bitmap, *Data.Dst, run_direction_, CurrentFrame, LastExecutedFrame, Data.Pool);
   UpdateRect = r;
 }
 

@@ -13,9 +13,9 @@ int DripFrameCount(TTEEffectDirection direction, int width, int height);
 // Draws drip frame `frame` (previous frame `last`) into the work picture:
 // the lines settled in this frame from `dst` at their own place, and the
 // rest up to the far edge filled with the settled band's first line.
-// Returns the changed rectangle.
+// Returns the changed rectangle. With a pool, the fill shares out its rows.
 TRect DrawDripFrame(platform::Bitmap& work, const platform::Bitmap& dst, TTEEffectDirection direction, int frame,
-                    int last);
+                    int last, RowPool* pool = nullptr);
 
 class TDripTransition : public TTimedTransitionEffect {
  public:

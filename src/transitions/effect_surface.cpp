@@ -33,7 +33,7 @@ int BytesPerPixel(PixelFormat f) { return f == PixelFormat::pf32bit ? 4 : 3; }
 bool Copyable(PixelFormat f) { return f == PixelFormat::pf32bit || f == PixelFormat::pf24bit; }
 }  // namespace
 
-void CopyPixels(const Bitmap& from, const TRect& rect, Bitmap& to, int dx, int dy) {
+void CopyPixels(const Bitmap& from, const TRect& rect, Bitmap& to, int dx, int dy, RowPool* pool) {
   if (!Copyable(from.format()) || !Copyable(to.format())) return;
   // Clip the source rectangle to the source picture, then the destination
   // position to the destination picture, moving the other side along.
@@ -53,10 +53,15 @@ void CopyPixels(const Bitmap& from, const TRect& rect, Bitmap& to, int dx, int d
   if (r.IsEmpty()) return;
   const int fb = BytesPerPixel(from.format());
   const int tb = BytesPerPixel(to.format());
-  for (int y = r.Top; y < r.Bottom; ++y) {
-    CopyRow(from.row(y) + static_cast<size_t>(r.Left) * fb, from.format(),
-            to.row(dy + y - r.Top) + static_cast<size_t>(dx) * tb, to.format(), r.Right - r.Left);
-  }
+  ForRowBands(
+      pool, r.Bottom - r.Top,
+      [&](int first, int last) {
+        for (int y = r.Top + first; y < r.Top + last; ++y) {
+          CopyRow(from.row(y) + static_cast<size_t>(r.Left) * fb, from.format(),
+                  to.row(dy + y - r.Top) + static_cast<size_t>(dx) * tb, to.format(), r.Right - r.Left);
+        }
+      },
+      RowsABand(r.Right - r.Left));
 }
 
 TTERenderWindow::TTERenderWindow(const Bitmap& under) : pixels_(under.width(), under.height(), PixelFormat::pf32bit) {
@@ -83,7 +88,7 @@ void TTERenderWindow::PaintRect(const Bitmap& from, const TRect& rect, const TRe
   if (r.IsEmpty()) return;
   const TRect ex = IntersectRect(excluded, r);
   if (ex.IsEmpty()) {
-    CopyPixels(from, r, pixels_, r.Left, r.Top);
+    CopyPixels(from, r, pixels_, r.Left, r.Top, pool_);
     OnPaint(r);
     return;
   }
@@ -93,7 +98,7 @@ void TTERenderWindow::PaintRect(const Bitmap& from, const TRect& rect, const TRe
                           TRect{ex.Right, ex.Top, r.Right, ex.Bottom}, TRect{r.Left, ex.Bottom, r.Right, r.Bottom}};
   for (const TRect& p : parts) {
     if (p.IsEmpty()) continue;
-    CopyPixels(from, p, pixels_, p.Left, p.Top);
+    CopyPixels(from, p, pixels_, p.Left, p.Top, pool_);
     OnPaint(p);
   }
 }

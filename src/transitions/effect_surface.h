@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/color.h"
+#include "common/row_pool.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 
@@ -50,6 +51,10 @@ class TTERenderWindow {
   // Hides it without repainting anything under it.
   void Hide();
 
+  // The threads that share out the rows of a large paint (not owned; none:
+  // the calling thread alone).
+  void SetRowPool(RowPool* pool) { pool_ = pool; }
+
   // Copies `rect` of `from` (surface coordinates on both sides) onto the
   // surface, leaving out `excluded`; clipped to both pictures.
   void PaintRect(const platform::Bitmap& from, const TRect& rect, const TRect& excluded = TRect{});
@@ -73,6 +78,7 @@ class TTERenderWindow {
   std::unique_ptr<platform::Canvas> canvas_;
   bool visible_ = false;
   int frames_ = 0;
+  RowPool* pool_ = nullptr;
 };
 
 // One event on a recorded surface.
@@ -169,7 +175,9 @@ class BitmapControl : public EffectControl {
 };
 
 // Copies `rect` of `from` to `to` at (dx, dy), clipped to both pictures;
-// 24- and 32-bit pictures in any combination.
-void CopyPixels(const platform::Bitmap& from, const TRect& rect, platform::Bitmap& to, int dx, int dy);
+// 24- and 32-bit pictures in any combination. With a pool, bands of rows are
+// copied side by side.
+void CopyPixels(const platform::Bitmap& from, const TRect& rect, platform::Bitmap& to, int dx, int dy,
+                RowPool* pool = nullptr);
 
 }  // namespace diascope

@@ -87,7 +87,6 @@ void TFuseTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
   run_style_ = EffectiveReversed() ? FuseReversedStyle(style) : style;
   TotalFrames = FuseFrameCount(run_style_);
   pattern_ = std::make_unique<platform::Bitmap>(NewDissolvePattern());
-  if (Data.Bitmap != Data.Src) CopyArea(*Data.Bitmap, *Data.Src, WholePicture(*Data.Src));
 }
 
 void TFuseTransition::Finalize(TTETransitionData& Data) {
@@ -106,7 +105,7 @@ void TFuseTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, in
   ClearCells(*pattern_, cells);
   // The cells cleared in earlier frames already show the new picture, so
   // compositing only this frame's cells gives the whole pattern's picture.
-  CopyCells(*Data.Bitmap, *Data.Dst, cells);
+  CopyCells(Data.Canvas->bitmap(), *Data.Dst, cells, Data.Pool);
   UpdateRect = TRect{};
 }
 

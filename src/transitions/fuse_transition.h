@@ -21,8 +21,9 @@ class TFuseTransition : public TTimedTransitionEffect {
   std::string Description() const override;
   platform::PixelFormat WorkPixelFormat() const override { return platform::PixelFormat::pf32bit; }
   bool CanCaptureFromControl() const override { return false; }
-  bool NeedsWorkPicture() const override { return true; }
-  bool WorkIsSourcePicture() const override { return true; }
+  // Each frame changes only its own cells, straight on the surface: a
+  // work picture would cost a copy of the whole picture every frame.
+  bool NeedsWorkPicture() const override { return false; }
   void ListSettings(EffectSettings& out) const override;
   void Initialize(TTETransitionData& Data, int& TotalFrames) override;
   void Finalize(TTETransitionData& Data) override;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace diascope {
@@ -16,6 +16,7 @@ constexpr int kBandShift = 4;           // bands of 16 rows
 constexpr int kMergeGap = 32;           // runs closer than this become one rectangle
 constexpr size_t kMaxDirtyRuns = 4096;  // beyond this the bounding box is cheaper
 constexpr int kActiveGap = 32;          // finished pixels tolerated inside a fading run
+static_assert(kActiveGap >= 16, "the pixels of one 16-pixel block always share a run");
 
 int BytesPerPixel(const Bitmap& b) { return platform::bits_per_pixel(b.format()) / 8; }
 }  // namespace
@@ -181,28 +182,28 @@ void MaskRenderer::AddActive(int y, int x0, int x1) {
     row_listed_[static_cast<size_t>(y)] = 1;
     active_rows_.push_back(y);
   }
-  if (!runs.empty() && x0 >= runs.back().first && x0 <= runs.back().second) {
-    runs.back().second = std::max(runs.back().second, x1);
+  // Runs are sorted, and runs less than a small gap apart are one: blending
+  // a finished pixel again changes nothing, and the changed area joins runs
+  // that close into one rectangle anyway. Shapes mostly arrive left to right
+  // next to what the row holds, extending or following its last run.
+  if (!runs.empty() && x0 >= runs.back().first) {
+    if (x0 <= runs.back().second + kActiveGap) {
+      runs.back().second = std::max(runs.back().second, x1);
+    } else {
+      runs.push_back({x0, x1});
+    }
     return;
   }
-  // Runs are sorted and disjoint; the one starting at or before x0 may
-  // already hold the new pixels.
   auto it =
       std::upper_bound(runs.begin(), runs.end(), x0, [](int v, const std::pair<int, int>& r) { return v < r.first; });
-  if (it != runs.begin()) {
-    auto prev = it - 1;
-    if (x0 <= prev->second) {
-      if (x1 <= prev->second) return;
-      prev->second = x1;
-      it = prev;
-    } else {
-      it = runs.insert(it, {x0, x1});
-    }
+  if (it != runs.begin() && x0 <= (it - 1)->second + kActiveGap) {
+    --it;
+    it->second = std::max(it->second, x1);
   } else {
     it = runs.insert(it, {x0, x1});
   }
   size_t i = static_cast<size_t>(it - runs.begin());
-  while (i + 1 < runs.size() && runs[i].second >= runs[i + 1].first) {
+  while (i + 1 < runs.size() && runs[i].second + kActiveGap >= runs[i + 1].first) {
     runs[i].second = std::max(runs[i].second, runs[i + 1].second);
     runs.erase(runs.begin() + static_cast<long>(i) + 1);
   }
@@ -213,20 +214,33 @@ namespace {
 // work = dst + (src - dst) * (m + 1) / 256 per channel, the division
 // truncating toward zero. Written as dst + |src - dst| * f / 256 (or minus,
 // when src is darker), the product fits 16 bits: 255 * 256 < 65536.
-void Blend(uint8_t* w, const uint8_t* s, const uint8_t* d, const uint8_t* m, int x0, int x1, int bpp) {
-  int x = x0;
+void BlendScalar(uint8_t* w, const uint8_t* s, const uint8_t* d, const uint8_t* m, int x0, int x1, int bpp) {
+  for (int x = x0; x < x1; ++x) {
+    const int f = m[x] + 1;
+    for (int c = 0; c < bpp; ++c) {
+      const int i = bpp * x + c;
+      w[i] = static_cast<uint8_t>(d[i] + ((s[i] - d[i]) * f) / 256);
+    }
+  }
+}
+
 #if defined(__SSE2__)
+void BlendSse2(uint8_t* w, const uint8_t* s, const uint8_t* d, const uint8_t* m, int x0, int x1, int bpp) {
+  int x = x0;
   if (bpp == 4) {
     const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
     for (; x + 4 <= x1; x += 4) {
       const __m128i vs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
       const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * x));
       const __m128i up = _mm_subs_epu8(vs, vd);
       const __m128i down = _mm_subs_epu8(vd, vs);
-      const short f0 = static_cast<short>(m[x] + 1), f1 = static_cast<short>(m[x + 1] + 1);
-      const short f2 = static_cast<short>(m[x + 2] + 1), f3 = static_cast<short>(m[x + 3] + 1);
-      const __m128i flo = _mm_set_epi16(f1, f1, f1, f1, f0, f0, f0, f0);
-      const __m128i fhi = _mm_set_epi16(f3, f3, f3, f3, f2, f2, f2, f2);
+      // The four levels, each widened to the four channels of its pixel.
+      uint32_t levels;
+      std::memcpy(&levels, m + x, 4);
+      const __m128i f = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(levels)), zero), one);
+      const __m128i pairs = _mm_unpacklo_epi16(f, f);
+      const __m128i flo = _mm_unpacklo_epi32(pairs, pairs), fhi = _mm_unpackhi_epi32(pairs, pairs);
       const __m128i dlo = _mm_unpacklo_epi8(vd, zero), dhi = _mm_unpackhi_epi8(vd, zero);
       const __m128i ulo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(up, zero), flo), 8);
       const __m128i uhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(up, zero), fhi), 8);
@@ -237,14 +251,64 @@ void Blend(uint8_t* w, const uint8_t* s, const uint8_t* d, const uint8_t* m, int
       _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4 * x), _mm_packus_epi16(rlo, rhi));
     }
   }
+  BlendScalar(w, s, d, m, x, x1, bpp);
+}
 #endif
-  for (; x < x1; ++x) {
-    const int f = m[x] + 1;
-    for (int c = 0; c < bpp; ++c) {
-      const int i = bpp * x + c;
-      w[i] = static_cast<uint8_t>(d[i] + ((s[i] - d[i]) * f) / 256);
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels a step. The unpacks work within 128-bit lanes (pixels 0-3
+// in the low lane, 4-7 in the high one), and so does the byte shuffle that
+// spreads each level over its pixel's channels.
+__attribute__((target("avx2"))) void BlendAvx2(uint8_t* w, const uint8_t* s, const uint8_t* d, const uint8_t* m, int x0,
+                                               int x1, int bpp) {
+  int x = x0;
+  if (bpp == 4) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i one = _mm256_set1_epi16(1);
+    constexpr char z = static_cast<char>(0x80);  // a zero byte from the shuffle
+    const __m256i spread_lo = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z,  //
+                                               4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
+    const __m256i spread_hi = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z,  //
+                                               6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
+    for (; x + 8 <= x1; x += 8) {
+      const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+      const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * x));
+      const __m256i up = _mm256_subs_epu8(vs, vd);
+      const __m256i down = _mm256_subs_epu8(vd, vs);
+      int64_t levels;
+      std::memcpy(&levels, m + x, 8);
+      const __m256i lv = _mm256_set1_epi64x(levels);
+      const __m256i flo = _mm256_add_epi16(_mm256_shuffle_epi8(lv, spread_lo), one);
+      const __m256i fhi = _mm256_add_epi16(_mm256_shuffle_epi8(lv, spread_hi), one);
+      const __m256i dlo = _mm256_unpacklo_epi8(vd, zero), dhi = _mm256_unpackhi_epi8(vd, zero);
+      const __m256i ulo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(up, zero), flo), 8);
+      const __m256i uhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(up, zero), fhi), 8);
+      const __m256i nlo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(down, zero), flo), 8);
+      const __m256i nhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(down, zero), fhi), 8);
+      const __m256i rlo = _mm256_sub_epi16(_mm256_add_epi16(dlo, ulo), nlo);
+      const __m256i rhi = _mm256_sub_epi16(_mm256_add_epi16(dhi, uhi), nhi);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 4 * x), _mm256_packus_epi16(rlo, rhi));
     }
   }
+#if defined(__SSE2__)
+  BlendSse2(w, s, d, m, x, x1, bpp);
+#else
+  BlendScalar(w, s, d, m, x, x1, bpp);
+#endif
+}
+#endif
+
+using BlendRun = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int, int, int);
+
+BlendRun ChooseBlendRun() {
+#if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx2")) return BlendAvx2;
+#endif
+#if defined(__SSE2__)
+  return BlendSse2;
+#else
+  return BlendScalar;
+#endif
 }
 
 // Lowers every level but 255 (never painted) by dec, not below 0.
@@ -293,7 +357,10 @@ void KeepFading(const uint8_t* m, int x0, int x1, std::vector<std::pair<int, int
       end = x + 16;
       continue;
     }
-    for (unsigned bits = still; bits; bits &= bits - 1) take(x + __builtin_ctz(bits));
+    // Pixels of one block are closer than the gap: only the first can
+    // start a run, and the last ends it.
+    take(x + __builtin_ctz(still));
+    end = x + 32 - __builtin_clz(still);
   }
 #endif
   for (; x < x1; ++x)
@@ -304,7 +371,7 @@ void KeepFading(const uint8_t* m, int x0, int x1, std::vector<std::pair<int, int
 }  // namespace
 
 void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int current, Bitmap& work, const Bitmap& src,
-                               const Bitmap& dst) {
+                               const Bitmap& dst, RowPool* pool) {
   dirty_.Clear();
   const int step = current - last;
   if (step <= 0) return;
@@ -323,22 +390,37 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
       sink.level = static_cast<uint8_t>(level < v.lo ? 0 : level);
     });
   }
-  // Blend, and keep only the runs that still fade.
-  const int bpp = BytesPerPixel(work);
-  std::vector<std::pair<int, int>> kept;
-  size_t out = 0;
-  for (size_t k = 0; k < active_rows_.size(); ++k) {
-    const int y = active_rows_[k];
-    auto& runs = active_[static_cast<size_t>(y)];
-    const uint8_t* m = mask_.row(y);
-    kept.clear();
-    for (auto [x0, x1] : runs) {
-      Blend(work.row(y), src.row(y), dst.row(y), m, x0, x1, bpp);
+  // The runs a frame blends are the area it changes.
+  int64_t blended = 0;
+  for (int y : active_rows_)
+    for (auto [x0, x1] : active_[static_cast<size_t>(y)]) {
       dirty_.Add(y, x0, x1);
-      KeepFading(m, x0, x1, kept);
+      blended += x1 - x0;
     }
-    runs.swap(kept);
-    if (runs.empty())
+  // Blend, and keep only the runs that still fade. Rows are independent.
+  const int bpp = BytesPerPixel(work);
+  static const BlendRun blend = ChooseBlendRun();
+  ForRowBands(
+      pool, static_cast<int>(active_rows_.size()),
+      [&](int first, int last) {
+        std::vector<std::pair<int, int>> kept;
+        for (int k = first; k < last; ++k) {
+          const int y = active_rows_[static_cast<size_t>(k)];
+          auto& runs = active_[static_cast<size_t>(y)];
+          const uint8_t* m = mask_.row(y);
+          kept.clear();
+          for (auto [x0, x1] : runs) {
+            blend(work.row(y), src.row(y), dst.row(y), m, x0, x1, bpp);
+            KeepFading(m, x0, x1, kept);
+          }
+          runs.swap(kept);
+        }
+      },
+      // A band holds about as many fading pixels as a band of whole rows.
+      RowsABand(active_rows_.empty() ? width_ : static_cast<int>(blended / static_cast<int64_t>(active_rows_.size()))));
+  size_t out = 0;
+  for (int y : active_rows_) {
+    if (active_[static_cast<size_t>(y)].empty())
       row_listed_[static_cast<size_t>(y)] = 0;
     else
       active_rows_[out++] = y;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/row_pool.h"
 #include "platform/graphics/bitmap.h"
 #include "transitions/mask_shapes.h"
 
@@ -54,9 +55,10 @@ class MaskRenderer {
   // Reveals the shapes of frame indexes (last, current] in the work picture.
   void HardFrame(EffectShapes& shapes, int last, int current, platform::Bitmap& work, const platform::Bitmap& dst);
   // Darkens what earlier frames painted, paints the new shapes at graded
-  // levels and blends src and dst into work wherever a pixel is fading.
+  // levels and blends src and dst into work wherever a pixel is fading;
+  // with a pool, bands of the fading rows are blended side by side.
   void SmoothFrame(EffectShapes& shapes, int t0, int last, int current, platform::Bitmap& work,
-                   const platform::Bitmap& src, const platform::Bitmap& dst);
+                   const platform::Bitmap& src, const platform::Bitmap& dst, RowPool* pool = nullptr);
 
   // The hard mask (0 revealed, 1 not yet) or the gray mask (255 old picture,
   // 0 new picture, levels between fading).
@@ -76,7 +78,9 @@ class MaskRenderer {
   SmoothLevels levels_;
   platform::Bitmap mask_;
   DirtyCollector dirty_;
-  // Per row, the runs of pixels still fading (level between 0 and 255).
+  // Per row, the runs of pixels still fading (level between 0 and 255),
+  // sorted, with gaps of more than a few pixels between them; the rows that
+  // have any, in no particular order.
   std::vector<std::vector<std::pair<int, int>>> active_;
   std::vector<int> active_rows_;
   std::vector<uint8_t> row_listed_;

@@ -23,6 +23,25 @@ int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+// floor(n / d) for n going up by `inc` (>= 0) a step, kept as quotient and
+// remainder so that no step divides.
+struct FloorStepper {
+  FloorStepper(int64_t n, int64_t d, int64_t inc) : d(d), iq(inc / d), ir(inc % d) {
+    q = FloorDiv(n, d);
+    r = n - q * d;
+  }
+  void Step() {
+    q += iq;
+    r += ir;
+    if (r >= d) {
+      r -= d;
+      ++q;
+    }
+  }
+  int64_t q = 0, r = 0;
+  const int64_t d, iq, ir;
+};
+
 }  // namespace
 
 MaskBox Intersect(const MaskBox& a, const MaskBox& b) {
@@ -95,8 +114,13 @@ void FillRing(SpanSink& sink, const Clip& clip, int cx, int cy, int outer, int i
 void FillPolygon(SpanSink& sink, const Clip& clip, const std::vector<MaskPoint>& points) {
   const size_t n = points.size();
   if (n < 3) return;
+  // An edge's crossing with row y is x0 + (y - y0) * (x1 - x0) / den, kept
+  // exactly as q + r / den (0 <= r < den) and stepped row by row, so no row
+  // divides.
   struct Edge {
     int64_t x0, y0, x1, y1;
+    int64_t den = 0, q = 0, r = 0, dq = 0, dr = 0;
+    bool started = false;
   };
   std::vector<Edge> edges;
   edges.reserve(n);
@@ -107,24 +131,43 @@ void FillPolygon(SpanSink& sink, const Clip& clip, const std::vector<MaskPoint>&
     ymax = std::max(ymax, a.y);
     if (a.y == b.y) continue;
     if (a.y > b.y) std::swap(a, b);  // one direction per edge, so shared edges give identical crossings
-    edges.push_back({a.x, a.y, b.x, b.y});
+    Edge e{a.x, a.y, b.x, b.y};
+    e.den = e.y1 - e.y0;
+    e.dq = FloorDiv(e.x1 - e.x0, e.den);
+    e.dr = (e.x1 - e.x0) - e.dq * e.den;
+    edges.push_back(e);
   }
   struct Cross {
-    int64_t num, den;
+    int64_t q, r, den;  // q + r / den
   };
   std::vector<Cross> xs;
   const int y0 = std::max(ymin, clip.box().top), y1 = std::min(ymax, clip.box().bottom - 1);
   for (int y = y0; y <= y1; ++y) {
     xs.clear();
-    for (const Edge& e : edges) {
+    for (Edge& e : edges) {
       if (y < e.y0 || y >= e.y1) continue;
-      const int64_t den = e.y1 - e.y0;
-      xs.push_back({e.x0 * den + (y - e.y0) * (e.x1 - e.x0), den});
+      if (!e.started) {
+        const int64_t num = e.x0 * e.den + (y - e.y0) * (e.x1 - e.x0);
+        e.q = FloorDiv(num, e.den);
+        e.r = num - e.q * e.den;
+        e.started = true;
+      } else {
+        e.q += e.dq;
+        e.r += e.dr;
+        if (e.r >= e.den) {
+          e.r -= e.den;
+          ++e.q;
+        }
+      }
+      xs.push_back({e.q, e.r, e.den});
     }
-    std::sort(xs.begin(), xs.end(), [](const Cross& a, const Cross& b) { return a.num * b.den < b.num * a.den; });
+    // A row crosses few edges (two for a triangle): an insertion sort.
+    auto before = [](const Cross& a, const Cross& b) { return a.q != b.q ? a.q < b.q : a.r * b.den < b.r * a.den; };
+    for (size_t i = 1; i < xs.size(); ++i)
+      for (size_t j = i; j > 0 && before(xs[j], xs[j - 1]); --j) std::swap(xs[j], xs[j - 1]);
     for (size_t i = 0; i + 1 < xs.size(); i += 2) {
-      const int64_t lo = CeilDiv(xs[i].num, xs[i].den);
-      const int64_t hi = FloorDiv(xs[i + 1].num, xs[i + 1].den);
+      const int64_t lo = xs[i].q + (xs[i].r != 0 ? 1 : 0);  // the first pixel centre at or right of the crossing
+      const int64_t hi = xs[i + 1].q;
       if (hi < lo) continue;
       const int64_t l = std::max<int64_t>(lo, clip.box().left), r = std::min<int64_t>(hi + 1, clip.box().right);
       if (l < r) sink.Span(y, static_cast<int>(l), static_cast<int>(r));
@@ -143,23 +186,27 @@ void DrawLine(SpanSink& sink, const Clip& clip, MaskPoint a, MaskPoint b) {
     return;
   }
   const MaskBox& cb = clip.box();
-  if (dx <= dy) {      // steep: one pixel per row
-    int64_t err2 = 0;  // x = a.x + sx * round(dx * t / dy)
-    for (int y = std::max(a.y, cb.top); y <= std::min(b.y, cb.bottom - 1); ++y) {
-      err2 = int64_t{y - a.y} * dx;
-      const int64_t off = (2 * err2 + dy) / (2 * dy);
-      const int x = a.x + sx * static_cast<int>(off);
+  const int y0 = std::max(a.y, cb.top), y1 = std::min(b.y, cb.bottom - 1);
+  if (y0 > y1) return;
+  if (dx <= dy) {  // steep: one pixel per row
+    // x = a.x + sx * round(dx * t / dy), halves up: floor((2 t dx + dy) / 2dy).
+    FloorStepper off(2 * int64_t{y0 - a.y} * dx + dy, 2 * int64_t{dy}, 2 * int64_t{dx});
+    for (int y = y0; y <= y1; ++y, off.Step()) {
+      const int x = a.x + sx * static_cast<int>(off.q);
       clip.Run(sink, y, x, x + 1);
     }
     return;
   }
-  // shallow: one run per row, from the first to the last pixel of the row
-  for (int y = std::max(a.y, cb.top); y <= std::min(b.y, cb.bottom - 1); ++y) {
-    // pixels k (0..dx) with round(k * dy / dx) == y - a.y
+  // shallow: one run per row, from the first to the last pixel of the row:
+  // pixels k (0..dx) with round(k * dy / dx) == t, that is
+  // (2t - 1) dx <= 2 k dy < (2t + 1) dx, with halves rounding up; the first
+  // k of row t is ceil((2t - 1) dx / 2dy), the row after starts past its last.
+  FloorStepper first(int64_t{2 * (y0 - a.y) - 1} * dx + 2 * int64_t{dy} - 1, 2 * int64_t{dy}, 2 * int64_t{dx});
+  for (int y = y0; y <= y1; ++y) {
     const int64_t t = y - a.y;
-    // round(k*dy/dx) == t  <=>  (2t - 1) dx <= 2 k dy < (2t + 1) dx, with halves rounding up
-    int64_t kmin = t == 0 ? 0 : CeilDiv((2 * t - 1) * dx, 2 * int64_t{dy});
-    int64_t kmax = t == dy ? dx : CeilDiv((2 * t + 1) * dx, 2 * int64_t{dy}) - 1;
+    int64_t kmin = t == 0 ? 0 : first.q;
+    first.Step();
+    int64_t kmax = t == dy ? dx : first.q - 1;
     if (kmax > dx) kmax = dx;
     if (kmin > kmax) continue;
     int x0 = a.x + sx * static_cast<int>(kmin), x1 = a.x + sx * static_cast<int>(kmax);

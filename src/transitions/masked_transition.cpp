@@ -115,7 +115,8 @@ void TMaskedTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, 
                                      int LastExecutedFrame) {
   if (!shapes_ || !Data.Bitmap || !Data.Dst || (ran_smooth_ && !Data.Src)) return;
   if (ran_smooth_) {
-    renderer_.SmoothFrame(*shapes_, t0_, LastExecutedFrame, CurrentFrame, *Data.Bitmap, *Data.Src, *Data.Dst);
+    renderer_.SmoothFrame(*shapes_, t0_, LastExecutedFrame, CurrentFrame, *Data.Bitmap, *Data.Src, *Data.Dst,
+                          Data.Pool);
   } else {
     renderer_.HardFrame(*shapes_, LastExecutedFrame, std::min(CurrentFrame, t0_), *Data.Bitmap, *Data.Dst);
   }

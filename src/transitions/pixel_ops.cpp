@@ -74,23 +74,50 @@ void GatherRowScalar(uint32_t* out, const uint32_t* row, const int* cols, size_t
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void GatherRowAvx2(uint32_t* out, const uint32_t* row, const int* cols, size_t n) {
+// Eight target pixels a step from the 16 (or, squeezed harder, 32) source
+// pixels that start at the first one's column: in-register permutes and
+// selects, where a gather instruction would load every pixel on its own.
+// Steps whose columns spread wider or run past the row take the plain loop.
+__attribute__((target("avx2"))) void GatherRowAvx2(uint32_t* out, const uint32_t* row, int row_width, const int* cols,
+                                                   size_t n) {
+  const __m256i seven = _mm256_set1_epi32(7), fifteen = _mm256_set1_epi32(15), twenty_three = _mm256_set1_epi32(23);
+  const __m256i past16 = _mm256_set1_epi32(~15), past32 = _mm256_set1_epi32(~31);
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                        _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), idx, 4));
+    const int base = cols[i];
+    const __m256i idx =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i)), _mm256_set1_epi32(base));
+    __m256i r;
+    const __m256i* at = reinterpret_cast<const __m256i*>(row + base);
+    if (base >= 0 && base + 16 <= row_width && _mm256_testz_si256(idx, past16)) {
+      // The permutes use the low three bits of each index.
+      const __m256i a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at), idx);
+      const __m256i b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 1), idx);
+      r = _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi32(idx, seven));
+    } else if (base >= 0 && base + 32 <= row_width && _mm256_testz_si256(idx, past32)) {
+      const __m256i a = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at), idx);
+      const __m256i b = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 1), idx);
+      const __m256i c = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 2), idx);
+      const __m256i d = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 3), idx);
+      const __m256i low = _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi32(idx, seven));
+      const __m256i high = _mm256_blendv_epi8(c, d, _mm256_cmpgt_epi32(idx, twenty_three));
+      r = _mm256_blendv_epi8(low, high, _mm256_cmpgt_epi32(idx, fifteen));
+    } else {
+      GatherRowScalar(out + i, row, cols + i, 8);
+      continue;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), r);
   }
   GatherRowScalar(out + i, row, cols + i, n - i);
 }
 #endif
 
 // One target row of a stretch: each pixel from its source column.
-void GatherRow(uint32_t* out, const uint32_t* row, const int* cols, size_t n) {
+void GatherRow(uint32_t* out, const uint32_t* row, int row_width, const int* cols, size_t n) {
 #if defined(__x86_64__) || defined(__i386__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) {
-    GatherRowAvx2(out, row, cols, n);
+    GatherRowAvx2(out, row, row_width, cols, n);
     return;
   }
 #endif
@@ -99,7 +126,7 @@ void GatherRow(uint32_t* out, const uint32_t* row, const int* cols, size_t n) {
 
 }  // namespace
 
-void StretchPixels(Bitmap& to, const TRect& dst_rect, const Bitmap& from, const TRect& src_rect) {
+void StretchPixels(Bitmap& to, const TRect& dst_rect, const Bitmap& from, const TRect& src_rect, RowPool* pool) {
   if (dst_rect.IsEmpty() || src_rect.IsEmpty()) return;
   const TRect clip = IntersectRect(dst_rect, WholePicture(to));
   if (clip.IsEmpty()) return;
@@ -117,29 +144,37 @@ void StretchPixels(Bitmap& to, const TRect& dst_rect, const Bitmap& from, const 
   // Columns taken one for one (only the rows are scaled) copy whole rows.
   bool same_columns = BytesPerPixel(from) == bpp;
   for (size_t i = 1; same_columns && i < cols.size(); ++i) same_columns = cols[i] == cols[i - 1] + 1;
-  int last_sy = -1;
-  for (int y = clip.Top; y < clip.Bottom; ++y) {
-    const int64_t j = y - dst_rect.Top;
-    int sy = src_rect.Top + static_cast<int>(((2 * j + 1) * sh) / (2 * static_cast<int64_t>(dh)));
-    sy = std::clamp(sy, 0, from.height() - 1);
-    if (sy == last_sy) {
-      // Same source row as the line above: repeat it.
-      std::memcpy(to.row(y) + static_cast<size_t>(clip.Left) * bpp,
-                  to.row(y - 1) + static_cast<size_t>(clip.Left) * bpp, static_cast<size_t>(clip.Width()) * bpp);
-      continue;
-    }
-    last_sy = sy;
-    if (same_columns) {
-      std::memcpy(to.row(y) + static_cast<size_t>(clip.Left) * bpp, from.row(sy) + static_cast<size_t>(cols[0]) * bpp,
-                  static_cast<size_t>(clip.Width()) * bpp);
-    } else if (bpp == 4) {
-      GatherRow(to.row32(y) + clip.Left, from.row32(sy), cols.data(), cols.size());
-    } else {
-      const uint8_t* s = from.row(sy);
-      uint8_t* d = to.row(y) + static_cast<size_t>(clip.Left) * bpp;
-      for (size_t i = 0; i < cols.size(); ++i) std::memcpy(d + i * bpp, s + static_cast<size_t>(cols[i]) * bpp, bpp);
-    }
-  }
+  // Rows are independent; a band starts afresh, so the pixels do not depend
+  // on the cut.
+  ForRowBands(
+      pool, clip.Height(),
+      [&](int first, int last) {
+        int last_sy = -1;
+        for (int y = clip.Top + first; y < clip.Top + last; ++y) {
+          const int64_t j = y - dst_rect.Top;
+          int sy = src_rect.Top + static_cast<int>(((2 * j + 1) * sh) / (2 * static_cast<int64_t>(dh)));
+          sy = std::clamp(sy, 0, from.height() - 1);
+          if (sy == last_sy) {
+            // Same source row as the line above: repeat it.
+            std::memcpy(to.row(y) + static_cast<size_t>(clip.Left) * bpp,
+                        to.row(y - 1) + static_cast<size_t>(clip.Left) * bpp, static_cast<size_t>(clip.Width()) * bpp);
+            continue;
+          }
+          last_sy = sy;
+          if (same_columns) {
+            std::memcpy(to.row(y) + static_cast<size_t>(clip.Left) * bpp,
+                        from.row(sy) + static_cast<size_t>(cols[0]) * bpp, static_cast<size_t>(clip.Width()) * bpp);
+          } else if (bpp == 4) {
+            GatherRow(to.row32(y) + clip.Left, from.row32(sy), from.width(), cols.data(), cols.size());
+          } else {
+            const uint8_t* s = from.row(sy);
+            uint8_t* d = to.row(y) + static_cast<size_t>(clip.Left) * bpp;
+            for (size_t i = 0; i < cols.size(); ++i)
+              std::memcpy(d + i * bpp, s + static_cast<size_t>(cols[i]) * bpp, bpp);
+          }
+        }
+      },
+      RowsABand(clip.Width()));
 }
 
 int64_t RoundedRatio(int64_t a, int64_t n, int64_t d) {

@@ -5,6 +5,7 @@
 // that run off an edge (a band entering or leaving the picture).
 #include <cstdint>
 
+#include "common/row_pool.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/rect.h"
 
@@ -32,7 +33,9 @@ inline void CopyArea(platform::Bitmap& to, const platform::Bitmap& from, const T
 // Stretches the `src_rect` part of `from` into `dst_rect` of `to`, each
 // target pixel taking the source pixel under its centre. Only the part of
 // `dst_rect` inside `to` is written; the mapping is that of the whole rect.
-void StretchPixels(platform::Bitmap& to, const TRect& dst_rect, const platform::Bitmap& from, const TRect& src_rect);
+// With a pool, bands of rows are stretched side by side.
+void StretchPixels(platform::Bitmap& to, const TRect& dst_rect, const platform::Bitmap& from, const TRect& src_rect,
+                   RowPool* pool = nullptr);
 
 // a * n / d rounded to nearest, halves to even (a, n >= 0, d > 0).
 int64_t RoundedRatio(int64_t a, int64_t n, int64_t d);

@@ -202,6 +202,7 @@ std::unique_ptr<TTransitionEffect> MakeTransitionEffect(const TransitionRun& run
   if (run.Entry) *run.Entry = working.TransitionNumber;
   std::unique_ptr<TTransitionEffect> effect = CreateEffect(working);
   effect->OnAbortQuery = run.OnAbortQuery;
+  effect->SetRowPool(run.Pool);
   if (!effect->AllowsTwoPasses() || dynamic_cast<TFlickerFreeTransition*>(effect.get())) {
     effect->SetPassSetting(TTEPassSettingType::teOnePass);
   }

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "common/geometry.h"
+#include "common/row_pool.h"
 #include "platform/graphics/bitmap.h"
 #include "transitions/effect_surface.h"
 #include "transitions/settings/transition.h"
@@ -23,6 +24,7 @@ struct TransitionRun {
   std::span<const uint8_t> RandomList = {};  // the show's list for the random number
   TSize DesignSize = {};                     // the size the show was made for
   uint8_t* Entry = nullptr;                  // receives the catalogue number chosen, when set
+  RowPool* Pool = nullptr;                   // the threads that share a frame's rows; none: one thread
 };
 
 // Scales the pixel sizes of a working copy from the design size to the

@@ -148,18 +148,18 @@ TRect ShrinkingCentre(int width, int height, int frame, int total) {
 }
 
 void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEffectDirection d, const SlideFlags& flags,
-                    int k, int last, int total) {
+                    int k, int last, int total, RowPool* pool) {
   const int w = canvas.width(), h = canvas.height();
   const TRect whole{0, 0, w, h};
   switch (SlideCaseFor(d, flags)) {
     case SlideCase::BothElastic:
-      StretchPixels(canvas, IncomingSide(d, w, h, k), dst, whole);
-      if (src) StretchPixels(canvas, OutgoingSide(d, w, h, k), *src, whole);
+      StretchPixels(canvas, IncomingSide(d, w, h, k), dst, whole, pool);
+      if (src) StretchPixels(canvas, OutgoingSide(d, w, h, k), *src, whole, pool);
       break;
     case SlideCase::SlideIn: {
       const TRect in = IncomingSide(d, w, h, k);
       if (flags.in) {
-        StretchPixels(canvas, in, dst, whole);
+        StretchPixels(canvas, in, dst, whole, pool);
       } else {
         // The new picture's far lines enter first.
         const TRect far = IncomingSide(Opposite(d), w, h, k);
@@ -167,13 +167,13 @@ void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEff
       }
       // A rigid old picture is simply covered; an elastic one is squeezed
       // into the rest.
-      if (flags.out && src) StretchPixels(canvas, OutgoingSide(d, w, h, k), *src, whole);
+      if (flags.out && src) StretchPixels(canvas, OutgoingSide(d, w, h, k), *src, whole, pool);
       break;
     }
     case SlideCase::SlideOut: {
       const TRect out = OutgoingSide(d, w, h, k);
       if (flags.out) {
-        if (src) StretchPixels(canvas, out, *src, whole);
+        if (src) StretchPixels(canvas, out, *src, whole, pool);
       } else if (src) {
         // The old picture's lines next to the entry edge stay in view.
         const TRect near = OutgoingSide(Opposite(d), w, h, k);
@@ -184,16 +184,16 @@ void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEff
         CopyRectFrom(canvas, out, canvas, out.Left - dx, out.Top - dy);
       }
       if (flags.in) {
-        StretchPixels(canvas, IncomingSide(d, w, h, k), dst, whole);
+        StretchPixels(canvas, IncomingSide(d, w, h, k), dst, whole, pool);
       } else {
         RevealInPlace(canvas, dst, IncomingSide(d, w, h, k), IncomingSide(d, w, h, last));
       }
       break;
     }
-    case SlideCase::CornerIn: StretchPixels(canvas, CornerRect(d, w, h, k, total), dst, whole); break;
+    case SlideCase::CornerIn: StretchPixels(canvas, CornerRect(d, w, h, k, total), dst, whole, pool); break;
     case SlideCase::CornerOut: {
       const TRect now = OppositeCornerRect(d, w, h, k, total);
-      if (src) StretchPixels(canvas, now, *src, whole);
+      if (src) StretchPixels(canvas, now, *src, whole, pool);
       TRect parts[4];
       const int n = Subtract(OppositeCornerRect(d, w, h, last, total), now, parts);
       for (int i = 0; i < n; ++i) CopyArea(canvas, dst, parts[i]);
@@ -222,10 +222,10 @@ void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEff
       CopyRectFrom(canvas, now, dst, far.Left, far.Top);
       break;
     }
-    case SlideCase::Grow: StretchPixels(canvas, GrowingCentre(w, h, k, total), dst, whole); break;
+    case SlideCase::Grow: StretchPixels(canvas, GrowingCentre(w, h, k, total), dst, whole, pool); break;
     case SlideCase::Shrink: {
       const TRect now = ShrinkingCentre(w, h, k, total);
-      if (src) StretchPixels(canvas, now, *src, whole);
+      if (src) StretchPixels(canvas, now, *src, whole, pool);
       RevealInPlace(canvas, dst, last == 0 ? whole : ShrinkingCentre(w, h, last, total), now);
       break;
     }
@@ -255,7 +255,7 @@ void TSlideTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
 void TSlideTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/, int TotalFrames,
                                     int LastExecutedFrame) {
   DrawSlideFrame(Data.Canvas->bitmap(), Data.Src, *Data.Dst, run_direction_, flags_, CurrentFrame, LastExecutedFrame,
-                 TotalFrames);
+                 TotalFrames, Data.Pool);
 }
 
 }  // namespace diascope

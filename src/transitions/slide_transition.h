@@ -45,8 +45,10 @@ TRect ShrinkingCentre(int width, int height, int frame, int total);
 // Draws slide frame `frame` onto `canvas`, which shows frame `last` (0: the
 // old picture). `src` may be null when the old picture could not be
 // captured; rigid moves of the old picture then move the canvas's pixels.
+// With a pool, the stretches share out their rows.
 void DrawSlideFrame(platform::Bitmap& canvas, const platform::Bitmap* src, const platform::Bitmap& dst,
-                    TTEEffectDirection direction, const SlideFlags& flags, int frame, int last, int total);
+                    TTEEffectDirection direction, const SlideFlags& flags, int frame, int last, int total,
+                    RowPool* pool = nullptr);
 
 class TSlideTransition : public TTimedTransitionEffect {
  public:

@@ -171,6 +171,7 @@ bool TTransitionEffect::Prepare(EffectControl& control, const TRect& rect) {
     control_ = &control;
     rect_ = r;
     surface_ = control.CreateRenderWindow(r);
+    surface_->SetRowPool(pool_);
     surface_->Show();
     prepared_ = true;
     g_effect_prepared = true;
@@ -212,6 +213,7 @@ void TTransitionEffect::BuildPassData(EffectPass& pass, Bitmap* src, Bitmap* dst
   data.PixelFormat = WorkPixelFormat();
   data.Canvas = &surface_->Canvas();
   data.Surface = surface_.get();
+  data.Pool = pool_;
   data.Src = src;
   data.Dst = dst;
   data.HighColour = platform::display_bits_per_pixel() > 8;

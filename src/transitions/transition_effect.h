@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/color.h"
+#include "common/row_pool.h"
 #include "platform/graphics/bitmap.h"
 #include "platform/graphics/canvas.h"
 #include "transitions/effect_surface.h"
@@ -120,6 +121,7 @@ struct TTETransitionData {
   platform::Bitmap* Dst = nullptr;     // the pass's destination picture
   bool HighColour = true;              // the display has more than 8 bits per pixel
   TTERenderWindow* Surface = nullptr;  // the surface itself (painted rectangles go here)
+  RowPool* Pool = nullptr;             // shares out rows of a frame; none: one thread
 
   // The canvas a frame draws on: the work picture's when there is one.
   platform::Canvas& FrameCanvas() { return WorkCanvas ? *WorkCanvas : *Canvas; }
@@ -236,6 +238,12 @@ class TTransitionEffect {
   void SetClock(TTEClock* clock);
   TTEClock* Clock() const { return clock_; }
 
+  // The threads that share out the rows of a frame (not owned; nullptr,
+  // the default, draws on the calling thread alone). The pixels are the same
+  // either way. Takes effect at the next Prepare.
+  void SetRowPool(RowPool* pool) { pool_ = pool; }
+  RowPool* Pool() const { return pool_; }
+
   // The surface while prepared (for back ends and the toolkit).
   TTERenderWindow* Surface() const { return surface_.get(); }
 
@@ -302,6 +310,7 @@ class TTransitionEffect {
   std::unique_ptr<platform::Bitmap> pass2_;
   std::unique_ptr<platform::Bitmap> destination_;
   TTEClock* clock_;
+  RowPool* pool_ = nullptr;
 };
 
 // The cut: the new picture replaces the old one in one step.

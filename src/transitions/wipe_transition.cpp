@@ -62,7 +62,7 @@ int BandEdge(int frame, int band_width, bool backwards) { return frame - band_wi
 }  // namespace
 
 TRect DrawWipeBandFrame(Bitmap& work, const Bitmap& src, const Bitmap& dst, const Bitmap& pattern, TTEEffectDirection d,
-                        int b, int frame, int last, int offset) {
+                        int b, int frame, int last, int offset, RowPool* pool) {
   const int w = work.width(), h = work.height();
   const bool columns = d == D::tedRight || d == D::tedLeft;
   const bool backwards = d == D::tedLeft || d == D::tedUp;
@@ -79,16 +79,24 @@ TRect DrawWipeBandFrame(Bitmap& work, const Bitmap& src, const Bitmap& dst, cons
   const TRect band = IntersectRect(band_full, whole);
   if (!strip.IsEmpty()) CopyArea(work, dst, strip);
   if (!band.IsEmpty()) {
-    for (int y = band.Top; y < band.Bottom; ++y) {
-      uint32_t* out = work.row32(y);
-      const uint32_t* s = src.row32(y);
-      const uint32_t* n = dst.row32(y);
-      for (int x = band.Left; x < band.Right; ++x) {
-        const bool set =
-            columns ? BitAt(pattern, x - band_full.Left, y + offset) : BitAt(pattern, x + offset, y - band_full.Top);
-        out[x] = set ? n[x] : s[x];
-      }
-    }
+    // Each row reads one row of the pattern, bit after bit.
+    ForRowBands(
+        pool, band.Height(),
+        [&](int first, int last_row) {
+          for (int y = band.Top + first; y < band.Top + last_row; ++y) {
+            uint32_t* out = work.row32(y);
+            const uint32_t* s = src.row32(y);
+            const uint32_t* n = dst.row32(y);
+            const uint8_t* bits = pattern.row(columns ? y + offset : y - band_full.Top);
+            const int shift = columns ? -band_full.Left : offset;  // pattern bit of column x: x + shift
+            for (int x = band.Left; x < band.Right; ++x) {
+              const int i = x + shift;
+              const uint32_t set = 0u - ((bits[i >> 3] >> (7 - (i & 7))) & 1u);
+              out[x] = (n[x] & set) | (s[x] & ~set);
+            }
+          }
+        },
+        RowsABand(band.Width()));
   }
   return UnionRect(strip, band);
 }
@@ -183,7 +191,7 @@ void TWipeTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, in
   if (run_band_ > 0) {
     const int offset = random(kWipeBandSlack);
     const TRect r = DrawWipeBandFrame(*Data.Bitmap, *Data.Src, *Data.Dst, *pattern_, run_direction_, run_band_,
-                                      CurrentFrame, LastExecutedFrame, offset);
+                                      CurrentFrame, LastExecutedFrame, offset, Data.Pool);
     UpdateRect = r;
   } else {
     DrawWipeFrame(Data.Canvas->bitmap(), *Data.Dst, run_direction_, CurrentFrame, LastExecutedFrame, TotalFrames);

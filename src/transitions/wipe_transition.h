@@ -28,10 +28,10 @@ platform::Bitmap BuildWipeBandPattern(TTEEffectDirection direction, int width, i
 // Draws banded wipe frame `frame` (previous frame `last`) into the work
 // picture: the newly revealed lines from `dst`, the band mixing `dst` and
 // `src` through the pattern read at `offset` along the band. Returns the
-// changed rectangle.
+// changed rectangle. With a pool, the band's rows are mixed side by side.
 TRect DrawWipeBandFrame(platform::Bitmap& work, const platform::Bitmap& src, const platform::Bitmap& dst,
                         const platform::Bitmap& pattern, TTEEffectDirection direction, int band_width, int frame,
-                        int last, int offset);
+                        int last, int offset, RowPool* pool = nullptr);
 
 // Draws wipe frame `frame` without a band straight onto `canvas`, which
 // shows frame `last`: only the newly uncovered area is copied.

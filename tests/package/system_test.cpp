@@ -11,13 +11,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "package_fixture.h"
 #include "platform/system/archive_password.h"
 #include "platform/system/font_registry.h"
 #include "platform/system/instance_lock.h"
 #include "platform/system/path_resolver.h"
+#include "platform/system/performance_settings.h"
 #include "platform/system/private_folder.h"
 #include "platform/system/program_names.h"
 #include "platform/system/resource_limits.h"
@@ -192,6 +195,21 @@ TEST_F(SystemTest, ResourceLimitsDefaultsAndTheUsersOwn) {
       {"18446744073709551616", std::nullopt},
   };
   for (const auto& [text, bytes] : counts) EXPECT_EQ(platform::ParseByteCount(text), bytes) << text;
+}
+
+TEST_F(SystemTest, FrameThreadsDefaultAndTheUsersOwn) {
+  const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+  EXPECT_EQ(platform::ReadFrameThreads(), cores);
+
+  platform::SettingsStore shared(config_ + "diascope/diascope.conf");
+  const std::pair<const char*, int> values[] = {
+      {"1", 1},     {"4", 4},      {" 12 ", 12},    {"64", 64},    {"1000", 64}, {"99999999999999999999", 64},
+      {"0", cores}, {"-2", cores}, {"four", cores}, {"4x", cores}, {"", cores},
+  };
+  for (const auto& [text, threads] : values) {
+    ASSERT_TRUE(shared.Write("performance", {{"threads", text}}));
+    EXPECT_EQ(platform::ReadFrameThreads(), threads) << "Threads=" << text;
+  }
 }
 
 TEST_F(SystemTest, InstanceLockIsHeldUntilReleased) {
