@@ -3,6 +3,7 @@
 // every frame must match byte for byte (compared by a digest of its bytes).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,39 +82,38 @@ std::vector<uint64_t> Frames(const Case& c, RowPool* pool) {
   return frames;
 }
 
-TEST(RowPoolFrames, FourThreadsDrawTheFramesOfOneTable) {
-  const Case cases[] = {
-      {"blend", 0},
-      {"fuse dither", 57},
-      {"fuse columns", 60},
-      {"circle smooth 3", 22, D::tedNone, 3},
-      {"radial four hands smooth 2", 90, D::tedNone, 2},
-      {"diagonal smooth 1", 44, D::tedNone, 1},
-      {"interlaced outlines smooth 3", 163, D::tedNone, 3},
-      {"interlaced columns smooth 6", 157, D::tedNone, 6},
-      {"waterfall smooth 3", 165, D::tedDown, 3},
-      {"waterfall hard", 165, D::tedRight},
-      {"drip left", 54, D::tedLeft},
-      {"drip down", 54, D::tedDown},
-      {"slide right elastic", 150, D::tedRight, 0, true},
-      {"slide down elastic", 150, D::tedDown, 0, true},
-      {"slide in", 150, D::tedIn},
-      {"slide out elastic", 150, D::tedOut, 0, true},
-      {"wipe band", 151, D::tedLeft, 0, false, 100},
-      {"push up", 70, D::tedUp},
-      {"roll", 164, D::tedRight},
-  };
+// One case a test, so that the runner can spread them over the cores.
+class RowPoolFrames : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RowPoolFrames, FourThreadsDrawTheFramesOfOneThread) {
+  const Case& c = GetParam();
   RowPool four(4);
-  for (const Case& c : cases) {
-    const std::vector<uint64_t> alone = Frames(c, nullptr);
-    const std::vector<uint64_t> shared = Frames(c, &four);
-    ASSERT_GT(alone.size(), 5u) << c.name;
-    ASSERT_EQ(alone.size(), shared.size()) << c.name;
-    for (size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(alone[i], shared[i]) << c.name << ", frame " << i;
-  }
+  const std::vector<uint64_t> alone = Frames(c, nullptr);
+  const std::vector<uint64_t> shared = Frames(c, &four);
+  ASSERT_GT(alone.size(), 5u) << c.name;
+  ASSERT_EQ(alone.size(), shared.size()) << c.name;
+  for (size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(alone[i], shared[i]) << c.name << ", frame " << i;
 }
 
-TEST(RowPoolFrames, APoolOfOneIsNoPool) {
+INSTANTIATE_TEST_SUITE_P(
+    Effects, RowPoolFrames,
+    ::testing::Values(
+        Case{"blend", 0}, Case{"fuse dither", 57}, Case{"fuse columns", 60}, Case{"circle smooth 3", 22, D::tedNone, 3},
+        Case{"radial four hands smooth 2", 90, D::tedNone, 2}, Case{"diagonal smooth 1", 44, D::tedNone, 1},
+        Case{"interlaced outlines smooth 3", 163, D::tedNone, 3},
+        Case{"interlaced columns smooth 6", 157, D::tedNone, 6}, Case{"waterfall smooth 3", 165, D::tedDown, 3},
+        Case{"waterfall hard", 165, D::tedRight}, Case{"drip left", 54, D::tedLeft}, Case{"drip down", 54, D::tedDown},
+        Case{"slide right elastic", 150, D::tedRight, 0, true}, Case{"slide down elastic", 150, D::tedDown, 0, true},
+        Case{"slide in", 150, D::tedIn}, Case{"slide out elastic", 150, D::tedOut, 0, true},
+        Case{"wipe band", 151, D::tedLeft, 0, false, 100}, Case{"push up", 70, D::tedUp},
+        Case{"roll", 164, D::tedRight}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+TEST(RowPoolOfOne, IsNoPool) {
   RowPool one(1);
   const Case c{"circle smooth 3", 22, D::tedNone, 3};
   EXPECT_EQ(Frames(c, nullptr), Frames(c, &one));
