@@ -108,26 +108,12 @@ EdgeRows::EdgeRows(MaskPoint a, MaskPoint b) {
   dr_ = (x1_ - x0_) - dq_ * at_.den;
 }
 
-const RowCrossing& EdgeRows::At(int y) {
-  if (!started_) {
-    const int64_t num = x0_ * at_.den + (y - y0_) * (x1_ - x0_);
-    at_.q = FloorDiv(num, at_.den);
-    at_.r = num - at_.q * at_.den;
-    started_ = true;
-  } else {
-    at_.q += dq_;
-    at_.r += dr_;
-    if (at_.r >= at_.den) {
-      at_.r -= at_.den;
-      ++at_.q;
-    }
-  }
+const RowCrossing& EdgeRows::Start(int y) {
+  const int64_t num = x0_ * at_.den + (y - y0_) * (x1_ - x0_);
+  at_.q = FloorDiv(num, at_.den);
+  at_.r = num - at_.q * at_.den;
+  started_ = true;
   return at_;
-}
-
-void SortCrossings(RowCrossing* xs, size_t n) {
-  for (size_t i = 1; i < n; ++i)
-    for (size_t j = i; j > 0 && xs[j].Before(xs[j - 1]); --j) std::swap(xs[j], xs[j - 1]);
 }
 
 void FillPolygon(SpanSink& sink, const Clip& clip, const std::vector<MaskPoint>& points) {
@@ -173,34 +159,8 @@ LineRows::LineRows(const Clip& clip, MaskPoint a, MaskPoint b) {
     // (2t - 1) dx <= 2 k dy < (2t + 1) dx, with halves rounding up; the first
     // k of row t is ceil((2t - 1) dx / 2dy), the row after starts past its
     // last.
-    step_ = FloorStepper(int64_t{2 * (y0_ - a.y) - 1} * dx_ + 2 * int64_t{dy_} - 1, 2 * int64_t{dy_},
-                         2 * int64_t{dx_});
+    step_ = FloorStepper(int64_t{2 * (y0_ - a.y) - 1} * dx_ + 2 * int64_t{dy_} - 1, 2 * int64_t{dy_}, 2 * int64_t{dx_});
   }
-}
-
-bool LineRows::Next(int y, int& x0, int& x1) {
-  if (dy_ == 0) {
-    x0 = std::min(a_.x, a_.x + sx_ * dx_);
-    x1 = std::max(a_.x, a_.x + sx_ * dx_) + 1;
-    return true;
-  }
-  if (dx_ <= dy_) {
-    x0 = a_.x + sx_ * static_cast<int>(step_.q);
-    x1 = x0 + 1;
-    step_.Step();
-    return true;
-  }
-  const int64_t t = y - a_.y;
-  const int64_t kmin = t == 0 ? 0 : step_.q;
-  step_.Step();
-  int64_t kmax = t == dy_ ? dx_ : step_.q - 1;
-  if (kmax > dx_) kmax = dx_;
-  if (kmin > kmax) return false;
-  x0 = a_.x + sx_ * static_cast<int>(kmin);
-  x1 = a_.x + sx_ * static_cast<int>(kmax);
-  if (x0 > x1) std::swap(x0, x1);
-  ++x1;
-  return true;
 }
 
 void DrawLine(SpanSink& sink, const Clip& clip, MaskPoint a, MaskPoint b) {

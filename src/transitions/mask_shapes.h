@@ -8,8 +8,10 @@
 // Coordinates are pixel coordinates; a shape covers a pixel when the pixel's
 // centre lies inside it. Polygon vertices are pixel positions, so polygons
 // sharing an edge leave no pixel between them.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
@@ -80,12 +82,12 @@ void DrawLine(SpanSink& sink, const Clip& clip, MaskPoint a, MaskPoint b);
 struct FloorStepper {
   FloorStepper(int64_t n, int64_t d, int64_t inc);
   void Step() {
+    // Without a branch: whether the remainder wraps is as good as random.
     q += iq;
     r += ir;
-    if (r >= d) {
-      r -= d;
-      ++q;
-    }
+    const int64_t wrap = r >= d;
+    q += wrap;
+    r -= wrap * d;
   }
   int64_t q = 0, r = 0;
   int64_t d, iq, ir;
@@ -111,10 +113,19 @@ class EdgeRows {
   bool Crosses(int y) const { return y >= y0_ && y < y1_; }
   // The crossing with row y, the row after the one asked last (or any row
   // that crosses the edge, the first time).
-  const RowCrossing& At(int y);
+  const RowCrossing& At(int y) {
+    if (!started_) return Start(y);
+    at_.q += dq_;
+    at_.r += dr_;
+    const int64_t wrap = at_.r >= at_.den;
+    at_.q += wrap;
+    at_.r -= wrap * at_.den;
+    return at_;
+  }
 
  private:
   int64_t x0_, y0_, x1_, y1_;
+  const RowCrossing& Start(int y);
   RowCrossing at_{0, 0, 1};
   int64_t dq_ = 0, dr_ = 0;
   bool started_ = false;
@@ -135,7 +146,10 @@ void PolygonRowRuns(const RowCrossing* xs, size_t n, const MaskBox& clip, Emit&&
 }
 
 // Sorts a row's few crossings (two for a triangle) by insertion.
-void SortCrossings(RowCrossing* xs, size_t n);
+inline void SortCrossings(RowCrossing* xs, size_t n) {
+  for (size_t i = 1; i < n; ++i)
+    for (size_t j = i; j > 0 && xs[j].Before(xs[j - 1]); --j) std::swap(xs[j], xs[j - 1]);
+}
 
 // DrawLine's pixels row by row: rows first() <= y <= last() of the clip,
 // asked in order, each giving the line's run on it (unclipped across).
@@ -154,6 +168,31 @@ class LineRows {
   int y0_ = 0, y1_ = -1;
   FloorStepper step_{0, 1, 0};
 };
+
+inline bool LineRows::Next(int y, int& x0, int& x1) {
+  if (dy_ == 0) {
+    x0 = std::min(a_.x, a_.x + sx_ * dx_);
+    x1 = std::max(a_.x, a_.x + sx_ * dx_) + 1;
+    return true;
+  }
+  if (dx_ <= dy_) {
+    x0 = a_.x + sx_ * static_cast<int>(step_.q);
+    x1 = x0 + 1;
+    step_.Step();
+    return true;
+  }
+  const int64_t t = y - a_.y;
+  const int64_t kmin = t == 0 ? 0 : step_.q;
+  step_.Step();
+  int64_t kmax = t == dy_ ? dx_ : step_.q - 1;
+  if (kmax > dx_) kmax = dx_;
+  if (kmin > kmax) return false;
+  x0 = a_.x + sx_ * static_cast<int>(kmin);
+  x1 = a_.x + sx_ * static_cast<int>(kmax);
+  if (x0 > x1) std::swap(x0, x1);
+  ++x1;
+  return true;
+}
 
 // A sink that paints a constant value into an 8-bit mask: the plain form of
 // every effect's geometry, used by the tests and by the frame probe.

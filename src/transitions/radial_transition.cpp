@@ -368,21 +368,24 @@ void RadialShapes::PaintRows(RowSink& sink, int last, int current) {
     top = std::max(top, box.top);
     bottom = std::min(bottom, box.bottom - 1);
     crossings_.resize(edges_.size());
-    crosses_.resize(edges_.size());
     for (int y = top; y <= bottom; ++y) {
       runs_.clear();
-      for (size_t k = 0; k < edges_.size(); ++k) {
-        crosses_[k] = edges_[k].Crosses(y);
-        if (crosses_[k]) crossings_[k] = edges_[k].At(y);
-      }
+      // Each edge steps once a row, however many wedges share it.
+      for (size_t k = 0; k < edges_.size(); ++k) crossings_[k] = edges_[k].Crosses(y) ? &edges_[k].At(y) : nullptr;
       for (const Triangle& t : triangles_) {
-        RowCrossing xs[3];
+        const RowCrossing* xs[3];
         size_t n = 0;
         for (int k : t.edges)
-          if (k >= 0 && crosses_[static_cast<size_t>(k)]) xs[n++] = crossings_[static_cast<size_t>(k)];
-        if (n < 2) continue;
-        SortCrossings(xs, n);
-        PolygonRowRuns(xs, n, box, [&](int l, int r) { runs_.push_back({l, r, t.index}); });
+          if (k >= 0 && crossings_[static_cast<size_t>(k)]) xs[n++] = crossings_[static_cast<size_t>(k)];
+        if (n != 2) continue;  // a triangle's row crosses two of its edges or none
+        // From the left crossing's first pixel centre to the right one's
+        // last: ceil and floor keep the order of the crossings, so neither
+        // needs finding.
+        const int64_t lo = std::min(xs[0]->q + (xs[0]->r != 0), xs[1]->q + (xs[1]->r != 0));
+        const int64_t hi = std::max(xs[0]->q, xs[1]->q) + 1;
+        const int l = static_cast<int>(std::max<int64_t>(lo, box.left));
+        const int r = static_cast<int>(std::min<int64_t>(hi, box.right));
+        if (l < r) runs_.push_back({l, r, t.index});
       }
       for (Line& l : lines_) {
         int x0, x1;

@@ -76,8 +76,7 @@ class RadialShapes : public EffectShapes {
   std::vector<EdgeRows> edges_;
   std::vector<Triangle> triangles_;
   std::vector<Line> lines_;
-  std::vector<RowCrossing> crossings_;
-  std::vector<uint8_t> crosses_;
+  std::vector<const RowCrossing*> crossings_;  // this row's, null where an edge is not crossed
   std::vector<IndexedRun> runs_;
 };
 

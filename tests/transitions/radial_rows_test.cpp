@@ -60,8 +60,7 @@ TEST(RadialRows, SweptFramesMatchIndexByIndex) {
             swept.PaintRows(a, last, current);
             one_by_one.EffectShapes::PaintRows(b, last, current);
             ASSERT_EQ(a.pixels(), b.pixels()) << size.w << "x" << size.h << " style " << style << "." << sub
-                                              << (smooth ? " smooth" : " hard") << " frame " << last << ".."
-                                              << current;
+                                              << (smooth ? " smooth" : " hard") << " frame " << last << ".." << current;
             last = current;
           }
         }
