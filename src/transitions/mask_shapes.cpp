@@ -134,8 +134,19 @@ void FillPolygon(SpanSink& sink, const Clip& clip, const std::vector<MaskPoint>&
     xs.clear();
     for (EdgeRows& e : edges)
       if (e.Crosses(y)) xs.push_back(e.At(y));
-    SortCrossings(xs.data(), xs.size());
-    PolygonRowRuns(xs.data(), xs.size(), clip.box(), [&](int l, int r) { sink.Span(y, l, r); });
+    // A row crosses few edges (two for a triangle): an insertion sort.
+    auto before = [](const RowCrossing& a, const RowCrossing& b) {
+      return a.q != b.q ? a.q < b.q : a.r * b.den < b.r * a.den;
+    };
+    for (size_t i = 1; i < xs.size(); ++i)
+      for (size_t j = i; j > 0 && before(xs[j], xs[j - 1]); --j) std::swap(xs[j], xs[j - 1]);
+    for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+      const int64_t lo = xs[i].q + (xs[i].r != 0 ? 1 : 0);  // the first pixel centre at or right of the crossing
+      const int64_t hi = xs[i + 1].q;
+      if (hi < lo) continue;
+      const int64_t l = std::max<int64_t>(lo, clip.box().left), r = std::min<int64_t>(hi + 1, clip.box().right);
+      if (l < r) sink.Span(y, static_cast<int>(l), static_cast<int>(r));
+    }
   }
 }
 

@@ -96,8 +96,6 @@ struct FloorStepper {
 // Where a polygon edge crosses a row: x = q + r / den, 0 <= r < den.
 struct RowCrossing {
   int64_t q, r, den;
-  // Further left along the row.
-  bool Before(const RowCrossing& o) const { return q != o.q ? q < o.q : r * o.den < o.r * den; }
 };
 
 // A polygon edge that is not horizontal, seen row by row: rows top <= y <
@@ -130,26 +128,6 @@ class EdgeRows {
   int64_t dq_ = 0, dr_ = 0;
   bool started_ = false;
 };
-
-// The runs of one polygon row from its crossings, sorted along the row:
-// pixels with their centres from each odd crossing to the next one, both
-// included, clipped to the box.
-template <typename Emit>
-void PolygonRowRuns(const RowCrossing* xs, size_t n, const MaskBox& clip, Emit&& emit) {
-  for (size_t i = 0; i + 1 < n; i += 2) {
-    const int64_t lo = xs[i].q + (xs[i].r != 0 ? 1 : 0);  // the first pixel centre at or right of the crossing
-    const int64_t hi = xs[i + 1].q;
-    if (hi < lo) continue;
-    const int64_t l = lo > clip.left ? lo : clip.left, r = hi + 1 < clip.right ? hi + 1 : clip.right;
-    if (l < r) emit(static_cast<int>(l), static_cast<int>(r));
-  }
-}
-
-// Sorts a row's few crossings (two for a triangle) by insertion.
-inline void SortCrossings(RowCrossing* xs, size_t n) {
-  for (size_t i = 1; i < n; ++i)
-    for (size_t j = i; j > 0 && xs[j].Before(xs[j - 1]); --j) std::swap(xs[j], xs[j - 1]);
-}
 
 // DrawLine's pixels row by row: rows first() <= y <= last() of the clip,
 // asked in order, each giving the line's run on it (unclipped across).
