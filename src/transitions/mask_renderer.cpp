@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -131,18 +132,38 @@ class MaskRenderer::HardSink : public SpanSink {
   int bpp_;
 };
 
-class MaskRenderer::GraySink : public SpanSink {
+// Paints each run at its index's level, a pixel keeping the darker of its
+// level and the run's. The runs a row brings that lie within the fading
+// runs' gap of each other enter the fading runs as one: those runs join
+// across such gaps anyway, so the result is the same with fewer updates.
+class MaskRenderer::GraySink : public RowSink {
  public:
-  explicit GraySink(MaskRenderer& r) : r_(r) {}
-  uint8_t level = 0;
-  void Span(int y, int x0, int x1) override {
+  // Levels of indexes first, first + 1, ...
+  GraySink(MaskRenderer& r, int first, std::vector<uint8_t> levels)
+      : r_(r), first_(first), levels_(std::move(levels)) {}
+  void Row(int y, const IndexedRun* runs, size_t n) override {
     uint8_t* m = r_.mask_.row(y);
-    for (int x = x0; x < x1; ++x) m[x] = std::min(m[x], level);
-    r_.AddActive(y, x0, x1);
+    int p0 = runs[0].x0, p1 = runs[0].x1;
+    for (size_t k = 0; k < n; ++k) {
+      const IndexedRun& run = runs[k];
+      const uint8_t level = levels_[static_cast<size_t>(run.index - first_)];
+      for (int x = run.x0; x < run.x1; ++x) m[x] = std::min(m[x], level);
+      if (run.x0 <= p1 + kActiveGap && run.x1 + kActiveGap >= p0) {
+        p0 = std::min(p0, run.x0);
+        p1 = std::max(p1, run.x1);
+      } else {
+        r_.AddActive(y, p0, p1);
+        p0 = run.x0;
+        p1 = run.x1;
+      }
+    }
+    r_.AddActive(y, p0, p1);
   }
 
  private:
   MaskRenderer& r_;
+  int first_;
+  std::vector<uint8_t> levels_;
 };
 
 // ---- frames -----------------------------------------------------------------
@@ -384,11 +405,14 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   }
   // New shapes: the newest at hi, each older one s darker.
   if (last < t0) {
-    GraySink sink(*this);
-    shapes.PaintIndexes(sink, last, std::min(current, t0), [&](int i) {
+    const int upto = std::min(current, t0);
+    std::vector<uint8_t> levels;
+    for (int i = last + 1; i <= upto; ++i) {
       const int level = v.hi - (current - i) * v.s;
-      sink.level = static_cast<uint8_t>(level < v.lo ? 0 : level);
-    });
+      levels.push_back(static_cast<uint8_t>(level < v.lo ? 0 : level));
+    }
+    GraySink sink(*this, last + 1, std::move(levels));
+    shapes.PaintRows(sink, last, upto);
   }
   // The runs a frame blends are the area it changes.
   int64_t blended = 0;

@@ -23,26 +23,12 @@ int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
-// floor(n / d) for n going up by `inc` (>= 0) a step, kept as quotient and
-// remainder so that no step divides.
-struct FloorStepper {
-  FloorStepper(int64_t n, int64_t d, int64_t inc) : d(d), iq(inc / d), ir(inc % d) {
-    q = FloorDiv(n, d);
-    r = n - q * d;
-  }
-  void Step() {
-    q += iq;
-    r += ir;
-    if (r >= d) {
-      r -= d;
-      ++q;
-    }
-  }
-  int64_t q = 0, r = 0;
-  const int64_t d, iq, ir;
-};
-
 }  // namespace
+
+FloorStepper::FloorStepper(int64_t n, int64_t d, int64_t inc) : d(d), iq(inc / d), ir(inc % d) {
+  q = FloorDiv(n, d);
+  r = n - q * d;
+}
 
 MaskBox Intersect(const MaskBox& a, const MaskBox& b) {
   MaskBox r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
@@ -111,58 +97,47 @@ void FillRing(SpanSink& sink, const Clip& clip, int cx, int cy, int outer, int i
   }
 }
 
+EdgeRows::EdgeRows(MaskPoint a, MaskPoint b) {
+  if (a.y > b.y) std::swap(a, b);  // one direction per edge, so shared edges give identical crossings
+  x0_ = a.x;
+  y0_ = a.y;
+  x1_ = b.x;
+  y1_ = b.y;
+  at_.den = y1_ - y0_;
+  dq_ = FloorDiv(x1_ - x0_, at_.den);
+  dr_ = (x1_ - x0_) - dq_ * at_.den;
+}
+
+const RowCrossing& EdgeRows::Start(int y) {
+  const int64_t num = x0_ * at_.den + (y - y0_) * (x1_ - x0_);
+  at_.q = FloorDiv(num, at_.den);
+  at_.r = num - at_.q * at_.den;
+  started_ = true;
+  return at_;
+}
+
 void FillPolygon(SpanSink& sink, const Clip& clip, const std::vector<MaskPoint>& points) {
   const size_t n = points.size();
   if (n < 3) return;
-  // An edge's crossing with row y is x0 + (y - y0) * (x1 - x0) / den, kept
-  // exactly as q + r / den (0 <= r < den) and stepped row by row, so no row
-  // divides.
-  struct Edge {
-    int64_t x0, y0, x1, y1;
-    int64_t den = 0, q = 0, r = 0, dq = 0, dr = 0;
-    bool started = false;
-  };
-  std::vector<Edge> edges;
+  std::vector<EdgeRows> edges;
   edges.reserve(n);
   int ymin = points[0].y, ymax = points[0].y;
   for (size_t i = 0; i < n; ++i) {
-    MaskPoint a = points[i], b = points[(i + 1) % n];
+    const MaskPoint a = points[i], b = points[(i + 1) % n];
     ymin = std::min(ymin, a.y);
     ymax = std::max(ymax, a.y);
-    if (a.y == b.y) continue;
-    if (a.y > b.y) std::swap(a, b);  // one direction per edge, so shared edges give identical crossings
-    Edge e{a.x, a.y, b.x, b.y};
-    e.den = e.y1 - e.y0;
-    e.dq = FloorDiv(e.x1 - e.x0, e.den);
-    e.dr = (e.x1 - e.x0) - e.dq * e.den;
-    edges.push_back(e);
+    if (a.y != b.y) edges.emplace_back(a, b);
   }
-  struct Cross {
-    int64_t q, r, den;  // q + r / den
-  };
-  std::vector<Cross> xs;
+  std::vector<RowCrossing> xs;
   const int y0 = std::max(ymin, clip.box().top), y1 = std::min(ymax, clip.box().bottom - 1);
   for (int y = y0; y <= y1; ++y) {
     xs.clear();
-    for (Edge& e : edges) {
-      if (y < e.y0 || y >= e.y1) continue;
-      if (!e.started) {
-        const int64_t num = e.x0 * e.den + (y - e.y0) * (e.x1 - e.x0);
-        e.q = FloorDiv(num, e.den);
-        e.r = num - e.q * e.den;
-        e.started = true;
-      } else {
-        e.q += e.dq;
-        e.r += e.dr;
-        if (e.r >= e.den) {
-          e.r -= e.den;
-          ++e.q;
-        }
-      }
-      xs.push_back({e.q, e.r, e.den});
-    }
+    for (EdgeRows& e : edges)
+      if (e.Crosses(y)) xs.push_back(e.At(y));
     // A row crosses few edges (two for a triangle): an insertion sort.
-    auto before = [](const Cross& a, const Cross& b) { return a.q != b.q ? a.q < b.q : a.r * b.den < b.r * a.den; };
+    auto before = [](const RowCrossing& a, const RowCrossing& b) {
+      return a.q != b.q ? a.q < b.q : a.r * b.den < b.r * a.den;
+    };
     for (size_t i = 1; i < xs.size(); ++i)
       for (size_t j = i; j > 0 && before(xs[j], xs[j - 1]); --j) std::swap(xs[j], xs[j - 1]);
     for (size_t i = 0; i + 1 < xs.size(); i += 2) {
@@ -175,44 +150,37 @@ void FillPolygon(SpanSink& sink, const Clip& clip, const std::vector<MaskPoint>&
   }
 }
 
-void DrawLine(SpanSink& sink, const Clip& clip, MaskPoint a, MaskPoint b) {
-  // Bresenham, emitting one run per row; lattice points on the segment are
-  // always among the pixels drawn.
+LineRows::LineRows(const Clip& clip, MaskPoint a, MaskPoint b) {
   if (a.y > b.y || (a.y == b.y && a.x > b.x)) std::swap(a, b);
-  const int dx = std::abs(b.x - a.x), dy = b.y - a.y;
-  const int sx = a.x < b.x ? 1 : -1;
-  if (dy == 0) {
-    clip.Run(sink, a.y, std::min(a.x, b.x), std::max(a.x, b.x) + 1);
-    return;
-  }
+  a_ = a;
+  dx_ = std::abs(b.x - a.x);
+  dy_ = b.y - a.y;
+  sx_ = a.x < b.x ? 1 : -1;
   const MaskBox& cb = clip.box();
-  const int y0 = std::max(a.y, cb.top), y1 = std::min(b.y, cb.bottom - 1);
-  if (y0 > y1) return;
-  if (dx <= dy) {  // steep: one pixel per row
-    // x = a.x + sx * round(dx * t / dy), halves up: floor((2 t dx + dy) / 2dy).
-    FloorStepper off(2 * int64_t{y0 - a.y} * dx + dy, 2 * int64_t{dy}, 2 * int64_t{dx});
-    for (int y = y0; y <= y1; ++y, off.Step()) {
-      const int x = a.x + sx * static_cast<int>(off.q);
-      clip.Run(sink, y, x, x + 1);
-    }
-    return;
+  y0_ = std::max(a.y, cb.top);
+  y1_ = std::min(b.y, cb.bottom - 1);
+  if (dy_ == 0 || y0_ > y1_) return;
+  if (dx_ <= dy_) {
+    // Steep, one pixel per row: x = a.x + sx * round(dx * t / dy), halves
+    // up: floor((2 t dx + dy) / 2dy).
+    step_ = FloorStepper(2 * int64_t{y0_ - a.y} * dx_ + dy_, 2 * int64_t{dy_}, 2 * int64_t{dx_});
+  } else {
+    // Shallow, one run per row, from the first to the last pixel of the row:
+    // pixels k (0..dx) with round(k * dy / dx) == t, that is
+    // (2t - 1) dx <= 2 k dy < (2t + 1) dx, with halves rounding up; the first
+    // k of row t is ceil((2t - 1) dx / 2dy), the row after starts past its
+    // last.
+    step_ = FloorStepper(int64_t{2 * (y0_ - a.y) - 1} * dx_ + 2 * int64_t{dy_} - 1, 2 * int64_t{dy_}, 2 * int64_t{dx_});
   }
-  // shallow: one run per row, from the first to the last pixel of the row:
-  // pixels k (0..dx) with round(k * dy / dx) == t, that is
-  // (2t - 1) dx <= 2 k dy < (2t + 1) dx, with halves rounding up; the first
-  // k of row t is ceil((2t - 1) dx / 2dy), the row after starts past its last.
-  FloorStepper first(int64_t{2 * (y0 - a.y) - 1} * dx + 2 * int64_t{dy} - 1, 2 * int64_t{dy}, 2 * int64_t{dx});
-  for (int y = y0; y <= y1; ++y) {
-    const int64_t t = y - a.y;
-    int64_t kmin = t == 0 ? 0 : first.q;
-    first.Step();
-    int64_t kmax = t == dy ? dx : first.q - 1;
-    if (kmax > dx) kmax = dx;
-    if (kmin > kmax) continue;
-    int x0 = a.x + sx * static_cast<int>(kmin), x1 = a.x + sx * static_cast<int>(kmax);
-    if (x0 > x1) std::swap(x0, x1);
-    clip.Run(sink, y, x0, x1 + 1);
-  }
+}
+
+void DrawLine(SpanSink& sink, const Clip& clip, MaskPoint a, MaskPoint b) {
+  // Bresenham, one run per row; lattice points on the segment are always
+  // among the pixels drawn.
+  LineRows line(clip, a, b);
+  int x0, x1;
+  for (int y = line.first(); y <= line.last(); ++y)
+    if (line.Next(y, x0, x1)) clip.Run(sink, y, x0, x1);
 }
 
 void MaskFill::Span(int y, int x0, int x1) {
@@ -220,6 +188,19 @@ void MaskFill::Span(int y, int x0, int x1) {
   x0 = std::max(x0, 0);
   x1 = std::min(x1, mask_.width());
   if (x0 < x1) std::fill(mask_.row(y) + x0, mask_.row(y) + x1, value_);
+}
+
+void EffectShapes::PaintRows(RowSink& sink, int last, int current) {
+  struct Tag : SpanSink {
+    explicit Tag(RowSink& out) : out(out) {}
+    void Span(int y, int x0, int x1) override {
+      const IndexedRun run{x0, x1, index};
+      out.Row(y, &run, 1);
+    }
+    RowSink& out;
+    int index = 0;
+  } tag(sink);
+  PaintIndexes(tag, last, current, [&](int i) { tag.index = i; });
 }
 
 }  // namespace diascope

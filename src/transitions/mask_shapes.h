@@ -8,8 +8,10 @@
 // Coordinates are pixel coordinates; a shape covers a pixel when the pixel's
 // centre lies inside it. Polygon vertices are pixel positions, so polygons
 // sharing an edge leave no pixel between them.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/bitmap.h"
@@ -75,6 +77,101 @@ void FillPolygon(SpanSink& sink, const Clip& clip, const std::vector<MaskPoint>&
 // A one-pixel line, both end points included.
 void DrawLine(SpanSink& sink, const Clip& clip, MaskPoint a, MaskPoint b);
 
+// floor(n / d) for n going up by `inc` (>= 0) a step, kept as quotient and
+// remainder so that no step divides.
+struct FloorStepper {
+  FloorStepper(int64_t n, int64_t d, int64_t inc);
+  void Step() {
+    // Without a branch: whether the remainder wraps is as good as random.
+    q += iq;
+    r += ir;
+    const int64_t wrap = r >= d;
+    q += wrap;
+    r -= wrap * d;
+  }
+  int64_t q = 0, r = 0;
+  int64_t d, iq, ir;
+};
+
+// Where a polygon edge crosses a row: x = q + r / den, 0 <= r < den.
+struct RowCrossing {
+  int64_t q, r, den;
+};
+
+// A polygon edge that is not horizontal, seen row by row: rows top <= y <
+// bottom cross it. Its crossing is stepped from row to row, so no row
+// divides; the rows must be asked in order, from the first one that crosses
+// it. An edge is the same whichever end it is given from, so polygons that
+// share it find the same crossings.
+class EdgeRows {
+ public:
+  EdgeRows(MaskPoint a, MaskPoint b);  // a.y != b.y
+  int top() const { return static_cast<int>(y0_); }
+  int bottom() const { return static_cast<int>(y1_); }
+  bool Crosses(int y) const { return y >= y0_ && y < y1_; }
+  // The crossing with row y, the row after the one asked last (or any row
+  // that crosses the edge, the first time).
+  const RowCrossing& At(int y) {
+    if (!started_) return Start(y);
+    at_.q += dq_;
+    at_.r += dr_;
+    const int64_t wrap = at_.r >= at_.den;
+    at_.q += wrap;
+    at_.r -= wrap * at_.den;
+    return at_;
+  }
+
+ private:
+  int64_t x0_, y0_, x1_, y1_;
+  const RowCrossing& Start(int y);
+  RowCrossing at_{0, 0, 1};
+  int64_t dq_ = 0, dr_ = 0;
+  bool started_ = false;
+};
+
+// DrawLine's pixels row by row: rows first() <= y <= last() of the clip,
+// asked in order, each giving the line's run on it (unclipped across).
+class LineRows {
+ public:
+  LineRows(const Clip& clip, MaskPoint a, MaskPoint b);
+  int first() const { return y0_; }
+  int last() const { return y1_; }
+  // The run of row y, the row after the one asked last (first() at first);
+  // false when the row has none.
+  bool Next(int y, int& x0, int& x1);
+
+ private:
+  MaskPoint a_;
+  int dx_ = 0, dy_ = 0, sx_ = 1;
+  int y0_ = 0, y1_ = -1;
+  FloorStepper step_{0, 1, 0};
+};
+
+inline bool LineRows::Next(int y, int& x0, int& x1) {
+  if (dy_ == 0) {
+    x0 = std::min(a_.x, a_.x + sx_ * dx_);
+    x1 = std::max(a_.x, a_.x + sx_ * dx_) + 1;
+    return true;
+  }
+  if (dx_ <= dy_) {
+    x0 = a_.x + sx_ * static_cast<int>(step_.q);
+    x1 = x0 + 1;
+    step_.Step();
+    return true;
+  }
+  const int64_t t = y - a_.y;
+  const int64_t kmin = t == 0 ? 0 : step_.q;
+  step_.Step();
+  int64_t kmax = t == dy_ ? dx_ : step_.q - 1;
+  if (kmax > dx_) kmax = dx_;
+  if (kmin > kmax) return false;
+  x0 = a_.x + sx_ * static_cast<int>(kmin);
+  x1 = a_.x + sx_ * static_cast<int>(kmax);
+  if (x0 > x1) std::swap(x0, x1);
+  ++x1;
+  return true;
+}
+
 // A sink that paints a constant value into an 8-bit mask: the plain form of
 // every effect's geometry, used by the tests and by the frame probe.
 class MaskFill : public SpanSink {
@@ -90,6 +187,20 @@ class MaskFill : public SpanSink {
 }  // namespace diascope
 
 namespace diascope {
+
+// A run of pixels x0 <= x < x1 that frame index `index` paints.
+struct IndexedRun {
+  int x0, x1, index;
+};
+
+// Receives the runs of a smooth frame a row at a time, each with the frame
+// index that paints it (the index gives its gray level). Runs are clipped,
+// never empty, and may overlap; a row may come more than once.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void Row(int y, const IndexedRun* runs, size_t n) = 0;
+};
 
 // The geometry of one masked effect for one run: how many base frames it has
 // and which shapes each frame index adds. Frame indexes start at 1; Paint
@@ -110,6 +221,10 @@ class EffectShapes {
       Paint(sink, i - 1, i);
     }
   }
+  // The runs of PaintIndexes, each tagged with its index. By default each
+  // run is a row of its own; effects whose indexes of one frame can be swept
+  // together row by row override this.
+  virtual void PaintRows(RowSink& sink, int last, int current);
 };
 
 }  // namespace diascope

@@ -319,6 +319,86 @@ void RadialShapes::Paint(SpanSink& sink, int last, int current) {
   }
 }
 
+void RadialShapes::PaintRows(RowSink& sink, int last, int current) {
+  if (current <= last) return;
+  const Clip clip(width_, height_);
+  const MaskBox& box = clip.box();
+  for (const RadialHand& h : hands_) {
+    edges_.clear();
+    triangles_.clear();
+    lines_.clear();
+    MaskPoint shared{};  // the ring point of the newest ray with an edge
+    int shared_edge = -1;
+    auto ray = [&](MaskPoint q) {
+      if (q.y == h.pivot.y) return -1;
+      if (shared_edge >= 0 && q == shared) return shared_edge;
+      edges_.emplace_back(h.pivot, q);
+      shared = q;
+      shared_edge = static_cast<int>(edges_.size()) - 1;
+      return shared_edge;
+    };
+    for (int i = last + 1; i <= current; ++i) {
+      const int e0 = HandIndex(h, i - 1), e1 = HandIndex(h, i);
+      if (e1 <= e0) continue;
+      // Consecutive indexes are at most one ring position apart, so the
+      // wedge is a triangle (or, for the first index, just its ray) and
+      // never passes a corner.
+      const std::vector<MaskPoint> w = Wedge(h, e0, e1);
+      if (w.size() == 3) {
+        Triangle t{{ray(w[1]), -1, ray(w[2])}, i};
+        if (w[1].y != w[2].y) {
+          t.edges[1] = static_cast<int>(edges_.size());
+          edges_.emplace_back(w[1], w[2]);
+        }
+        triangles_.push_back(t);
+      }
+      if (e0 == 0 && w.size() > 2) lines_.push_back({LineRows(clip, h.pivot, w[1]), i});
+      lines_.push_back({LineRows(clip, h.pivot, w.back()), i});
+    }
+    int top = box.bottom, bottom = box.top - 1;
+    for (const EdgeRows& e : edges_) {
+      top = std::min(top, e.top());
+      bottom = std::max(bottom, e.bottom() - 1);
+    }
+    for (const Line& l : lines_) {
+      if (l.rows.first() > l.rows.last()) continue;
+      top = std::min(top, l.rows.first());
+      bottom = std::max(bottom, l.rows.last());
+    }
+    top = std::max(top, box.top);
+    bottom = std::min(bottom, box.bottom - 1);
+    crossings_.resize(edges_.size());
+    for (int y = top; y <= bottom; ++y) {
+      runs_.clear();
+      // Each edge steps once a row, however many wedges share it.
+      for (size_t k = 0; k < edges_.size(); ++k) crossings_[k] = edges_[k].Crosses(y) ? &edges_[k].At(y) : nullptr;
+      for (const Triangle& t : triangles_) {
+        const RowCrossing* xs[3];
+        size_t n = 0;
+        for (int k : t.edges)
+          if (k >= 0 && crossings_[static_cast<size_t>(k)]) xs[n++] = crossings_[static_cast<size_t>(k)];
+        if (n != 2) continue;  // a triangle's row crosses two of its edges or none
+        // From the left crossing's first pixel centre to the right one's
+        // last: ceil and floor keep the order of the crossings, so neither
+        // needs finding.
+        const int64_t lo = std::min(xs[0]->q + (xs[0]->r != 0), xs[1]->q + (xs[1]->r != 0));
+        const int64_t hi = std::max(xs[0]->q, xs[1]->q) + 1;
+        const int l = static_cast<int>(std::max<int64_t>(lo, box.left));
+        const int r = static_cast<int>(std::min<int64_t>(hi, box.right));
+        if (l < r) runs_.push_back({l, r, t.index});
+      }
+      for (Line& l : lines_) {
+        int x0, x1;
+        if (y < l.rows.first() || y > l.rows.last() || !l.rows.Next(y, x0, x1)) continue;
+        x0 = std::max(x0, box.left);
+        x1 = std::min(x1, box.right);
+        if (x0 < x1) runs_.push_back({x0, x1, l.index});
+      }
+      if (!runs_.empty()) sink.Row(y, runs_.data(), runs_.size());
+    }
+  }
+}
+
 std::string TRadialTransition::Description() const { return "Radial"; }
 
 int TRadialTransition::SubStyleCount(int style) const {

@@ -45,6 +45,9 @@ class RadialShapes : public EffectShapes {
   RadialShapes(int width, int height, int style, int substyle, bool smooth);
   int FrameCount() const override { return t0_; }
   void Paint(SpanSink& sink, int last, int current) override;
+  // A hand's wedges of one frame share their rays: they are swept together,
+  // row by row, with the same pixels as painting them one by one.
+  void PaintRows(RowSink& sink, int last, int current) override;
 
   const RadialRing& ring() const { return ring_; }
   const std::vector<RadialHand>& hands() const { return hands_; }
@@ -60,6 +63,21 @@ class RadialShapes : public EffectShapes {
   RadialRing ring_;
   std::vector<RadialHand> hands_;
   int t0_ = 1;
+
+  // What PaintRows sweeps for one hand, kept between frames for its memory.
+  struct Triangle {
+    int edges[3];  // into edges_; -1 for a horizontal side
+    int index;
+  };
+  struct Line {
+    LineRows rows;
+    int index;
+  };
+  std::vector<EdgeRows> edges_;
+  std::vector<Triangle> triangles_;
+  std::vector<Line> lines_;
+  std::vector<const RowCrossing*> crossings_;  // this row's, null where an edge is not crossed
+  std::vector<IndexedRun> runs_;
 };
 
 class TRadialTransition : public TMaskedTransition {
