@@ -24,9 +24,7 @@ bool DurationIs(const TSlide& s, TSlideDurationType d) { return s.Duration == d;
 
 // Times are 32-bit; sums of stored times and positions saturate rather
 // than wrap.
-int32_t Saturate(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 ui::WindowSpec PresentationWindow(const PresentationParts& parts, const TRect& screen) {
   if (parts.host_window) return ui::WindowSpec{ui::WindowKind::Embedded, "", {}, parts.host_window};
@@ -393,7 +391,8 @@ void TSlidePrepForm::SlideCanvasMouseDown(TMouseButton button) {
   if (!parts_.menu) return;
   // The slide timer stays off: a menu closed without a choice leaves the
   // slide on screen until the next input.
-  const std::optional<PopupChoice> choice = parts_.menu->Popup(loop(), TPoint{screen_.Left + w / 2, screen_.Top + h / 2});
+  const std::optional<PopupChoice> choice =
+      parts_.menu->Popup(loop(), TPoint{screen_.Left + w / 2, screen_.Top + h / 2});
   if (!choice) return;
   if (parts_.trace) parts_.trace->MenuChosen(*choice);
   PopupMenuChoice(*choice);
@@ -401,10 +400,22 @@ void TSlidePrepForm::SlideCanvasMouseDown(TMouseButton button) {
 
 void TSlidePrepForm::PopupMenuChoice(PopupChoice choice) {
   switch (choice) {
-    case PopupChoice::Back: CursorUpdate(false); FormKeyDown(ui::VK_BACK); break;
-    case PopupChoice::Forward: CursorUpdate(false); FormKeyDown(ui::VK_RIGHT); break;
-    case PopupChoice::Pause: CursorUpdate(false); FormKeyDown('P'); break;
-    case PopupChoice::Stop: CursorUpdate(false); FormKeyDown(ui::VK_ESCAPE); break;
+    case PopupChoice::Back:
+      CursorUpdate(false);
+      FormKeyDown(ui::VK_BACK);
+      break;
+    case PopupChoice::Forward:
+      CursorUpdate(false);
+      FormKeyDown(ui::VK_RIGHT);
+      break;
+    case PopupChoice::Pause:
+      CursorUpdate(false);
+      FormKeyDown('P');
+      break;
+    case PopupChoice::Stop:
+      CursorUpdate(false);
+      FormKeyDown(ui::VK_ESCAPE);
+      break;
     case PopupChoice::GoToSlide: GoToSlide(); break;
   }
 }
