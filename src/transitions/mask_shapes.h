@@ -77,18 +77,21 @@ void FillPolygon(SpanSink& sink, const Clip& clip, const std::vector<MaskPoint>&
 // A one-pixel line, both end points included.
 void DrawLine(SpanSink& sink, const Clip& clip, MaskPoint a, MaskPoint b);
 
+// Moves q + r / d on by iq + ir / d (0 <= r, ir < d), keeping 0 <= r < d.
+// Without a branch: whether the remainder wraps is as good as random.
+inline void StepQuotient(int64_t& q, int64_t& r, int64_t d, int64_t iq, int64_t ir) {
+  q += iq;
+  r += ir;
+  const int64_t wrap = r >= d;
+  q += wrap;
+  r -= wrap * d;
+}
+
 // floor(n / d) for n going up by `inc` (>= 0) a step, kept as quotient and
 // remainder so that no step divides.
 struct FloorStepper {
   FloorStepper(int64_t n, int64_t d, int64_t inc);
-  void Step() {
-    // Without a branch: whether the remainder wraps is as good as random.
-    q += iq;
-    r += ir;
-    const int64_t wrap = r >= d;
-    q += wrap;
-    r -= wrap * d;
-  }
+  void Step() { StepQuotient(q, r, d, iq, ir); }
   int64_t q = 0, r = 0;
   int64_t d, iq, ir;
 };
@@ -113,11 +116,7 @@ class EdgeRows {
   // that crosses the edge, the first time).
   const RowCrossing& At(int y) {
     if (!started_) return Start(y);
-    at_.q += dq_;
-    at_.r += dr_;
-    const int64_t wrap = at_.r >= at_.den;
-    at_.q += wrap;
-    at_.r -= wrap * at_.den;
+    StepQuotient(at_.q, at_.r, at_.den, dq_, dr_);
     return at_;
   }
 

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <string_view>
 
 #include "common/row_pool.h"
 #include "platform/system/archive_password.h"
 #include "platform/system/settings_store.h"
 
 namespace diascope::platform {
+namespace {
 
+// The count that `text` sets, when it is a whole number of at least 1 (the
+// settings store hands values over without the blanks around them).
 std::optional<int> ParseThreadCount(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   long long value = 0;
   const char* last = text.data() + text.size();
   const auto [end, ec] = std::from_chars(text.data(), last, value);
@@ -20,6 +23,8 @@ std::optional<int> ParseThreadCount(std::string_view text) {
   if (ec != std::errc() || value < 1) return std::nullopt;
   return static_cast<int>(std::min<long long>(value, kMostFrameThreads));
 }
+
+}  // namespace
 
 int ReadFrameThreads() {
   const SettingsStore store(ConfigFolder() + kSharedSettingsFile);

@@ -10,9 +10,6 @@
 //
 // A value that is missing, not a whole number or below 1 keeps the default:
 // the cores available, at most 8. Values above 64 are taken as 64.
-#include <optional>
-#include <string_view>
-
 namespace diascope::platform {
 
 inline constexpr const char* kPerformanceSection = "Performance";
@@ -21,8 +18,5 @@ inline constexpr int kMostFrameThreads = 64;
 
 // The user's thread count, or the default.
 int ReadFrameThreads();
-
-// The count that `text` sets, when it is a whole number of at least 1.
-std::optional<int> ParseThreadCount(std::string_view text);
 
 }  // namespace diascope::platform
