@@ -84,11 +84,17 @@ void TTERenderWindow::Hide() {
 }
 
 void TTERenderWindow::PaintRect(const Bitmap& from, const TRect& rect, const TRect& excluded) {
+  Paint(&from, rect, excluded);
+}
+
+void TTERenderWindow::MarkPainted(const TRect& rect, const TRect& excluded) { Paint(nullptr, rect, excluded); }
+
+void TTERenderWindow::Paint(const Bitmap* from, const TRect& rect, const TRect& excluded) {
   const TRect r = IntersectRect(rect, ClientRect());
   if (r.IsEmpty()) return;
   const TRect ex = IntersectRect(excluded, r);
   if (ex.IsEmpty()) {
-    CopyPixels(from, r, pixels_, r.Left, r.Top, pool_);
+    if (from) CopyPixels(*from, r, pixels_, r.Left, r.Top, pool_);
     OnPaint(r);
     return;
   }
@@ -98,7 +104,7 @@ void TTERenderWindow::PaintRect(const Bitmap& from, const TRect& rect, const TRe
                           TRect{ex.Right, ex.Top, r.Right, ex.Bottom}, TRect{r.Left, ex.Bottom, r.Right, r.Bottom}};
   for (const TRect& p : parts) {
     if (p.IsEmpty()) continue;
-    CopyPixels(from, p, pixels_, p.Left, p.Top, pool_);
+    if (from) CopyPixels(*from, p, pixels_, p.Left, p.Top, pool_);
     OnPaint(p);
   }
 }

@@ -58,6 +58,10 @@ class TTERenderWindow {
   // Copies `rect` of `from` (surface coordinates on both sides) onto the
   // surface, leaving out `excluded`; clipped to both pictures.
   void PaintRect(const platform::Bitmap& from, const TRect& rect, const TRect& excluded = TRect{});
+  // Reports `rect` (leaving out `excluded`) as painted after a frame drew it
+  // straight into Pixels(): the same rectangles reach the screen as with
+  // PaintRect, without a copy.
+  void MarkPainted(const TRect& rect, const TRect& excluded = TRect{});
   // One frame is complete on the surface.
   void EndFrame();
   // Frames completed so far.
@@ -74,6 +78,9 @@ class TTERenderWindow {
   virtual void OnEndFrame() {}
 
  private:
+  // PaintRect's clipping and reports; `from` null: the pixels are there.
+  void Paint(const platform::Bitmap* from, const TRect& rect, const TRect& excluded);
+
   platform::Bitmap pixels_;
   std::unique_ptr<platform::Canvas> canvas_;
   bool visible_ = false;

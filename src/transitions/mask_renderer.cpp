@@ -391,7 +391,7 @@ void KeepFading(const uint8_t* m, int x0, int x1, std::vector<std::pair<int, int
 
 }  // namespace
 
-void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int current, Bitmap& work, const Bitmap& src,
+void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int current, Bitmap& target, const Bitmap& src,
                                const Bitmap& dst, RowPool* pool) {
   dirty_.Clear();
   const int step = current - last;
@@ -422,7 +422,9 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
       blended += x1 - x0;
     }
   // Blend, and keep only the runs that still fade. Rows are independent.
-  const int bpp = BytesPerPixel(work);
+  const int bpp = BytesPerPixel(target);
+  // The target may be narrower than the mask (a surface is not rounded up).
+  const int right = target.width();
   static const BlendRun blend = ChooseBlendRun();
   ForRowBands(
       pool, static_cast<int>(active_rows_.size()),
@@ -434,7 +436,7 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
           const uint8_t* m = mask_.row(y);
           kept.clear();
           for (auto [x0, x1] : runs) {
-            blend(work.row(y), src.row(y), dst.row(y), m, x0, x1, bpp);
+            blend(target.row(y), src.row(y), dst.row(y), m, x0, std::min(x1, right), bpp);
             KeepFading(m, x0, x1, kept);
           }
           runs.swap(kept);

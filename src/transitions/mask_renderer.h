@@ -55,9 +55,10 @@ class MaskRenderer {
   // Reveals the shapes of frame indexes (last, current] in the work picture.
   void HardFrame(EffectShapes& shapes, int last, int current, platform::Bitmap& work, const platform::Bitmap& dst);
   // Darkens what earlier frames painted, paints the new shapes at graded
-  // levels and blends src and dst into work wherever a pixel is fading;
-  // with a pool, bands of the fading rows are blended side by side.
-  void SmoothFrame(EffectShapes& shapes, int t0, int last, int current, platform::Bitmap& work,
+  // levels and blends src and dst into target (the work picture or the
+  // surface) wherever a pixel is fading; with a pool, bands of the fading
+  // rows are blended side by side.
+  void SmoothFrame(EffectShapes& shapes, int t0, int last, int current, platform::Bitmap& target,
                    const platform::Bitmap& src, const platform::Bitmap& dst, RowPool* pool = nullptr);
 
   // The hard mask (0 revealed, 1 not yet) or the gray mask (255 old picture,

@@ -94,10 +94,14 @@ void TMaskedTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
     const SmoothLevels levels = SmoothingValues(smoothing_level_);
     TotalFrames = t0_ + levels.c - 1;
     renderer_.BeginSmooth(Data.Width, Data.Height, mask_width, levels);
+    // A smooth frame blends the two pictures straight into the surface,
+    // which shows the source picture when the pass starts: copying the
+    // fading pixels from a work picture afterwards would move them twice.
+    FramesOnSurface = Data.Surface != nullptr;
   } else {
     renderer_.BeginHard(Data.Width, Data.Height, mask_width);
   }
-  if (Data.Bitmap && Data.Src && Data.Bitmap != Data.Src)
+  if (!FramesOnSurface && Data.Bitmap && Data.Src && Data.Bitmap != Data.Src)
     CopyPixels(*Data.Src, TRect{0, 0, Data.Src->width(), Data.Src->height()}, *Data.Bitmap, 0, 0);
 }
 
@@ -115,8 +119,8 @@ void TMaskedTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, 
                                      int LastExecutedFrame) {
   if (!shapes_ || !Data.Bitmap || !Data.Dst || (ran_smooth_ && !Data.Src)) return;
   if (ran_smooth_) {
-    renderer_.SmoothFrame(*shapes_, t0_, LastExecutedFrame, CurrentFrame, *Data.Bitmap, *Data.Src, *Data.Dst,
-                          Data.Pool);
+    platform::Bitmap& target = FramesOnSurface ? Data.Surface->Pixels() : *Data.Bitmap;
+    renderer_.SmoothFrame(*shapes_, t0_, LastExecutedFrame, CurrentFrame, target, *Data.Src, *Data.Dst, Data.Pool);
   } else {
     renderer_.HardFrame(*shapes_, LastExecutedFrame, std::min(CurrentFrame, t0_), *Data.Bitmap, *Data.Dst);
   }

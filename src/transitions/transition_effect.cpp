@@ -325,13 +325,18 @@ void TTransitionEffect::QueryAbort(bool forced) {
 }
 
 void TTransitionEffect::Paint(TTETransitionData& Data) {
-  if (Data.Bitmap) {
+  if (Data.Bitmap || FramesOnSurface) {
+    auto paint = [&](const TRect& r) {
+      if (FramesOnSurface) {
+        Data.Surface->MarkPainted(r, ExcludedRect);
+      } else {
+        Data.Surface->PaintRect(*Data.Bitmap, r, ExcludedRect);
+      }
+    };
     if (DirtyRects && DirtyRects->Count() > 1) {
-      for (int i = 0; i < DirtyRects->Count(); ++i)
-        Data.Surface->PaintRect(*Data.Bitmap, DirtyRects->Get(i), ExcludedRect);
+      for (int i = 0; i < DirtyRects->Count(); ++i) paint(DirtyRects->Get(i));
     } else {
-      const TRect r = UpdateRect.IsEmpty() ? Data.Surface->ClientRect() : UpdateRect;
-      Data.Surface->PaintRect(*Data.Bitmap, r, ExcludedRect);
+      paint(UpdateRect.IsEmpty() ? Data.Surface->ClientRect() : UpdateRect);
     }
   }
   PrevUpdateRect = UpdateRect;
@@ -357,6 +362,7 @@ std::string TFlickerFreeTransition::Description() const { return "Flicker free c
 TTimedTransitionEffect::TTimedTransitionEffect() { wait_chrono_.SetClock(Clock()); }
 
 void TTimedTransitionEffect::Initialize(TTETransitionData& Data, int& TotalFrames) {
+  FramesOnSurface = false;
   DirtyRects = std::make_unique<TFCDirtyRects>(TRect{0, 0, Data.Width, Data.Height});
   DirtyRects->ClipToBounds = false;
   TotalFrames = 0;

@@ -279,6 +279,10 @@ class TTransitionEffect {
   TRect PrevUpdateRect{};
   TRect PrevExcludedRect{};
   std::unique_ptr<TFCDirtyRects> DirtyRects;
+  // Set by a pass whose frames draw their changes straight into the
+  // surface's pixels: Paint then only reports the changed rectangles to the
+  // surface instead of copying them from the work picture.
+  bool FramesOnSurface = false;
   bool aborted_ = false;
 
   TTEChrono abort_chrono_;
