@@ -22,6 +22,7 @@
 #include "transitions/block_transition.h"
 #include "transitions/circle_transition.h"
 #include "transitions/diagonal_transition.h"
+#include "transitions/effect_surface.h"
 #include "transitions/interlaced_transition.h"
 #include "transitions/mask_renderer.h"
 #include "transitions/mask_shapes.h"
@@ -782,9 +783,11 @@ std::vector<Bitmap> ModelRun(Model& model, const Bitmap& src, const Bitmap& dst,
 }
 
 // The effect's pictures after each frame of the same schedule, driven
-// through its frame operations as the engine's loop drives them.
+// through its frame operations as the engine's loop drives them. With a
+// surface (showing the source picture, as when a pass starts), a smooth
+// frame draws onto it and the pictures are taken from there.
 std::vector<Bitmap> EffectRun(TMaskedTransition& fx, const Bitmap& src, const Bitmap& dst, int w, int h,
-                              const std::vector<int>& steps, int& total_out) {
+                              const std::vector<int>& steps, int& total_out, bool with_surface = false) {
   std::vector<Bitmap> out;
   const int mw = fx.AdjustWidth(w);
   Bitmap s(mw, h, PixelFormat::pf32bit), d(mw, h, PixelFormat::pf32bit), work(mw, h, PixelFormat::pf32bit);
@@ -799,6 +802,12 @@ std::vector<Bitmap> EffectRun(TMaskedTransition& fx, const Bitmap& src, const Bi
   data.Src = &s;
   data.Dst = &d;
   data.Bitmap = fx.RanSmooth() || fx.IsSmooth() ? &work : &s;
+  std::unique_ptr<TTERenderWindow> surface;
+  if (with_surface) {
+    surface = std::make_unique<TTERenderWindow>(src);
+    data.Surface = surface.get();
+  }
+  const Bitmap& shown = with_surface && fx.IsSmooth() ? surface->Pixels() : *data.Bitmap;
   int total = 0;
   fx.Initialize(data, total);
   total_out = total;
@@ -807,7 +816,7 @@ std::vector<Bitmap> EffectRun(TMaskedTransition& fx, const Bitmap& src, const Bi
     fx.ExecuteFrame(data, f, f - last, total, last);
     Bitmap shot(w, h, PixelFormat::pf32bit);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) shot.row32(y)[x] = data.Bitmap->row32(y)[x] & 0xFFFFFF;
+      for (int x = 0; x < w; ++x) shot.row32(y)[x] = shown.row32(y)[x] & 0xFFFFFF;
     out.push_back(shot);
     last = f;
   }
@@ -858,13 +867,17 @@ void Compare(const Case& c, int w, int h) {
       set_rand_seed(77);
       auto model = c.model(smooth);
       const std::vector<Bitmap> expected = ModelRun(*model, src, dst, w, h, smoothing, steps);
-      set_rand_seed(77);
-      int total = 0;
-      const std::vector<Bitmap> got = EffectRun(*fx, src, dst, w, h, steps, total);
-      EXPECT_EQ(total, smoothing ? model->T0() + SmoothingValues(smoothing).c - 1 : model->T0()) << c.name;
-      std::string where;
-      const int f = FirstDifference(expected, got, w, h, where);
-      EXPECT_EQ(f, -1) << c.name << " smoothing " << smoothing << " first step " << steps[0] << ": " << where;
+      for (bool with_surface : {false, true}) {
+        if (with_surface && !smooth) continue;
+        set_rand_seed(77);
+        int total = 0;
+        const std::vector<Bitmap> got = EffectRun(*fx, src, dst, w, h, steps, total, with_surface);
+        EXPECT_EQ(total, smoothing ? model->T0() + SmoothingValues(smoothing).c - 1 : model->T0()) << c.name;
+        std::string where;
+        const int f = FirstDifference(expected, got, w, h, where);
+        EXPECT_EQ(f, -1) << c.name << " smoothing " << smoothing << " first step " << steps[0]
+                         << (with_surface ? " on the surface" : "") << ": " << where;
+      }
     }
   }
 }
