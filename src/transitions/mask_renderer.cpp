@@ -233,8 +233,8 @@ void MaskRenderer::AddActive(int y, int x0, int x1) {
 namespace {
 
 // work = dst + (src - dst) * (m + 1) / 256 per channel, the division
-// truncating toward zero. Written as dst + |src - dst| * f / 256 (or minus,
-// when src is darker), the product fits 16 bits: 255 * 256 < 65536.
+// truncating toward zero: dst moves toward src by |src - dst| * f / 256
+// rounded down, f = m + 1, which never overshoots src.
 void BlendScalar(uint8_t* w, const uint8_t* s, const uint8_t* d, const uint8_t* m, int x0, int x1, int bpp) {
   for (int x = x0; x < x1; ++x) {
     const int f = m[x] + 1;
@@ -245,6 +245,12 @@ void BlendScalar(uint8_t* w, const uint8_t* s, const uint8_t* d, const uint8_t* 
   }
 }
 
+// The vector forms take one product a pixel channel: the distance
+// a = |src - dst| as a byte, shifted into the high byte of a 16-bit lane,
+// times f, keeping the high half, is a * f / 256 rounded down (the step p,
+// at most a). The step then goes up where src is brighter and down where it
+// is darker: p limited by the saturated differences src - dst and dst - src
+// is p on one side and 0 on the other.
 #if defined(__SSE2__)
 void BlendSse2(uint8_t* w, const uint8_t* s, const uint8_t* d, const uint8_t* m, int x0, int x1, int bpp) {
   int x = x0;
@@ -256,20 +262,18 @@ void BlendSse2(uint8_t* w, const uint8_t* s, const uint8_t* d, const uint8_t* m,
       const __m128i vd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * x));
       const __m128i up = _mm_subs_epu8(vs, vd);
       const __m128i down = _mm_subs_epu8(vd, vs);
+      const __m128i a = _mm_or_si128(up, down);
       // The four levels, each widened to the four channels of its pixel.
       uint32_t levels;
       std::memcpy(&levels, m + x, 4);
       const __m128i f = _mm_add_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(levels)), zero), one);
       const __m128i pairs = _mm_unpacklo_epi16(f, f);
       const __m128i flo = _mm_unpacklo_epi32(pairs, pairs), fhi = _mm_unpackhi_epi32(pairs, pairs);
-      const __m128i dlo = _mm_unpacklo_epi8(vd, zero), dhi = _mm_unpackhi_epi8(vd, zero);
-      const __m128i ulo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(up, zero), flo), 8);
-      const __m128i uhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(up, zero), fhi), 8);
-      const __m128i nlo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(down, zero), flo), 8);
-      const __m128i nhi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(down, zero), fhi), 8);
-      const __m128i rlo = _mm_sub_epi16(_mm_add_epi16(dlo, ulo), nlo);
-      const __m128i rhi = _mm_sub_epi16(_mm_add_epi16(dhi, uhi), nhi);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4 * x), _mm_packus_epi16(rlo, rhi));
+      const __m128i plo = _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, a), flo);
+      const __m128i phi = _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, a), fhi);
+      const __m128i p = _mm_packus_epi16(plo, phi);
+      const __m128i r = _mm_sub_epi8(_mm_add_epi8(vd, _mm_min_epu8(p, up)), _mm_min_epu8(p, down));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 4 * x), r);
     }
   }
   BlendScalar(w, s, d, m, x, x1, bpp);
@@ -296,19 +300,17 @@ __attribute__((target("avx2"))) void BlendAvx2(uint8_t* w, const uint8_t* s, con
       const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * x));
       const __m256i up = _mm256_subs_epu8(vs, vd);
       const __m256i down = _mm256_subs_epu8(vd, vs);
+      const __m256i a = _mm256_or_si256(up, down);
       int64_t levels;
       std::memcpy(&levels, m + x, 8);
       const __m256i lv = _mm256_set1_epi64x(levels);
       const __m256i flo = _mm256_add_epi16(_mm256_shuffle_epi8(lv, spread_lo), one);
       const __m256i fhi = _mm256_add_epi16(_mm256_shuffle_epi8(lv, spread_hi), one);
-      const __m256i dlo = _mm256_unpacklo_epi8(vd, zero), dhi = _mm256_unpackhi_epi8(vd, zero);
-      const __m256i ulo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(up, zero), flo), 8);
-      const __m256i uhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(up, zero), fhi), 8);
-      const __m256i nlo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(down, zero), flo), 8);
-      const __m256i nhi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(down, zero), fhi), 8);
-      const __m256i rlo = _mm256_sub_epi16(_mm256_add_epi16(dlo, ulo), nlo);
-      const __m256i rhi = _mm256_sub_epi16(_mm256_add_epi16(dhi, uhi), nhi);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 4 * x), _mm256_packus_epi16(rlo, rhi));
+      const __m256i plo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, a), flo);
+      const __m256i phi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, a), fhi);
+      const __m256i p = _mm256_packus_epi16(plo, phi);
+      const __m256i r = _mm256_sub_epi8(_mm256_add_epi8(vd, _mm256_min_epu8(p, up)), _mm256_min_epu8(p, down));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 4 * x), r);
     }
   }
 #if defined(__SSE2__)
@@ -319,10 +321,44 @@ __attribute__((target("avx2"))) void BlendAvx2(uint8_t* w, const uint8_t* s, con
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels a step, the same way within each of the four 128-bit
+// lanes: the levels are widened to one 32-bit lane a pixel first, so each
+// 128-bit lane holds the levels of its own four pixels.
+__attribute__((target("avx512f,avx512bw"))) void BlendAvx512(uint8_t* w, const uint8_t* s, const uint8_t* d,
+                                                             const uint8_t* m, int x0, int x1, int bpp) {
+  int x = x0;
+  if (bpp == 4) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi16(1);
+    constexpr char z = static_cast<char>(0x80);
+    const __m512i spread_lo = _mm512_broadcast_i32x4(_mm_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z));
+    const __m512i spread_hi = _mm512_broadcast_i32x4(_mm_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z));
+    for (; x + 16 <= x1; x += 16) {
+      const __m512i vs = _mm512_loadu_si512(s + 4 * x);
+      const __m512i vd = _mm512_loadu_si512(d + 4 * x);
+      const __m512i up = _mm512_subs_epu8(vs, vd);
+      const __m512i down = _mm512_subs_epu8(vd, vs);
+      const __m512i a = _mm512_or_si512(up, down);
+      const __m512i lv = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)));
+      const __m512i flo = _mm512_add_epi16(_mm512_shuffle_epi8(lv, spread_lo), one);
+      const __m512i fhi = _mm512_add_epi16(_mm512_shuffle_epi8(lv, spread_hi), one);
+      const __m512i plo = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(zero, a), flo);
+      const __m512i phi = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(zero, a), fhi);
+      const __m512i p = _mm512_packus_epi16(plo, phi);
+      const __m512i r = _mm512_sub_epi8(_mm512_add_epi8(vd, _mm512_min_epu8(p, up)), _mm512_min_epu8(p, down));
+      _mm512_storeu_si512(w + 4 * x, r);
+    }
+  }
+  BlendAvx2(w, s, d, m, x, x1, bpp);
+}
+#endif
+
 using BlendRun = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int, int, int);
 
 BlendRun ChooseBlendRun() {
 #if defined(__x86_64__) || defined(__i386__)
+  if (__builtin_cpu_supports("avx512bw")) return BlendAvx512;
   if (__builtin_cpu_supports("avx2")) return BlendAvx2;
 #endif
 #if defined(__SSE2__)
