@@ -324,48 +324,65 @@ __attribute__((target("avx2"))) void BlendAvx2(uint8_t* w, const uint8_t* s, con
 #if defined(__x86_64__) || defined(__i386__)
 // Sixteen pixels a step, the same way within each of the four 128-bit
 // lanes: the levels are widened to one 32-bit lane a pixel first, so each
-// 128-bit lane holds the levels of its own four pixels.
-__attribute__((target("avx512f,avx512bw"))) void BlendAvx512(uint8_t* w, const uint8_t* s, const uint8_t* d,
-                                                             const uint8_t* m, int x0, int x1, int bpp) {
-  int x = x0;
-  if (bpp == 4) {
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i one = _mm512_set1_epi16(1);
-    constexpr char z = static_cast<char>(0x80);
-    const __m512i spread_lo = _mm512_broadcast_i32x4(_mm_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z));
-    const __m512i spread_hi = _mm512_broadcast_i32x4(_mm_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z));
-    for (; x + 16 <= x1; x += 16) {
-      const __m512i vs = _mm512_loadu_si512(s + 4 * x);
-      const __m512i vd = _mm512_loadu_si512(d + 4 * x);
-      const __m512i up = _mm512_subs_epu8(vs, vd);
-      const __m512i down = _mm512_subs_epu8(vd, vs);
-      const __m512i a = _mm512_or_si512(up, down);
-      const __m512i lv = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x)));
-      const __m512i flo = _mm512_add_epi16(_mm512_shuffle_epi8(lv, spread_lo), one);
-      const __m512i fhi = _mm512_add_epi16(_mm512_shuffle_epi8(lv, spread_hi), one);
-      const __m512i plo = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(zero, a), flo);
-      const __m512i phi = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(zero, a), fhi);
-      const __m512i p = _mm512_packus_epi16(plo, phi);
-      const __m512i r = _mm512_sub_epi8(_mm512_add_epi8(vd, _mm512_min_epu8(p, up)), _mm512_min_epu8(p, down));
-      _mm512_storeu_si512(w + 4 * x, r);
-    }
+// 128-bit lane holds the levels of its own four pixels. The last, shorter
+// step loads and stores only the run's own pixels.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void BlendAvx512(uint8_t* w, const uint8_t* s, const uint8_t* d,
+                                                                      const uint8_t* m, int x0, int x1, int bpp) {
+  if (bpp != 4) {
+    BlendScalar(w, s, d, m, x0, x1, bpp);
+    return;
   }
-  BlendAvx2(w, s, d, m, x, x1, bpp);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i one = _mm512_set1_epi16(1);
+  constexpr char z = static_cast<char>(0x80);
+  const __m512i spread_lo = _mm512_broadcast_i32x4(_mm_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z));
+  const __m512i spread_hi = _mm512_broadcast_i32x4(_mm_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z));
+  for (int x = x0; x < x1; x += 16) {
+    const __mmask16 k = x1 - x >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (x1 - x)) - 1);
+    const __m512i vs = _mm512_maskz_loadu_epi32(k, s + 4 * x);
+    const __m512i vd = _mm512_maskz_loadu_epi32(k, d + 4 * x);
+    const __m512i up = _mm512_subs_epu8(vs, vd);
+    const __m512i down = _mm512_subs_epu8(vd, vs);
+    const __m512i a = _mm512_or_si512(up, down);
+    const __m512i lv = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(k, m + x));
+    const __m512i flo = _mm512_add_epi16(_mm512_shuffle_epi8(lv, spread_lo), one);
+    const __m512i fhi = _mm512_add_epi16(_mm512_shuffle_epi8(lv, spread_hi), one);
+    const __m512i plo = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(zero, a), flo);
+    const __m512i phi = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(zero, a), fhi);
+    const __m512i p = _mm512_packus_epi16(plo, phi);
+    const __m512i r = _mm512_sub_epi8(_mm512_add_epi8(vd, _mm512_min_epu8(p, up)), _mm512_min_epu8(p, down));
+    _mm512_mask_storeu_epi32(w + 4 * x, k, r);
+  }
 }
 #endif
 
 using BlendRun = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int, int, int);
 
-BlendRun ChooseBlendRun() {
+// The routine of a path, or none where this build or processor lacks it.
+BlendRun BlendRunOf(FadeBlendPath path) {
+  switch (path) {
 #if defined(__x86_64__) || defined(__i386__)
-  if (__builtin_cpu_supports("avx512bw")) return BlendAvx512;
-  if (__builtin_cpu_supports("avx2")) return BlendAvx2;
+    case FadeBlendPath::avx512:
+      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") ? BlendAvx512 : nullptr;
+    case FadeBlendPath::avx2: return __builtin_cpu_supports("avx2") ? BlendAvx2 : nullptr;
+#else
+    case FadeBlendPath::avx512:
+    case FadeBlendPath::avx2: return nullptr;
 #endif
 #if defined(__SSE2__)
-  return BlendSse2;
+    case FadeBlendPath::sse2: return BlendSse2;
 #else
-  return BlendScalar;
+    case FadeBlendPath::sse2: return nullptr;
 #endif
+    case FadeBlendPath::plain: return BlendScalar;
+  }
+  return nullptr;
+}
+
+BlendRun ChooseBlendRun() {
+  for (FadeBlendPath path : {FadeBlendPath::avx512, FadeBlendPath::avx2, FadeBlendPath::sse2})
+    if (BlendRun run = BlendRunOf(path)) return run;
+  return BlendScalar;
 }
 
 // Lowers every level but 255 (never painted) by dec, not below 0.
@@ -426,6 +443,13 @@ void KeepFading(const uint8_t* m, int x0, int x1, std::vector<std::pair<int, int
 }
 
 }  // namespace
+
+bool FadeBlendPathRuns(FadeBlendPath path) { return BlendRunOf(path) != nullptr; }
+
+void BlendFadingRun(FadeBlendPath path, uint8_t* out, const uint8_t* src, const uint8_t* dst, const uint8_t* mask,
+                    int x0, int x1, int bpp) {
+  if (BlendRun run = BlendRunOf(path)) run(out, src, dst, mask, x0, x1, bpp);
+}
 
 void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int current, Bitmap& target, const Bitmap& src,
                                const Bitmap& dst, RowPool* pool) {

@@ -21,6 +21,17 @@ struct SmoothLevels {
 };
 SmoothLevels SmoothingValues(int level);
 
+// The routines that blend a run of fading pixels, widest first; all give
+// the same pixels, and a frame uses the widest the processor runs. Named so
+// that each one can be checked, not only the one chosen here.
+enum class FadeBlendPath { avx512, avx2, sse2, plain };
+bool FadeBlendPathRuns(FadeBlendPath path);
+// out = dst + (src - dst) * (mask + 1) / 256 for pixels x0 <= x < x1 (the
+// division truncating toward zero), every channel; nothing for a path that
+// does not run here.
+void BlendFadingRun(FadeBlendPath path, uint8_t* out, const uint8_t* src, const uint8_t* dst, const uint8_t* mask,
+                    int x0, int x1, int bpp);
+
 // Collects the changed area of a frame as rectangles: one per run of touched
 // columns in each band of 16 rows, neighbouring runs merged.
 class DirtyCollector {

@@ -13,6 +13,7 @@
 #include "transitions/diagonal_transition.h"
 #include "transitions/effect_surface.h"
 #include "transitions/interlaced_transition.h"
+#include "transitions/mask_renderer.h"
 #include "transitions/radial_transition.h"
 #include "transitions/waterfall_transition.h"
 
@@ -240,6 +241,36 @@ TEST(MaskedEffects, SmoothingValuesTable) {
     EXPECT_EQ(v.c, c[level - 1]);
     EXPECT_EQ(v.hi, hi[level - 1]);
     EXPECT_EQ(v.lo, lo[level - 1]);
+  }
+}
+
+// Every blend routine this processor runs gives the plain routine's pixels:
+// every level (0 and 255 included) against channels rising, falling and
+// equal, for runs of every length up to a few vector steps, starting at
+// every offset within a step, and a run ending at its row's last pixel.
+TEST(MaskedEffects, EveryFadeBlendPathGivesThePlainPixels) {
+  constexpr int kWidth = 80;
+  std::vector<uint8_t> src(4 * kWidth), dst(4 * kWidth), mask(kWidth);
+  uint32_t seed = 12345;
+  auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+  for (int round = 0; round < 8; ++round) {
+    for (auto& v : src) v = next();
+    for (size_t i = 0; i < dst.size(); ++i) dst[i] = i % 7 == 0 ? src[i] : next();
+    for (int x = 0; x < kWidth; ++x) mask[x] = static_cast<uint8_t>(x % 5 == 0 ? (round % 2 ? 255 : 0) : next());
+    for (FadeBlendPath path : {FadeBlendPath::avx512, FadeBlendPath::avx2, FadeBlendPath::sse2}) {
+      if (!FadeBlendPathRuns(path)) continue;
+      for (int x0 = 0; x0 < 16; ++x0) {
+        std::vector<int> ends;
+        for (int x1 = x0; x1 <= x0 + 40; ++x1) ends.push_back(x1);
+        ends.push_back(kWidth);
+        for (int x1 : ends) {
+          std::vector<uint8_t> want(4 * kWidth, 0xAB), got(4 * kWidth, 0xAB);
+          BlendFadingRun(FadeBlendPath::plain, want.data(), src.data(), dst.data(), mask.data(), x0, x1, 4);
+          BlendFadingRun(path, got.data(), src.data(), dst.data(), mask.data(), x0, x1, 4);
+          ASSERT_EQ(got, want) << "path " << static_cast<int>(path) << ", pixels " << x0 << " to " << x1;
+        }
+      }
+    }
   }
 }
 
