@@ -61,6 +61,57 @@ void CircleShapes::Paint(SpanSink& sink, int last, int current) {
     FillRing(sink, clip, cx_, cy_, b, a);
 }
 
+void CircleShapes::PaintRows(RowSink& sink, int last, int current) {
+  if (current <= last) return;
+  const MaskBox box{0, 0, width_, height_};
+  // Disc k is the one after index last + k; index i paints the ring between
+  // discs i - 1 and i, the radii moving one way only.
+  const int count = current - last;
+  const int widest = std::max(Radius(std::max(last, 0)), Radius(current));
+  const int y0 = std::max(cy_ - widest, box.top), y1 = std::min(cy_ + widest, box.bottom);
+  discs_.resize(static_cast<size_t>(count) + 1);
+  for (int y = y0; y < y1; ++y) {
+    for (int k = 0; k <= count; ++k) {
+      DiscSpan& d = discs_[static_cast<size_t>(k)];
+      d.on = DiscRow(cx_, cy_, Radius(std::max(last + k, 0)), y, d.x0, d.x1);
+    }
+    runs_.clear();
+    auto add = [&](int x0, int x1, int index) {
+      x0 = std::max(x0, box.left);
+      x1 = std::min(x1, box.right);
+      if (x0 < x1) runs_.push_back({x0, x1, index});
+    };
+    // The outer and inner disc of the ring of index last + n.
+    auto ring = [&](int n, const DiscSpan*& outer, const DiscSpan*& inner) {
+      const DiscSpan* a = &discs_[static_cast<size_t>(n - 1)];
+      const DiscSpan* b = &discs_[static_cast<size_t>(n)];
+      const int ra = Radius(std::max(last + n - 1, 0)), rb = Radius(last + n);
+      if (ra == rb) return false;
+      outer = ra > rb ? a : b;
+      inner = ra > rb ? b : a;
+      return outer->on;
+    };
+    // Left to right: the left arcs from the outermost ring in, then the
+    // right arcs from the innermost out. A ring whose inner disc misses the
+    // row is one run across.
+    const DiscSpan *outer = nullptr, *inner = nullptr;
+    for (int j = 1; j <= count; ++j) {
+      const int n = closing_ ? j : count + 1 - j;
+      if (!ring(n, outer, inner)) continue;
+      if (inner->on) {
+        add(outer->x0, inner->x0, last + n);
+      } else {
+        add(outer->x0, outer->x1, last + n);
+      }
+    }
+    for (int j = 1; j <= count; ++j) {
+      const int n = closing_ ? count + 1 - j : j;
+      if (ring(n, outer, inner) && inner->on) add(inner->x1, outer->x1, last + n);
+    }
+    if (!runs_.empty()) sink.Row(y, runs_.data(), runs_.size());
+  }
+}
+
 }  // namespace diascope
 
 namespace diascope {

@@ -1,6 +1,8 @@
 #pragma once
 // Circle: an iris that opens from, or closes towards, the centre, a corner or
 // the middle of a side.
+#include <vector>
+
 #include "transitions/mask_shapes.h"
 #include "transitions/masked_transition.h"
 
@@ -15,6 +17,9 @@ class CircleShapes : public EffectShapes {
   // Each frame paints the ring between the previous disc and this one, so a
   // pixel is touched once.
   void Paint(SpanSink& sink, int last, int current) override;
+  // The same rings, a row at a time: each row's disc is found once per
+  // radius, and the row's runs of every index go out together.
+  void PaintRows(RowSink& sink, int last, int current) override;
 
   int cx() const { return cx_; }
   int cy() const { return cy_; }
@@ -26,6 +31,13 @@ class CircleShapes : public EffectShapes {
   int width_, height_;
   int cx_ = 0, cy_ = 0, t0_ = 1;
   bool closing_ = false;
+  // PaintRows' working space, kept between frames.
+  struct DiscSpan {
+    int x0 = 0, x1 = 0;
+    bool on = false;
+  };
+  std::vector<DiscSpan> discs_;
+  std::vector<IndexedRun> runs_;
 };
 
 class TCircleTransition : public TMaskedTransition {
