@@ -66,6 +66,56 @@ void WaterfallShapes::PaintIndexes(SpanSink& sink, int last, int current, const 
   });
 }
 
+void WaterfallShapes::PaintRows(RowSink& sink, int last, int current) {
+  const int step = current - last;
+  if (step <= 0) return;
+  if (flow_ == WaterfallFlow::right || flow_ == WaterfallFlow::left) {
+    // A line is a row: its pieces go out together.
+    int line_now = -1;
+    auto flush = [&] {
+      if (!runs_.empty()) sink.Row(line_now, runs_.data(), runs_.size());
+      runs_.clear();
+    };
+    Grow(step, true, [&](int line, int piece, int from, int to) {
+      if (line != line_now) {
+        flush();
+        line_now = line;
+      }
+      if (flow_ == WaterfallFlow::right) {
+        runs_.push_back({from, to, last + piece});
+      } else {
+        runs_.push_back({width_ - to, width_ - from, last + piece});
+      }
+    });
+    flush();
+    return;
+  }
+  // A line is a column: each row collects its pixels left to right.
+  rows_.resize(static_cast<size_t>(height_));
+  int top = height_, bottom = 0;
+  Grow(step, true, [&](int line, int piece, int from, int to) {
+    const int y0 = flow_ == WaterfallFlow::down ? from : height_ - to;
+    const int y1 = flow_ == WaterfallFlow::down ? to : height_ - from;
+    top = std::min(top, y0);
+    bottom = std::max(bottom, y1);
+    const int index = last + piece;
+    for (int y = y0; y < y1; ++y) {
+      std::vector<IndexedRun>& row = rows_[static_cast<size_t>(y)];
+      if (!row.empty() && row.back().x1 == line && row.back().index == index) {
+        row.back().x1 = line + 1;
+      } else {
+        row.push_back({line, line + 1, index});
+      }
+    }
+  });
+  for (int y = top; y < bottom; ++y) {
+    std::vector<IndexedRun>& row = rows_[static_cast<size_t>(y)];
+    if (row.empty()) continue;
+    sink.Row(y, row.data(), row.size());
+    row.clear();
+  }
+}
+
 }  // namespace diascope
 
 namespace diascope {

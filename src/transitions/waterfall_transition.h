@@ -22,6 +22,9 @@ class WaterfallShapes : public EffectShapes {
   // A frame draws once per line whatever its step; a line's growth of
   // step x r pixels is split into step pieces of r, one per index.
   void PaintIndexes(SpanSink& sink, int last, int current, const std::function<void(int)>& next) override;
+  // The same pieces a row at a time: a row's pieces of one index that touch
+  // go out as one run (a column's piece is one pixel on each of its rows).
+  void PaintRows(RowSink& sink, int last, int current) override;
 
   int length() const { return length_; }
   const std::vector<uint16_t>& progress() const { return progress_; }
@@ -42,6 +45,9 @@ class WaterfallShapes : public EffectShapes {
 
   std::vector<uint16_t> progress_;
   int changed_from_ = 0, changed_to_ = 0;
+  // PaintRows' runs of each row (columns) or of the line in hand (rows).
+  std::vector<std::vector<IndexedRun>> rows_;
+  std::vector<IndexedRun> runs_;
 };
 
 class TWaterfallTransition : public TMaskedTransition {
