@@ -62,29 +62,44 @@ void CircleShapes::Paint(SpanSink& sink, int last, int current) {
 }
 
 void CircleShapes::PaintRows(RowSink& sink, int last, int current) {
+  PrepareRowBands(last, current);
+  PaintRowBand(sink, 0, height_);
+}
+
+void CircleShapes::PrepareRowBands(int last, int current) {
+  band_last_ = last;
+  band_current_ = current;
+}
+
+void CircleShapes::PaintRowBand(RowSink& sink, int top, int bottom) const {
+  const int last = band_last_, current = band_current_;
   if (current <= last) return;
-  const MaskBox box{0, 0, width_, height_};
   // Disc k is the one after index last + k; index i paints the ring between
   // discs i - 1 and i, the radii moving one way only.
   const int count = current - last;
   const int widest = std::max(Radius(std::max(last, 0)), Radius(current));
-  const int y0 = std::max(cy_ - widest, box.top), y1 = std::min(cy_ + widest, box.bottom);
-  discs_.resize(static_cast<size_t>(count) + 1);
+  const int y0 = std::max({cy_ - widest, top, 0}), y1 = std::min({cy_ + widest, bottom, height_});
+  struct DiscSpan {
+    int x0 = 0, x1 = 0;
+    bool on = false;
+  };
+  std::vector<DiscSpan> discs(static_cast<size_t>(count) + 1);
+  std::vector<IndexedRun> runs;
   for (int y = y0; y < y1; ++y) {
     for (int k = 0; k <= count; ++k) {
-      DiscSpan& d = discs_[static_cast<size_t>(k)];
+      DiscSpan& d = discs[static_cast<size_t>(k)];
       d.on = DiscRow(cx_, cy_, Radius(std::max(last + k, 0)), y, d.x0, d.x1);
     }
-    runs_.clear();
+    runs.clear();
     auto add = [&](int x0, int x1, int index) {
-      x0 = std::max(x0, box.left);
-      x1 = std::min(x1, box.right);
-      if (x0 < x1) runs_.push_back({x0, x1, index});
+      x0 = std::max(x0, 0);
+      x1 = std::min(x1, width_);
+      if (x0 < x1) runs.push_back({x0, x1, index});
     };
     // The outer and inner disc of the ring of index last + n.
     auto ring = [&](int n, const DiscSpan*& outer, const DiscSpan*& inner) {
-      const DiscSpan* a = &discs_[static_cast<size_t>(n - 1)];
-      const DiscSpan* b = &discs_[static_cast<size_t>(n)];
+      const DiscSpan* a = &discs[static_cast<size_t>(n - 1)];
+      const DiscSpan* b = &discs[static_cast<size_t>(n)];
       const int ra = Radius(std::max(last + n - 1, 0)), rb = Radius(last + n);
       if (ra == rb) return false;
       outer = ra > rb ? a : b;
@@ -108,7 +123,7 @@ void CircleShapes::PaintRows(RowSink& sink, int last, int current) {
       const int n = closing_ ? count + 1 - j : j;
       if (ring(n, outer, inner) && inner->on) add(inner->x1, outer->x1, last + n);
     }
-    if (!runs_.empty()) sink.Row(y, runs_.data(), runs_.size());
+    if (!runs.empty()) sink.Row(y, runs.data(), runs.size());
   }
 }
 

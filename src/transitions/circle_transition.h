@@ -1,8 +1,6 @@
 #pragma once
 // Circle: an iris that opens from, or closes towards, the centre, a corner or
 // the middle of a side.
-#include <vector>
-
 #include "transitions/mask_shapes.h"
 #include "transitions/masked_transition.h"
 
@@ -20,6 +18,9 @@ class CircleShapes : public EffectShapes {
   // The same rings, a row at a time: each row's disc is found once per
   // radius, and the row's runs of every index go out together.
   void PaintRows(RowSink& sink, int last, int current) override;
+  bool PaintsRowBands() const override { return true; }
+  void PrepareRowBands(int last, int current) override;
+  void PaintRowBand(RowSink& sink, int top, int bottom) const override;
 
   int cx() const { return cx_; }
   int cy() const { return cy_; }
@@ -31,13 +32,7 @@ class CircleShapes : public EffectShapes {
   int width_, height_;
   int cx_ = 0, cy_ = 0, t0_ = 1;
   bool closing_ = false;
-  // PaintRows' working space, kept between frames.
-  struct DiscSpan {
-    int x0 = 0, x1 = 0;
-    bool on = false;
-  };
-  std::vector<DiscSpan> discs_;
-  std::vector<IndexedRun> runs_;
+  int band_last_ = 0, band_current_ = 0;  // the indexes the bands paint
 };
 
 class TCircleTransition : public TMaskedTransition {

@@ -176,6 +176,8 @@ void MaskRenderer::BeginHard(int width, int height, int mask_width) {
   for (int y = 0; y < height; ++y) std::memset(mask_.row(y), 1, mask_.stride());
   dirty_.Reset(width, height);
   active_.clear();
+  changed_.clear();
+  fading_ = 0;
 }
 
 void MaskRenderer::BeginSmooth(int width, int height, int mask_width, const SmoothLevels& levels) {
@@ -187,8 +189,8 @@ void MaskRenderer::BeginSmooth(int width, int height, int mask_width, const Smoo
   for (int y = 0; y < height; ++y) std::memset(mask_.row(y), 255, mask_.stride());
   dirty_.Reset(width, height);
   active_.assign(static_cast<size_t>(height), {});
-  active_rows_.clear();
-  row_listed_.assign(static_cast<size_t>(height), 0);
+  changed_.assign(static_cast<size_t>(height), {});
+  fading_ = 0;
 }
 
 void MaskRenderer::HardFrame(EffectShapes& shapes, int last, int current, Bitmap& work, const Bitmap& dst) {
@@ -199,10 +201,6 @@ void MaskRenderer::HardFrame(EffectShapes& shapes, int last, int current, Bitmap
 
 void MaskRenderer::AddActive(int y, int x0, int x1) {
   auto& runs = active_[static_cast<size_t>(y)];
-  if (!row_listed_[static_cast<size_t>(y)]) {
-    row_listed_[static_cast<size_t>(y)] = 1;
-    active_rows_.push_back(y);
-  }
   // Runs are sorted, and runs less than a small gap apart are one: blending
   // a finished pixel again changes nothing, and the changed area joins runs
   // that close into one rectangle anyway. Shapes mostly arrive left to right
@@ -457,68 +455,69 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   const int step = current - last;
   if (step <= 0) return;
   const SmoothLevels& v = levels_;
-  // Darken what is fading.
   const int dec = std::min(step * v.s, v.hi);
-  for (int y : active_rows_) {
-    uint8_t* m = mask_.row(y);
-    for (auto [x0, x1] : active_[static_cast<size_t>(y)]) Darken(m, x0, x1, dec);
-  }
   // New shapes: the newest at hi, each older one s darker.
-  if (last < t0) {
-    const int upto = std::min(current, t0);
-    std::vector<uint8_t> levels;
-    for (int i = last + 1; i <= upto; ++i) {
-      const int level = v.hi - (current - i) * v.s;
-      levels.push_back(static_cast<uint8_t>(level < v.lo ? 0 : level));
+  const bool painting = last < t0;
+  const int upto = std::min(current, t0);
+  std::vector<uint8_t> levels;
+  for (int i = last + 1; painting && i <= upto; ++i) {
+    const int level = v.hi - (current - i) * v.s;
+    levels.push_back(static_cast<uint8_t>(level < v.lo ? 0 : level));
+  }
+  GraySink sink(*this, last + 1, std::move(levels));
+  // What earlier frames painted darkens before the new shapes go on top.
+  auto darken = [&](int first, int end) {
+    for (int y = first; y < end; ++y) {
+      uint8_t* m = mask_.row(y);
+      for (auto [x0, x1] : active_[static_cast<size_t>(y)]) Darken(m, x0, x1, dec);
     }
-    GraySink sink(*this, last + 1, std::move(levels));
+  };
+  // Shapes that paint a band of rows on their own are painted band by band
+  // with the rest of the frame; the others all at once first.
+  const bool banded = painting && shapes.PaintsRowBands();
+  if (banded) {
+    shapes.PrepareRowBands(last, upto);
+  } else if (painting) {
+    darken(0, height_);
     shapes.PaintRows(sink, last, upto);
   }
-  // The runs a frame blends are the area it changes.
-  int64_t blended = 0;
-  for (int y : active_rows_)
-    for (auto [x0, x1] : active_[static_cast<size_t>(y)]) {
-      dirty_.Add(y, x0, x1);
-      blended += x1 - x0;
-    }
-  // Blend, and keep only the runs that still fade. Rows are independent.
+  // Every row on its own: darken, paint, then blend the fading runs (which
+  // are the area the frame changes) and keep only the runs that still fade.
   const int bpp = BytesPerPixel(target);
   // The target may be narrower than the mask (a surface is not rounded up).
   const int right = target.width();
   static const BlendRun blend = ChooseBlendRun();
   ForRowBands(
-      pool, static_cast<int>(active_rows_.size()),
-      [&](int first, int last) {
+      pool, height_,
+      [&](int first, int end) {
+        if (banded || !painting) darken(first, end);
+        if (banded) shapes.PaintRowBand(sink, first, end);
         std::vector<std::pair<int, int>> kept;
-        for (int k = first; k < last; ++k) {
-          const int y = active_rows_[static_cast<size_t>(k)];
+        for (int y = first; y < end; ++y) {
           auto& runs = active_[static_cast<size_t>(y)];
+          if (runs.empty()) continue;
           const uint8_t* m = mask_.row(y);
           kept.clear();
           for (auto [x0, x1] : runs) {
             blend(target.row(y), src.row(y), dst.row(y), m, x0, std::min(x1, right), bpp);
             KeepFading(m, x0, x1, kept);
           }
+          changed_[static_cast<size_t>(y)].swap(runs);
           runs.swap(kept);
         }
       },
-      // A band holds about as many fading pixels as a band of whole rows.
-      RowsABand(active_rows_.empty() ? width_ : static_cast<int>(blended / static_cast<int64_t>(active_rows_.size()))));
-  size_t out = 0;
-  for (int y : active_rows_) {
-    if (active_[static_cast<size_t>(y)].empty())
-      row_listed_[static_cast<size_t>(y)] = 0;
-    else
-      active_rows_[out++] = y;
+      // Bands worth a thread: painting rows, or about as many fading pixels
+      // as a band of whole rows; the fading of the last frame tells.
+      banded ? 16 : RowsABand(static_cast<int>(fading_ / std::max(height_, 1))));
+  fading_ = 0;
+  for (int y = 0; y < height_; ++y) {
+    auto& changed = changed_[static_cast<size_t>(y)];
+    for (auto [x0, x1] : changed) dirty_.Add(y, x0, x1);
+    changed.clear();
+    for (auto [x0, x1] : active_[static_cast<size_t>(y)]) fading_ += x1 - x0;
   }
-  active_rows_.resize(out);
 }
 
-int64_t MaskRenderer::ActivePixels() const {
-  int64_t n = 0;
-  for (int y : active_rows_)
-    for (auto [x0, x1] : active_[static_cast<size_t>(y)]) n += x1 - x0;
-  return n;
-}
+int64_t MaskRenderer::ActivePixels() const { return fading_; }
 
 }  // namespace diascope

@@ -91,11 +91,11 @@ class MaskRenderer {
   platform::Bitmap mask_;
   DirtyCollector dirty_;
   // Per row, the runs of pixels still fading (level between 0 and 255),
-  // sorted, with gaps of more than a few pixels between them; the rows that
-  // have any, in no particular order.
+  // sorted, with gaps of more than a few pixels between them, and the runs
+  // the frame just blended (its changed area); the pixels still fading.
   std::vector<std::vector<std::pair<int, int>>> active_;
-  std::vector<int> active_rows_;
-  std::vector<uint8_t> row_listed_;
+  std::vector<std::vector<std::pair<int, int>>> changed_;
+  int64_t fading_ = 0;
 };
 
 }  // namespace diascope

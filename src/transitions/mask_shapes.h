@@ -224,6 +224,14 @@ class EffectShapes {
   // run is a row of its own; effects whose indexes of one frame can be swept
   // together row by row override this.
   virtual void PaintRows(RowSink& sink, int last, int current);
+  // Shapes whose rows can be painted a band at a time say so: then
+  // PrepareRowBands takes what indexes (last, current] paint, and
+  // PaintRowBand gives the runs of rows top <= y < bottom, exactly those
+  // PaintRows gives those rows. Bands may be painted side by side, each on
+  // its own thread, between one PrepareRowBands and the next.
+  virtual bool PaintsRowBands() const { return false; }
+  virtual void PrepareRowBands(int /*last*/, int /*current*/) {}
+  virtual void PaintRowBand(RowSink& /*sink*/, int /*top*/, int /*bottom*/) const {}
 };
 
 }  // namespace diascope

@@ -320,21 +320,29 @@ void RadialShapes::Paint(SpanSink& sink, int last, int current) {
 }
 
 void RadialShapes::PaintRows(RowSink& sink, int last, int current) {
-  if (current <= last) return;
+  PrepareRowBands(last, current);
+  PaintRowBand(sink, 0, height_);
+}
+
+void RadialShapes::PrepareRowBands(int last, int current) {
+  sweeps_.resize(hands_.size());
   const Clip clip(width_, height_);
   const MaskBox& box = clip.box();
-  for (const RadialHand& h : hands_) {
-    edges_.clear();
-    triangles_.clear();
-    lines_.clear();
+  for (size_t k = 0; k < hands_.size(); ++k) {
+    const RadialHand& h = hands_[k];
+    HandSweep& sweep = sweeps_[k];
+    std::vector<EdgeRows>& edges = sweep.edges;
+    edges.clear();
+    sweep.triangles.clear();
+    sweep.rays.clear();
     MaskPoint shared{};  // the ring point of the newest ray with an edge
     int shared_edge = -1;
     auto ray = [&](MaskPoint q) {
       if (q.y == h.pivot.y) return -1;
       if (shared_edge >= 0 && q == shared) return shared_edge;
-      edges_.emplace_back(h.pivot, q);
+      edges.emplace_back(h.pivot, q);
       shared = q;
-      shared_edge = static_cast<int>(edges_.size()) - 1;
+      shared_edge = static_cast<int>(edges.size()) - 1;
       return shared_edge;
     };
     for (int i = last + 1; i <= current; ++i) {
@@ -347,36 +355,58 @@ void RadialShapes::PaintRows(RowSink& sink, int last, int current) {
       if (w.size() == 3) {
         Triangle t{{ray(w[1]), -1, ray(w[2])}, i};
         if (w[1].y != w[2].y) {
-          t.edges[1] = static_cast<int>(edges_.size());
-          edges_.emplace_back(w[1], w[2]);
+          t.edges[1] = static_cast<int>(edges.size());
+          edges.emplace_back(w[1], w[2]);
         }
-        triangles_.push_back(t);
+        sweep.triangles.push_back(t);
       }
-      if (e0 == 0 && w.size() > 2) lines_.push_back({LineRows(clip, h.pivot, w[1]), i});
-      lines_.push_back({LineRows(clip, h.pivot, w.back()), i});
+      if (e0 == 0 && w.size() > 2) sweep.rays.push_back({h.pivot, w[1], i});
+      sweep.rays.push_back({h.pivot, w.back(), i});
     }
     int top = box.bottom, bottom = box.top - 1;
-    for (const EdgeRows& e : edges_) {
+    for (const EdgeRows& e : edges) {
       top = std::min(top, e.top());
       bottom = std::max(bottom, e.bottom() - 1);
     }
-    for (const Line& l : lines_) {
-      if (l.rows.first() > l.rows.last()) continue;
-      top = std::min(top, l.rows.first());
-      bottom = std::max(bottom, l.rows.last());
+    for (const Ray& r : sweep.rays) {
+      const LineRows rows(clip, r.a, r.b);
+      if (rows.first() > rows.last()) continue;
+      top = std::min(top, rows.first());
+      bottom = std::max(bottom, rows.last());
     }
-    top = std::max(top, box.top);
-    bottom = std::min(bottom, box.bottom - 1);
-    crossings_.resize(edges_.size());
-    for (int y = top; y <= bottom; ++y) {
-      runs_.clear();
+    sweep.top = std::max(top, box.top);
+    sweep.bottom = std::min(bottom, box.bottom - 1);
+  }
+}
+
+void RadialShapes::PaintRowBand(RowSink& sink, int top, int bottom) const {
+  const MaskBox box{0, 0, width_, height_};
+  // The rays are drawn from the band's first row on.
+  const Clip band(MaskBox{0, top, width_, bottom});
+  struct Line {
+    LineRows rows;
+    int index;
+  };
+  std::vector<EdgeRows> edges;
+  std::vector<Line> lines;
+  std::vector<const RowCrossing*> crossings;  // this row's, null where an edge is not crossed
+  std::vector<IndexedRun> runs;
+  for (const HandSweep& sweep : sweeps_) {
+    const int y0 = std::max(sweep.top, top), y1 = std::min(sweep.bottom, bottom - 1);
+    if (y0 > y1) continue;
+    edges = sweep.edges;
+    lines.clear();
+    for (const Ray& r : sweep.rays) lines.push_back({LineRows(band, r.a, r.b), r.index});
+    crossings.resize(edges.size());
+    for (int y = y0; y <= y1; ++y) {
+      runs.clear();
       // Each edge steps once a row, however many wedges share it.
-      for (size_t k = 0; k < edges_.size(); ++k) crossings_[k] = edges_[k].Crosses(y) ? &edges_[k].At(y) : nullptr;
-      for (const Triangle& t : triangles_) {
+      for (size_t k = 0; k < edges.size(); ++k) crossings[k] = edges[k].Crosses(y) ? &edges[k].At(y) : nullptr;
+      for (const Triangle& t : sweep.triangles) {
         const RowCrossing* xs[3];
         size_t n = 0;
         for (int k : t.edges)
-          if (k >= 0 && crossings_[static_cast<size_t>(k)]) xs[n++] = crossings_[static_cast<size_t>(k)];
+          if (k >= 0 && crossings[static_cast<size_t>(k)]) xs[n++] = crossings[static_cast<size_t>(k)];
         if (n != 2) continue;  // a triangle's row crosses two of its edges or none
         // From the left crossing's first pixel centre to the right one's
         // last: ceil and floor keep the order of the crossings, so neither
@@ -385,16 +415,16 @@ void RadialShapes::PaintRows(RowSink& sink, int last, int current) {
         const int64_t hi = std::max(xs[0]->q, xs[1]->q) + 1;
         const int l = static_cast<int>(std::max<int64_t>(lo, box.left));
         const int r = static_cast<int>(std::min<int64_t>(hi, box.right));
-        if (l < r) runs_.push_back({l, r, t.index});
+        if (l < r) runs.push_back({l, r, t.index});
       }
-      for (Line& l : lines_) {
+      for (Line& l : lines) {
         int x0, x1;
         if (y < l.rows.first() || y > l.rows.last() || !l.rows.Next(y, x0, x1)) continue;
         x0 = std::max(x0, box.left);
         x1 = std::min(x1, box.right);
-        if (x0 < x1) runs_.push_back({x0, x1, l.index});
+        if (x0 < x1) runs.push_back({x0, x1, l.index});
       }
-      if (!runs_.empty()) sink.Row(y, runs_.data(), runs_.size());
+      if (!runs.empty()) sink.Row(y, runs.data(), runs.size());
     }
   }
 }

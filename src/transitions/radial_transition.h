@@ -48,6 +48,9 @@ class RadialShapes : public EffectShapes {
   // A hand's wedges of one frame share their rays: they are swept together,
   // row by row, with the same pixels as painting them one by one.
   void PaintRows(RowSink& sink, int last, int current) override;
+  bool PaintsRowBands() const override { return true; }
+  void PrepareRowBands(int last, int current) override;
+  void PaintRowBand(RowSink& sink, int top, int bottom) const override;
 
   const RadialRing& ring() const { return ring_; }
   const std::vector<RadialHand>& hands() const { return hands_; }
@@ -64,20 +67,24 @@ class RadialShapes : public EffectShapes {
   std::vector<RadialHand> hands_;
   int t0_ = 1;
 
-  // What PaintRows sweeps for one hand, kept between frames for its memory.
+  // What one hand's wedges of a frame are swept from: their edges (not
+  // stepped yet), the triangles between them, the rays drawn as lines, and
+  // the rows they cover (bottom included). Kept between frames for memory.
   struct Triangle {
-    int edges[3];  // into edges_; -1 for a horizontal side
+    int edges[3];  // into edges; -1 for a horizontal side
     int index;
   };
-  struct Line {
-    LineRows rows;
+  struct Ray {
+    MaskPoint a, b;
     int index;
   };
-  std::vector<EdgeRows> edges_;
-  std::vector<Triangle> triangles_;
-  std::vector<Line> lines_;
-  std::vector<const RowCrossing*> crossings_;  // this row's, null where an edge is not crossed
-  std::vector<IndexedRun> runs_;
+  struct HandSweep {
+    std::vector<EdgeRows> edges;
+    std::vector<Triangle> triangles;
+    std::vector<Ray> rays;
+    int top = 0, bottom = -1;
+  };
+  std::vector<HandSweep> sweeps_;
 };
 
 class TRadialTransition : public TMaskedTransition {
