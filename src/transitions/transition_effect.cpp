@@ -410,6 +410,41 @@ void TTimedTransitionEffect::RunUntimed(int TotalFrames, TTETransitionData& Data
   }
 }
 
+namespace {
+
+// A timed pass hands its frames to the pool only while they need it. Waking
+// the threads costs tens of microseconds of processor time a frame; a frame
+// that takes a small part of its time on one thread is drawn no sooner for
+// the loop's purposes (the step cannot go below its unit), so a paced pass
+// of quick frames would spend that for nothing. The pixels are the same
+// either way. The pool is given back when the pass ends.
+class PoolWhileNeeded {
+ public:
+  explicit PoolWhileNeeded(TTETransitionData& data) : data_(data), pool_(data.Pool) {}
+  ~PoolWhileNeeded() { Use(pool_); }
+  PoolWhileNeeded(const PoolWhileNeeded&) = delete;
+  PoolWhileNeeded& operator=(const PoolWhileNeeded&) = delete;
+
+  // After a frame that worked `work` ms: the next frames use the pool when
+  // one thread would take at least half the time a frame of the smallest
+  // step has (a frame worked on the pool counts as its threads' work).
+  void Decide(float work, float remaining, float remaining_frames, float unit) {
+    if (!pool_) return;
+    const float alone = data_.Pool ? work * static_cast<float>(pool_->Threads()) : work;
+    Use(remaining <= 0 || alone * remaining_frames >= 0.5f * unit * remaining ? pool_ : nullptr);
+  }
+
+ private:
+  void Use(RowPool* pool) {
+    data_.Pool = pool;
+    if (data_.Surface) data_.Surface->SetRowPool(pool);
+  }
+  TTETransitionData& data_;
+  RowPool* const pool_;
+};
+
+}  // namespace
+
 void TTimedTransitionEffect::RunFrames(int StepUnit, int TotalFrames, TTETransitionData& Data) {
   // The loop's arithmetic is single precision on purpose: its rounding
   // decides which frames are drawn.
@@ -428,6 +463,7 @@ void TTimedTransitionEffect::RunFrames(int StepUnit, int TotalFrames, TTETransit
   int Last = 0;
   float PaintTime = 0;
   float LastMark = 0;
+  PoolWhileNeeded pool(Data);
   TTEChrono chrono(Clock());
   wait_chrono_.SetClock(Clock());
   chrono.Start();
@@ -461,6 +497,7 @@ void TTimedTransitionEffect::RunFrames(int StepUnit, int TotalFrames, TTETransit
     const float Work = static_cast<float>(chrono.Elapsed()) - PreviousMark - WaitTime;
     const float Remaining = M - static_cast<float>(chrono.Elapsed());
     const float RemainingFrames = T - static_cast<float>(Frame);
+    pool.Decide(Work, Remaining, RemainingFrames, U);
     if (Remaining <= 0) {
       Step = RemainingFrames;
     } else {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "common/row_pool.h"
 #include "platform/graphics/display_settings.h"
 #include "platform/graphics/system_colors.h"
 #include "transitions/transition_effect.h"
@@ -70,6 +72,7 @@ class ProbeEffect : public TTimedTransitionEffect {
   }
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int, int LastExecutedFrame) override {
     calls.push_back({CurrentFrame, Step, LastExecutedFrame});
+    pooled.push_back(Data.Pool != nullptr);
     clock_->Advance(cost_);
     if (throw_at_frame == CurrentFrame) throw std::runtime_error("frame failed");
     const int y = std::min(CurrentFrame - 1, Data.Height - 1);
@@ -83,6 +86,7 @@ class ProbeEffect : public TTimedTransitionEffect {
   }
 
   std::vector<FrameCall> calls;
+  std::vector<bool> pooled;  // per frame: the frame had the pool
   std::vector<bool> reversed_in_pass;
   std::vector<D> direction_in_pass;
   std::vector<uint32_t> dst_in_pass, src_in_pass;
@@ -307,6 +311,30 @@ TEST(TimedLoop, SlowMachineSkipsFramesAndStillEndsNearTheDuration) {
   EXPECT_TRUE(e.calls[1].step == 8 || e.calls[1].step == 9) << e.calls[1].step;
   EXPECT_LT(e.calls.back().current, 255);
   EXPECT_NEAR(e.pass_end[0] - e.pass_start[0], 3000.0, 110.0);
+}
+
+// Quick frames give the pool back after the first one; frames that take
+// most of their time keep it. Either way the frames drawn are the loop's.
+TEST(TimedLoop, ThePoolWorksOnlyFramesThatNeedIt) {
+  RowPool pool(2);
+  for (const double cost : {1.0, 100.0}) {
+    auto run = [cost](RowPool* with) {
+      ManualClock clock(0.001);
+      auto e = std::make_unique<ProbeEffect>(&clock, 255, cost);
+      e->SetMilliseconds(3000);
+      e->SetRowPool(with);
+      Stage stage;
+      EXPECT_TRUE(stage.Prepare(*e));
+      e->Execute();
+      return e;
+    };
+    const auto shared = run(&pool), alone = run(nullptr);
+    ASSERT_GT(shared->pooled.size(), 5u);
+    EXPECT_TRUE(shared->pooled[0]) << cost;
+    for (size_t i = 1; i < shared->pooled.size(); ++i)
+      EXPECT_EQ(shared->pooled[i], cost > 50) << cost << ", frame " << i;
+    EXPECT_EQ(shared->calls, alone->calls) << cost;
+  }
 }
 
 TEST(TimedLoop, PaintTimeCountsAgainstTheBudget) {
