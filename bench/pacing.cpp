@@ -1,8 +1,10 @@
-// What pacing costs: the process's CPU time over a real-time 3-second blend
+// What pacing costs: the process's CPU time over a real-time 3-second pass
 // at 1920 x 1080 on the machine's clock, against the CPU time of the same
 // run's frames, and against the same pass run unpaced on a virtual clock
 // whose waits cost nothing (the same effect, pictures and frames, so every
-// step of the run but the waiting is the same).
+// step of the run but the waiting is the same). Two effects: the blend
+// (255 whole-picture frames, where the frames' cost dominates) and a banded
+// wipe (about 2000 cheap frames, where the one wait a frame shows most).
 //
 // The allocator is told to keep freed memory, so every pass after the first
 // finds its pictures' memory already faulted in; otherwise which pass pays
@@ -10,14 +12,15 @@
 // depends on the order the passes run in. One unpaced pass runs first,
 // unmeasured.
 //
-// Counters of BM_PacedBlend (milliseconds of process CPU unless said):
+// Counters of BM_PacedBlend and BM_PacedWipe (milliseconds of process CPU unless said):
 //   paced_cpu, paced_wall    the whole paced pass (preparing, every frame,
 //                            the waits, the final picture)
-//   paced_frames             CPU inside the paced pass's frames
+//   paced_frames             CPU inside the paced pass's frames (drawing
+//                            and painting each)
 //   paced_waits              CPU inside its waits (the sleep, and the last
 //                            stretch read off the counter)
 //   paced_other              the rest: the captures, the timed loop's own
-//                            steps, the paints, the final picture
+//                            steps, the final picture
 //   unpaced_cpu, unpaced_frames, unpaced_other   the same, unpaced
 //   busy_cpu                 a third pass paced by reading the counter
 //                            instead of sleeping: the core it burns
@@ -36,8 +39,8 @@
 //   frames, same_frames      frames the paced loop drew; 1 when the unpaced
 //                            pass drew exactly the same ones
 //
-// BM_SleepUntil: what one wait for a deadline costs on this machine, how
-// late it ends and how much CPU it takes, against a bare sleep of the
+// BM_SleepUntil/<us>: what one wait for a deadline costs on this machine,
+// how late it ends and how much CPU it takes, against a bare sleep of the
 // system to the same kind of deadline, taking turns.
 //
 // BM_FrameAfterWait: one blend frame drawn back to back, after a sleep,
@@ -58,6 +61,7 @@
 #include "common/clock.h"
 #include "transition_bench.h"
 #include "transitions/blend_transition.h"
+#include "transitions/wipe_transition.h"
 
 namespace diascope {
 namespace {
@@ -100,19 +104,29 @@ struct FrameCall {
   bool operator==(const FrameCall&) const = default;
 };
 
-// The blend, noting every frame the timed loop asks it for and the CPU time
-// the frames take.
-class RecordedBlend : public TBlendTransition {
+// An effect noting every frame the timed loop asks it for and the CPU time
+// the frames take, from the start of drawing to the end of the frame's
+// paint (FramePainted, called when the surface ends the frame).
+template <class Effect>
+class Recorded : public Effect {
  public:
   std::vector<FrameCall> calls;
   double frames_cpu_ms = 0;
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int TotalFrames,
                     int LastExecutedFrame) override {
     calls.push_back({CurrentFrame, Step, LastExecutedFrame});
-    const double cpu = ProcessCpuMs();
-    TBlendTransition::ExecuteFrame(Data, CurrentFrame, Step, TotalFrames, LastExecutedFrame);
-    frames_cpu_ms += ProcessCpuMs() - cpu;
+    frame_start_ = ProcessCpuMs();
+    Effect::ExecuteFrame(Data, CurrentFrame, Step, TotalFrames, LastExecutedFrame);
   }
+  // The final whole picture ends a frame too, without one being drawn.
+  void FramePainted() {
+    if (frame_start_ < 0) return;
+    frames_cpu_ms += ProcessCpuMs() - frame_start_;
+    frame_start_ = -1;
+  }
+
+ private:
+  double frame_start_ = -1;
 };
 
 struct PassCost {
@@ -126,16 +140,18 @@ struct PassCost {
   }
 };
 
-// One run of the blend on `clock`, as a show runs it; `calls` receives the
+// One run of the effect on `clock`, as a show runs it; `calls` receives the
 // frames drawn.
+template <class Effect>
 PassCost RunPass(TTEClock& clock, const platform::Bitmap& outgoing, const platform::Bitmap& incoming,
                  std::vector<FrameCall>& calls) {
-  RecordedBlend effect;
+  Recorded<Effect> effect;
   MeteredClock metered(clock);
   effect.SetClock(&metered);
   effect.SetMilliseconds(kPassMilliseconds);
   BitmapControl control(kWidth, kHeight);
   platform::Canvas(control.Picture()).Draw(0, 0, outgoing);
+  control.on_frame = [&effect](const TTERenderWindow&) { effect.FramePainted(); };
   const double cpu = ProcessCpuMs();
   const auto wall = std::chrono::steady_clock::now();
   if (effect.Prepare(control, control.ClientRect())) {
@@ -151,7 +167,8 @@ PassCost RunPass(TTEClock& clock, const platform::Bitmap& outgoing, const platfo
   return cost;
 }
 
-void BM_PacedBlend(benchmark::State& state) {
+template <class Effect>
+void PacedBenchmark(benchmark::State& state) {
   const platform::Bitmap outgoing = bench::BenchPicture(kWidth, kHeight, false);
   const platform::Bitmap incoming = bench::BenchPicture(kWidth, kHeight, true);
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
@@ -159,7 +176,7 @@ void BM_PacedBlend(benchmark::State& state) {
   {
     std::vector<FrameCall> calls;
     ManualClock virtual_time;
-    RunPass(virtual_time, outgoing, incoming, calls);
+    RunPass<Effect>(virtual_time, outgoing, incoming, calls);
   }
   PassCost paced, unpaced, busy;
   size_t frames = 0;
@@ -167,11 +184,11 @@ void BM_PacedBlend(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<FrameCall> paced_calls, unpaced_calls, busy_calls;
     HighResolutionClock counter;
-    paced.Add(RunPass(counter, outgoing, incoming, paced_calls));
+    paced.Add(RunPass<Effect>(counter, outgoing, incoming, paced_calls));
     ManualClock virtual_time;
-    unpaced.Add(RunPass(virtual_time, outgoing, incoming, unpaced_calls));
+    unpaced.Add(RunPass<Effect>(virtual_time, outgoing, incoming, unpaced_calls));
     BusyCounter busy_counter;
-    busy.Add(RunPass(busy_counter, outgoing, incoming, busy_calls));
+    busy.Add(RunPass<Effect>(busy_counter, outgoing, incoming, busy_calls));
     frames += paced_calls.size();
     same_frames = same_frames && paced_calls == unpaced_calls;
   }
@@ -195,7 +212,14 @@ void BM_PacedBlend(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(frames) / n;
   state.counters["same_frames"] = same_frames ? 1 : 0;
 }
+// The blend: few frames (255), each a whole-picture pass.
+void BM_PacedBlend(benchmark::State& state) { PacedBenchmark<TBlendTransition>(state); }
 BENCHMARK(BM_PacedBlend)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A wipe to the right with its usual band of 50 columns: many cheap frames
+// (1970), each mixing the band's columns and painting them.
+void BM_PacedWipe(benchmark::State& state) { PacedBenchmark<TWipeTransition>(state); }
+BENCHMARK(BM_PacedWipe)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A deadline as the system's sleep takes it.
 timespec Deadline(double milliseconds) {
@@ -204,19 +228,20 @@ timespec Deadline(double milliseconds) {
   return timespec{static_cast<time_t>(seconds), static_cast<long>(fraction * 1e9)};
 }
 
-// Waits for deadlines 10 ms apart, taking turns between the clock's wait
+// Waits for deadlines the argument's microseconds apart (a frame of a wipe
+// and of a blend), taking turns between the clock's wait
 // and a bare sleep of the system to the deadline (no margin, no reading),
 // so both meet the same machine at the same moments.
 void BM_SleepUntil(benchmark::State& state) {
   HighResolutionClock clock;
-  constexpr double kInterval = 10.0;
+  const double interval = static_cast<double>(state.range(0)) / 1e3;
   struct Tally {
     double late = 0, late_max = 0, cpu = 0;
     int64_t waits = 0;
   } ours, bare;
   double deadline = clock.NowMilliseconds();
   for (auto _ : state) {
-    deadline += kInterval;
+    deadline += interval;
     Tally& t = (ours.waits + bare.waits) % 2 == 0 ? ours : bare;
     const double cpu = ProcessCpuMs();
     if (&t == &ours) {
@@ -241,7 +266,7 @@ void BM_SleepUntil(benchmark::State& state) {
   state.counters["cpu_vs_bare"] =
       bare.cpu > 0 ? (ours.cpu / static_cast<double>(ours.waits)) / (bare.cpu / static_cast<double>(bare.waits)) : 0.0;
 }
-BENCHMARK(BM_SleepUntil)->Iterations(400)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SleepUntil)->Arg(1500)->Arg(10000)->Iterations(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Why a frame drawn after a wait costs more than one drawn right after the
 // last: one 1920 x 1080 blend frame (two pictures read, one written) drawn
