@@ -12,7 +12,11 @@
 // depends on the order the passes run in. One unpaced pass runs first,
 // unmeasured.
 //
-// Counters of BM_PacedBlend and BM_PacedWipe (milliseconds of process CPU unless said):
+// BM_PacedBlend/<threads> and BM_PacedWipe/<threads> run with a frame pool
+// of that many threads (1: none), as the saver runs them with its setting;
+// the frames' CPU then holds the pool's threads' too.
+//
+// Counters of both (milliseconds of process CPU unless said):
 //   paced_cpu, paced_wall    the whole paced pass (preparing, every frame,
 //                            the waits, the final picture)
 //   paced_frames             CPU inside the paced pass's frames (drawing
@@ -43,6 +47,9 @@
 // how late it ends and how much CPU it takes, against a bare sleep of the
 // system to the same kind of deadline, taking turns.
 //
+// BM_PoolRun/<threads>: what waking the frame pool costs, after a sleep and
+// back to back (see there).
+//
 // BM_FrameAfterWait: one blend frame drawn back to back, after a sleep,
 // after a busy wait and after a sleep with a prefetch of its pictures,
 // against a warm full-frame copy (see there).
@@ -55,10 +62,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/clock.h"
+#include "common/row_pool.h"
 #include "transition_bench.h"
 #include "transitions/blend_transition.h"
 #include "transitions/wipe_transition.h"
@@ -143,9 +153,10 @@ struct PassCost {
 // One run of the effect on `clock`, as a show runs it; `calls` receives the
 // frames drawn.
 template <class Effect>
-PassCost RunPass(TTEClock& clock, const platform::Bitmap& outgoing, const platform::Bitmap& incoming,
+PassCost RunPass(TTEClock& clock, RowPool* pool, const platform::Bitmap& outgoing, const platform::Bitmap& incoming,
                  std::vector<FrameCall>& calls) {
   Recorded<Effect> effect;
+  effect.SetRowPool(pool);
   MeteredClock metered(clock);
   effect.SetClock(&metered);
   effect.SetMilliseconds(kPassMilliseconds);
@@ -171,12 +182,14 @@ template <class Effect>
 void PacedBenchmark(benchmark::State& state) {
   const platform::Bitmap outgoing = bench::BenchPicture(kWidth, kHeight, false);
   const platform::Bitmap incoming = bench::BenchPicture(kWidth, kHeight, true);
+  const int threads = static_cast<int>(state.range(0));
+  const std::unique_ptr<RowPool> pool = threads > 1 ? std::make_unique<RowPool>(threads) : nullptr;
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   {
     std::vector<FrameCall> calls;
     ManualClock virtual_time;
-    RunPass<Effect>(virtual_time, outgoing, incoming, calls);
+    RunPass<Effect>(virtual_time, pool.get(), outgoing, incoming, calls);
   }
   PassCost paced, unpaced, busy;
   size_t frames = 0;
@@ -184,11 +197,11 @@ void PacedBenchmark(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<FrameCall> paced_calls, unpaced_calls, busy_calls;
     HighResolutionClock counter;
-    paced.Add(RunPass<Effect>(counter, outgoing, incoming, paced_calls));
+    paced.Add(RunPass<Effect>(counter, pool.get(), outgoing, incoming, paced_calls));
     ManualClock virtual_time;
-    unpaced.Add(RunPass<Effect>(virtual_time, outgoing, incoming, unpaced_calls));
+    unpaced.Add(RunPass<Effect>(virtual_time, pool.get(), outgoing, incoming, unpaced_calls));
     BusyCounter busy_counter;
-    busy.Add(RunPass<Effect>(busy_counter, outgoing, incoming, busy_calls));
+    busy.Add(RunPass<Effect>(busy_counter, pool.get(), outgoing, incoming, busy_calls));
     frames += paced_calls.size();
     same_frames = same_frames && paced_calls == unpaced_calls;
   }
@@ -214,12 +227,12 @@ void PacedBenchmark(benchmark::State& state) {
 }
 // The blend: few frames (255), each a whole-picture pass.
 void BM_PacedBlend(benchmark::State& state) { PacedBenchmark<TBlendTransition>(state); }
-BENCHMARK(BM_PacedBlend)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PacedBlend)->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A wipe to the right with its usual band of 50 columns: many cheap frames
 // (1970), each mixing the band's columns and painting them.
 void BM_PacedWipe(benchmark::State& state) { PacedBenchmark<TWipeTransition>(state); }
-BENCHMARK(BM_PacedWipe)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PacedWipe)->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A deadline as the system's sleep takes it.
 timespec Deadline(double milliseconds) {
@@ -341,6 +354,37 @@ void BM_FrameAfterWait(benchmark::State& state) {
   state.counters["copy_ms"] = copy_ms;
 }
 BENCHMARK(BM_FrameAfterWait)->Iterations(60)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the frame pool's threads cost a paced frame before they draw
+// anything: one pool run of empty bands over 1080 rows (every thread given
+// a band) after a 10 ms sleep, as a paced frame finds the pool, and right
+// after another run, as back-to-back frames find it. Counters: cold_us and
+// warm_us, the process's CPU time for one run in microseconds, and the same
+// in warm full-frame copies (cold_copies, warm_copies).
+void BM_PoolRun(benchmark::State& state) {
+  const double copy_ms = bench::FullFrameCopyMs(kWidth, kHeight);
+  RowPool pool(static_cast<int>(state.range(0)));
+  HighResolutionClock clock;
+  const std::function<void(int, int)> nothing = [](int, int) {};
+  double cold = 0, warm = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    clock.SleepUntil(clock.NowMilliseconds() + 10);
+    const double t0 = ProcessCpuMs();
+    pool.Run(kHeight, nothing, 1);
+    const double t1 = ProcessCpuMs();
+    pool.Run(kHeight, nothing, 1);
+    warm += ProcessCpuMs() - t1;
+    cold += t1 - t0;
+    ++runs;
+  }
+  const double n = static_cast<double>(std::max<int64_t>(runs, 1));
+  state.counters["cold_us"] = 1e3 * cold / n;
+  state.counters["warm_us"] = 1e3 * warm / n;
+  state.counters["cold_copies"] = copy_ms > 0 ? cold / n / copy_ms : 0.0;
+  state.counters["warm_copies"] = copy_ms > 0 ? warm / n / copy_ms : 0.0;
+}
+BENCHMARK(BM_PoolRun)->Arg(2)->Arg(4)->Arg(8)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace diascope
