@@ -225,6 +225,7 @@ void PacedBenchmark(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(frames) / n;
   state.counters["same_frames"] = same_frames ? 1 : 0;
 }
+
 // The blend: few frames (255), each a whole-picture pass.
 void BM_PacedBlend(benchmark::State& state) { PacedBenchmark<TBlendTransition>(state); }
 BENCHMARK(BM_PacedBlend)->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -241,10 +242,10 @@ timespec Deadline(double milliseconds) {
   return timespec{static_cast<time_t>(seconds), static_cast<long>(fraction * 1e9)};
 }
 
-// Waits for deadlines the argument's microseconds apart (a frame of a wipe
-// and of a blend), taking turns between the clock's wait
-// and a bare sleep of the system to the deadline (no margin, no reading),
-// so both meet the same machine at the same moments.
+// Waits for deadlines the argument's microseconds apart (a frame of the
+// wipe and of the blend above), taking turns between the clock's wait and a
+// bare sleep of the system to the deadline (no margin, no reading), so both
+// meet the same machine at the same moments.
 void BM_SleepUntil(benchmark::State& state) {
   HighResolutionClock clock;
   const double interval = static_cast<double>(state.range(0)) / 1e3;
