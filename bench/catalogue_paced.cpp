@@ -8,8 +8,11 @@
 // the same run.
 //
 // Names: Paced/<size>/t<threads>/<entry>_<type>_<style>.<substyle>/<variant>;
-// the frame pool runs with the number of threads in the name (1: none at
-// work). The four tables (1080p and 2160p, 1 and 4 threads) hold 1040 rows
+// the frame pool has the number of threads in the name (1: none at work).
+// The timed loop hands a frame to it only while one thread would take half
+// a frame's time or more; on this virtual clock a frame takes 1/180 of the
+// pass, so an effect of fewer than 90 frames a pass draws on one thread
+// after its first frame, as a show would draw it. The four tables (1080p and 2160p, 1 and 4 threads) hold 1040 rows
 // each and take several minutes each. Run one table or one effect with
 // --benchmark_filter, e.g.
 //   bench_catalogue_paced --benchmark_filter='1080p/t1/.*Waterfall'
