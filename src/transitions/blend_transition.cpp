@@ -34,13 +34,18 @@ void BlendRowScalar(uint8_t* out, const uint8_t* s, const uint8_t* d, size_t byt
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// The same value as src + floor((dst - src) * k / 256), with one product a
+// channel: the difference (within +-255) shifted up 7 bits times 2k (at most
+// 510) fits 16-bit lanes, and the high half of the product is the floor of
+// (dst - src) * k / 256, rounding down on the falling side too.
 template <bool kStream>
 __attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* out, const uint8_t* s, const uint8_t* d, size_t bytes,
                                                   uint16_t ks, uint16_t kd) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i vs = _mm256_set1_epi16(static_cast<short>(ks)), vd = _mm256_set1_epi16(static_cast<short>(kd));
-  // Streaming stores (for frames far larger than the caches, read back
-  // only by the paint) start at a 32-byte boundary of the target.
+  const __m256i k2 = _mm256_set1_epi16(static_cast<short>(2 * kd));
+  // Streaming stores (for frames too large to stay in the caches with both
+  // pictures, read back only by the paint) start at a 32-byte boundary of
+  // the target.
   size_t i = 0;
   if (kStream) {
     while (i < bytes && (reinterpret_cast<uintptr_t>(out + i) & 31) != 0) ++i;
@@ -49,13 +54,13 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* out, const uint8_t* s
   for (; i + 32 <= bytes; i += 32) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
-    __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), vs),
-                                  _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), vd));
-    __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), vs),
-                                  _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), vd));
+    const __m256i alo = _mm256_unpacklo_epi8(a, zero), ahi = _mm256_unpackhi_epi8(a, zero);
+    const __m256i dlo = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpacklo_epi8(b, zero), alo), 7);
+    const __m256i dhi = _mm256_slli_epi16(_mm256_sub_epi16(_mm256_unpackhi_epi8(b, zero), ahi), 7);
     // The unpacks and the pack both work within 128-bit lanes, so the
     // bytes come back in their own order.
-    const __m256i r = _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+    const __m256i r = _mm256_packus_epi16(_mm256_add_epi16(alo, _mm256_mulhi_epi16(dlo, k2)),
+                                          _mm256_add_epi16(ahi, _mm256_mulhi_epi16(dhi, k2)));
     if (kStream) {
       _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i), r);
     } else {
@@ -92,7 +97,10 @@ using BlendRow = void (*)(uint8_t*, const uint8_t*, const uint8_t*, size_t, uint
 BlendRow ChooseBlendRow(size_t picture_bytes) {
   if (!platform::has_packed_integers()) return BlendRowScalar;
 #if defined(__x86_64__) || defined(__i386__)
-  constexpr size_t kStreamingSize = size_t{16} << 20;
+  // From 1920 x 1080 up the two pictures, the frame and the screen's copy
+  // of it do not stay in the caches together: a frame written around them
+  // is faster, its upload to the screen included (measured).
+  constexpr size_t kStreamingSize = size_t{6} << 20;
   if (__builtin_cpu_supports("avx2")) return picture_bytes >= kStreamingSize ? BlendRowAvx2<true> : BlendRowAvx2<false>;
 #endif
 #if defined(__SSE2__)
