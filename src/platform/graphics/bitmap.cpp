@@ -35,9 +35,11 @@ namespace {
 // and the first write to each page traps into the system. Asking for huge
 // pages (where the system gives them on request) makes that one trap per
 // 2 MiB instead of one per 4 KiB: a decoder or a quarter turn writing a
-// photograph's fresh pixels then takes about half the time. Only the whole
-// huge pages inside the memory are marked, so no neighbouring allocation is
-// touched. It is advice: when refused, nothing changes.
+// photograph's fresh pixels then takes about half the time, and a
+// transition's frames, which read and write rows of several such pictures,
+// miss the address caches far less. Only the whole huge pages inside the
+// memory are marked, so no neighbouring allocation is touched. It is
+// advice: when refused, nothing changes.
 void advise_huge_pages([[maybe_unused]] uint8_t* data, [[maybe_unused]] size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
@@ -68,7 +70,17 @@ void Bitmap::set_size(int width, int height) {
   width_ = width > 0 ? width : 0;
   height_ = height > 0 ? height : 0;
   stride_ = row_stride(width_, format_);
-  pixels_.assign(stride_ * static_cast<size_t>(height_), 0);
+  const size_t bytes = stride_ * static_cast<size_t>(height_);
+  if (bytes <= pixels_.capacity()) {
+    pixels_.assign(bytes, 0);
+    return;
+  }
+  // Fresh memory: the advice has to come before the pages are first
+  // touched, so the pixels are cleared after it.
+  pixels_ = {};
+  pixels_.resize(bytes);
+  advise_huge_pages(pixels_.data(), pixels_.size());
+  std::memset(pixels_.data(), 0, pixels_.size());
 }
 
 void Bitmap::set_format(PixelFormat format) {
