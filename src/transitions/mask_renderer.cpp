@@ -320,36 +320,44 @@ __attribute__((target("avx2"))) void BlendAvx2(uint8_t* w, const uint8_t* s, con
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
-// Sixteen pixels a step, the same way within each of the four 128-bit
+// One step of sixteen pixels, the same way within each of the four 128-bit
 // lanes: the levels are widened to one 32-bit lane a pixel first, so each
-// 128-bit lane holds the levels of its own four pixels. The last, shorter
-// step loads and stores only the run's own pixels.
+// 128-bit lane holds the levels of its own four pixels.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i FadeStep512(__m512i vs, __m512i vd, __m128i levels) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i one = _mm512_set1_epi16(1);
+  constexpr char z = static_cast<char>(0x80);
+  const __m512i spread_lo = _mm512_broadcast_i32x4(_mm_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z));
+  const __m512i spread_hi = _mm512_broadcast_i32x4(_mm_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z));
+  const __m512i up = _mm512_subs_epu8(vs, vd);
+  const __m512i down = _mm512_subs_epu8(vd, vs);
+  const __m512i a = _mm512_or_si512(up, down);
+  const __m512i lv = _mm512_cvtepu8_epi32(levels);
+  const __m512i flo = _mm512_add_epi16(_mm512_shuffle_epi8(lv, spread_lo), one);
+  const __m512i fhi = _mm512_add_epi16(_mm512_shuffle_epi8(lv, spread_hi), one);
+  const __m512i plo = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(zero, a), flo);
+  const __m512i phi = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(zero, a), fhi);
+  const __m512i p = _mm512_packus_epi16(plo, phi);
+  return _mm512_sub_epi8(_mm512_add_epi8(vd, _mm512_min_epu8(p, up)), _mm512_min_epu8(p, down));
+}
+
+// Sixteen pixels a step; the last, shorter step loads and stores only the
+// run's own pixels.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void BlendAvx512(uint8_t* w, const uint8_t* s, const uint8_t* d,
                                                                       const uint8_t* m, int x0, int x1, int bpp) {
   if (bpp != 4) {
     BlendScalar(w, s, d, m, x0, x1, bpp);
     return;
   }
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i one = _mm512_set1_epi16(1);
-  constexpr char z = static_cast<char>(0x80);
-  const __m512i spread_lo = _mm512_broadcast_i32x4(_mm_setr_epi8(0, z, 0, z, 0, z, 0, z, 4, z, 4, z, 4, z, 4, z));
-  const __m512i spread_hi = _mm512_broadcast_i32x4(_mm_setr_epi8(8, z, 8, z, 8, z, 8, z, 12, z, 12, z, 12, z, 12, z));
-  for (int x = x0; x < x1; x += 16) {
-    const __mmask16 k = x1 - x >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (x1 - x)) - 1);
-    const __m512i vs = _mm512_maskz_loadu_epi32(k, s + 4 * x);
-    const __m512i vd = _mm512_maskz_loadu_epi32(k, d + 4 * x);
-    const __m512i up = _mm512_subs_epu8(vs, vd);
-    const __m512i down = _mm512_subs_epu8(vd, vs);
-    const __m512i a = _mm512_or_si512(up, down);
-    const __m512i lv = _mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(k, m + x));
-    const __m512i flo = _mm512_add_epi16(_mm512_shuffle_epi8(lv, spread_lo), one);
-    const __m512i fhi = _mm512_add_epi16(_mm512_shuffle_epi8(lv, spread_hi), one);
-    const __m512i plo = _mm512_mulhi_epu16(_mm512_unpacklo_epi8(zero, a), flo);
-    const __m512i phi = _mm512_mulhi_epu16(_mm512_unpackhi_epi8(zero, a), fhi);
-    const __m512i p = _mm512_packus_epi16(plo, phi);
-    const __m512i r = _mm512_sub_epi8(_mm512_add_epi8(vd, _mm512_min_epu8(p, up)), _mm512_min_epu8(p, down));
-    _mm512_mask_storeu_epi32(w + 4 * x, k, r);
+  int x = x0;
+  for (; x + 16 <= x1; x += 16)
+    _mm512_storeu_si512(w + 4 * x, FadeStep512(_mm512_loadu_si512(s + 4 * x), _mm512_loadu_si512(d + 4 * x),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x))));
+  if (x < x1) {
+    const __mmask16 k = static_cast<__mmask16>((1u << (x1 - x)) - 1);
+    _mm512_mask_storeu_epi32(w + 4 * x, k,
+                             FadeStep512(_mm512_maskz_loadu_epi32(k, s + 4 * x), _mm512_maskz_loadu_epi32(k, d + 4 * x),
+                                         _mm_maskz_loadu_epi8(k, m + x)));
   }
 }
 #endif
