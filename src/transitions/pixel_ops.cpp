@@ -247,56 +247,119 @@ void ColumnGather::Row(uint32_t* out, const uint32_t* row) const {
   GatherScalar(out, row, cols, n);
 }
 
-void StretchPixels(Bitmap& to, const TRect& dst_rect, const Bitmap& from, const TRect& src_rect, RowPool* pool) {
-  if (dst_rect.IsEmpty() || src_rect.IsEmpty()) return;
-  const TRect clip = IntersectRect(dst_rect, WholePicture(to));
-  if (clip.IsEmpty()) return;
-  const int dw = dst_rect.Width(), dh = dst_rect.Height();
-  const int sw = src_rect.Width(), sh = src_rect.Height();
-  // Source column of each target column: the one under the target pixel's
-  // centre, clamped into the source picture.
-  std::vector<int> cols(static_cast<size_t>(clip.Width()));
-  CentreSteps column(clip.Left - dst_rect.Left, sw, dw);
+namespace {
+
+// The part of a stretch's target inside the picture; empty when nothing
+// is drawn.
+TRect VisiblePart(const Bitmap& to, const StretchPart& part) {
+  if (part.dst_rect.IsEmpty() || part.src_rect.IsEmpty()) return {};
+  return IntersectRect(part.dst_rect, WholePicture(to));
+}
+
+// Source column of each target column of `clip`: the one under the target
+// pixel's centre, clamped into the source picture.
+std::vector<int> SourceColumns(const StretchPart& part, const TRect& clip) {
+  std::vector<int> cols(static_cast<size_t>(std::max(clip.Width(), 0)));
+  if (cols.empty()) return cols;
+  CentreSteps column(clip.Left - part.dst_rect.Left, part.src_rect.Width(), part.dst_rect.Width());
   for (int& sx : cols) {
-    sx = static_cast<int>(std::clamp<int64_t>(src_rect.Left + column.Value(), 0, from.width() - 1));
+    sx = static_cast<int>(std::clamp<int64_t>(part.src_rect.Left + column.Value(), 0, part.from->width() - 1));
     column.Next();
   }
-  const int bpp = BytesPerPixel(to);
-  // Columns taken one for one (only the rows are scaled) copy whole rows.
-  bool same_columns = BytesPerPixel(from) == bpp;
-  for (size_t i = 1; same_columns && i < cols.size(); ++i) same_columns = cols[i] == cols[i - 1] + 1;
-  const ColumnGather gather(std::move(cols), from.width());
-  const std::vector<int>& columns = gather.Columns();
-  // Rows are independent; a band starts afresh, so the pixels do not depend
-  // on the cut.
+  return cols;
+}
+
+// One part of a stretch with its column table and gathering settled, drawn
+// a row at a time.
+class PlannedStretch {
+ public:
+  PlannedStretch(const Bitmap& to, const StretchPart& part)
+      : part_(part),
+        clip_(VisiblePart(to, part)),
+        bpp_(static_cast<size_t>(BytesPerPixel(to))),
+        gather_(SourceColumns(part, clip_), part.from->width()) {
+    // Columns taken one for one (only the rows are scaled, or none) copy
+    // whole rows.
+    const std::vector<int>& cols = gather_.Columns();
+    same_columns_ = static_cast<size_t>(BytesPerPixel(*part.from)) == bpp_;
+    for (size_t i = 1; same_columns_ && i < cols.size(); ++i) same_columns_ = cols[i] == cols[i - 1] + 1;
+  }
+
+  const TRect& Clip() const { return clip_; }
+
+  // Where a band's walk down the rows stands: the source row under the next
+  // target row, and the source row the target row above took.
+  struct Cursor {
+    CentreSteps line;
+    int last_sy = -1;
+  };
+  // A cursor at target row `y`; a band starts afresh, so the pixels do not
+  // depend on the cut.
+  Cursor CursorAt(int y) const {
+    return {CentreSteps(y - part_.dst_rect.Top, part_.src_rect.Height(), part_.dst_rect.Height())};
+  }
+
+  // Draws the row the cursor stands at, `y`, and moves it on.
+  void DrawRow(Bitmap& to, int y, Cursor& at) const {
+    const Bitmap& from = *part_.from;
+    const int sy = static_cast<int>(std::clamp<int64_t>(part_.src_rect.Top + at.line.Value(), 0, from.height() - 1));
+    at.line.Next();
+    const size_t left = static_cast<size_t>(clip_.Left) * bpp_, bytes = static_cast<size_t>(clip_.Width()) * bpp_;
+    if (sy == at.last_sy) {
+      // Same source row as the line above: repeat it.
+      std::memcpy(to.row(y) + left, to.row(y - 1) + left, bytes);
+      return;
+    }
+    at.last_sy = sy;
+    const std::vector<int>& cols = gather_.Columns();
+    if (same_columns_) {
+      std::memcpy(to.row(y) + left, from.row(sy) + static_cast<size_t>(cols[0]) * bpp_, bytes);
+    } else if (bpp_ == 4) {
+      gather_.Row(to.row32(y) + clip_.Left, from.row32(sy));
+    } else {
+      const uint8_t* s = from.row(sy);
+      uint8_t* d = to.row(y) + left;
+      for (size_t i = 0; i < cols.size(); ++i) std::memcpy(d + i * bpp_, s + static_cast<size_t>(cols[i]) * bpp_, bpp_);
+    }
+  }
+
+ private:
+  StretchPart part_;
+  TRect clip_;
+  size_t bpp_;
+  ColumnGather gather_;
+  bool same_columns_ = false;
+};
+
+}  // namespace
+
+void StretchPixels(Bitmap& to, const TRect& dst_rect, const Bitmap& from, const TRect& src_rect, RowPool* pool) {
+  const StretchPart part{dst_rect, &from, src_rect};
+  StretchPixels(to, std::span(&part, 1), pool);
+}
+
+void StretchPixels(Bitmap& to, std::span<const StretchPart> parts, RowPool* pool) {
+  std::vector<PlannedStretch> plans;
+  plans.reserve(parts.size());
+  TRect rows{};  // what the parts cover together
+  for (const StretchPart& part : parts) {
+    if (VisiblePart(to, part).IsEmpty()) continue;
+    plans.emplace_back(to, part);
+    rows = UnionRect(rows, plans.back().Clip());
+  }
+  if (plans.empty()) return;
   ForRowBands(
-      pool, clip.Height(),
+      pool, rows.Height(),
       [&](int first, int last) {
-        int last_sy = -1;
-        CentreSteps line(clip.Top + first - dst_rect.Top, sh, dh);
-        for (int y = clip.Top + first; y < clip.Top + last; ++y, line.Next()) {
-          const int sy = static_cast<int>(std::clamp<int64_t>(src_rect.Top + line.Value(), 0, from.height() - 1));
-          if (sy == last_sy) {
-            // Same source row as the line above: repeat it.
-            std::memcpy(to.row(y) + static_cast<size_t>(clip.Left) * bpp,
-                        to.row(y - 1) + static_cast<size_t>(clip.Left) * bpp, static_cast<size_t>(clip.Width()) * bpp);
-            continue;
-          }
-          last_sy = sy;
-          if (same_columns) {
-            std::memcpy(to.row(y) + static_cast<size_t>(clip.Left) * bpp,
-                        from.row(sy) + static_cast<size_t>(columns[0]) * bpp, static_cast<size_t>(clip.Width()) * bpp);
-          } else if (bpp == 4) {
-            gather.Row(to.row32(y) + clip.Left, from.row32(sy));
-          } else {
-            const uint8_t* s = from.row(sy);
-            uint8_t* d = to.row(y) + static_cast<size_t>(clip.Left) * bpp;
-            for (size_t i = 0; i < columns.size(); ++i)
-              std::memcpy(d + i * bpp, s + static_cast<size_t>(columns[i]) * bpp, bpp);
-          }
-        }
+        const int top = rows.Top + first, bottom = rows.Top + last;
+        std::vector<PlannedStretch::Cursor> cursors;
+        cursors.reserve(plans.size());
+        for (const PlannedStretch& plan : plans) cursors.push_back(plan.CursorAt(std::max(top, plan.Clip().Top)));
+        for (int y = top; y < bottom; ++y)
+          for (size_t p = 0; p < plans.size(); ++p)
+            if (y >= plans[p].Clip().Top && y < plans[p].Clip().Bottom) plans[p].DrawRow(to, y, cursors[p]);
       },
-      RowsABand(clip.Width()));
+      RowsABand(rows.Width()));
 }
 
 int64_t RoundedRatio(int64_t a, int64_t n, int64_t d) {

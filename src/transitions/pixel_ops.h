@@ -4,6 +4,7 @@
 // them. Every operation clips to both pictures, so callers may pass areas
 // that run off an edge (a band entering or leaving the picture).
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "common/row_pool.h"
@@ -68,6 +69,21 @@ class ColumnGather {
 // With a pool, bands of rows are stretched side by side.
 void StretchPixels(platform::Bitmap& to, const TRect& dst_rect, const platform::Bitmap& from, const TRect& src_rect,
                    RowPool* pool = nullptr);
+
+// One part of a picture drawn by stretches: the `src_rect` part of `from`
+// stretched into `dst_rect`. A rigid copy is the stretch of a rectangle of
+// the same size.
+struct StretchPart {
+  TRect dst_rect;
+  const platform::Bitmap* from;
+  TRect src_rect;
+};
+// Draws parts that do not overlap onto `to` (none of them reading `to`) in
+// one pass over its rows, each row taking every part that crosses it. The
+// pixels are those of one stretch after another; the target's rows are
+// then fetched once, not once a part, which for parts side by side (the two
+// pictures of a horizontal slide) is most of the cost.
+void StretchPixels(platform::Bitmap& to, std::span<const StretchPart> parts, RowPool* pool = nullptr);
 
 // a * n / d rounded to nearest, halves to even (a, n >= 0, d > 0).
 int64_t RoundedRatio(int64_t a, int64_t n, int64_t d);
