@@ -111,8 +111,8 @@ __attribute__((target("avx2"))) void GatherAvx2(uint32_t* out, const uint32_t* r
 
 // With AVX-512 one two-table permute picks eight pixels out of sixteen, so
 // a squeeze of up to 8:1 stays in registers. The steps stay eight pixels
-// wide: sixteen-pixel steps, whose permutes and loads (each across two cache
-// lines) the processor splits anyway, measured slower.
+// wide: sixteen-pixel steps measured slower, each of their loads spanning
+// two cache lines, on a processor that splits 512-bit work in two anyway.
 template <int Window>
 __attribute__((target("avx512f,avx512vl"))) void GatherAvx512(uint32_t* out, const uint32_t* row, const int* cols,
                                                               size_t n, size_t end) {
@@ -343,9 +343,10 @@ void StretchPixels(Bitmap& to, std::span<const StretchPart> parts, RowPool* pool
   plans.reserve(parts.size());
   TRect rows{};  // what the parts cover together
   for (const StretchPart& part : parts) {
-    if (VisiblePart(to, part).IsEmpty()) continue;
-    plans.emplace_back(to, part);
-    rows = UnionRect(rows, plans.back().Clip());
+    PlannedStretch plan(to, part);
+    if (plan.Clip().IsEmpty()) continue;
+    rows = UnionRect(rows, plan.Clip());
+    plans.push_back(std::move(plan));
   }
   if (plans.empty()) return;
   ForRowBands(
