@@ -349,6 +349,10 @@ void StretchPixels(Bitmap& to, std::span<const StretchPart> parts, RowPool* pool
     plans.push_back(std::move(plan));
   }
   if (plans.empty()) return;
+  // Each row is written from left to right, as the memory fetches ahead
+  // best; the parts do not overlap, so their order leaves the pixels alone.
+  std::sort(plans.begin(), plans.end(),
+            [](const PlannedStretch& a, const PlannedStretch& b) { return a.Clip().Left < b.Clip().Left; });
   ForRowBands(
       pool, rows.Height(),
       [&](int first, int last) {
