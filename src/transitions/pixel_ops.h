@@ -80,9 +80,10 @@ struct StretchPart {
 };
 // Draws parts that do not overlap onto `to` (none of them reading `to`) in
 // one pass over its rows, each row taking every part that crosses it. The
-// pixels are those of one stretch after another; the target's rows are
-// then fetched once, not once a part, which for parts side by side (the two
-// pictures of a horizontal slide) is most of the cost.
+// pixels are those of one stretch after another; the target is written in
+// one sweep, where a pass a part would write short strided pieces of each
+// row: for parts side by side (the two pictures of a horizontal slide) the
+// sweep measured much faster.
 void StretchPixels(platform::Bitmap& to, std::span<const StretchPart> parts, RowPool* pool = nullptr);
 
 // a * n / d rounded to nearest, halves to even (a, n >= 0, d > 0).

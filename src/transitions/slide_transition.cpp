@@ -153,8 +153,8 @@ void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEff
   const int w = canvas.width(), h = canvas.height();
   const TRect whole{0, 0, w, h};
   switch (SlideCaseFor(d, flags)) {
-    // The axis cases draw both sides in one pass over the rows: side by
-    // side, each row is then fetched once for both pictures.
+    // The axis cases draw both sides in one pass over the rows, so that
+    // side by side each row of the frame is written in one sweep.
     case SlideCase::BothElastic: {
       const StretchPart parts[] = {{IncomingSide(d, w, h, k), &dst, whole}, {OutgoingSide(d, w, h, k), src, whole}};
       StretchPixels(canvas, std::span(parts, src ? 2 : 1), pool);
