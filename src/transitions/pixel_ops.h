@@ -4,6 +4,8 @@
 // them. Every operation clips to both pictures, so callers may pass areas
 // that run off an edge (a band entering or leaving the picture).
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "common/row_pool.h"
 #include "platform/graphics/bitmap.h"
@@ -30,12 +32,59 @@ inline void CopyArea(platform::Bitmap& to, const platform::Bitmap& from, const T
   CopyArea(to, r.Left, r.Top, from, r.Left, r.Top, r.Width(), r.Height());
 }
 
+// The ways the rows of a horizontal stretch can be gathered: a plain loop,
+// and vector steps for processors with AVX2 or with AVX-512 (F and VL).
+// Stretches take the best the processor has; each can be asked for by name
+// so that the vector ones can be held against the plain loop.
+enum class GatherPath : uint8_t { Scalar, Avx2, Avx512 };
+bool GatherPathAvailable(GatherPath path);
+GatherPath BestGatherPath();
+
+// Gathers rows of 32-bit pixels through a table of source columns: target
+// pixel i takes row[cols[i]]. The columns never decrease and lie inside a
+// row of `row_width` pixels, as a stretch's do. How the vector steps reach
+// their pixels is settled once for the table, so every row then runs
+// straight through. A path the processor lacks falls back to the plain loop.
+class ColumnGather {
+ public:
+  ColumnGather(std::vector<int> cols, int row_width, GatherPath path = BestGatherPath());
+  void Row(uint32_t* out, const uint32_t* row) const;
+  const std::vector<int>& Columns() const { return cols_; }
+
+ private:
+  std::vector<int> cols_;
+  GatherPath path_;
+  // The source pixels, from a step's first column on, that each vector step
+  // of eight target pixels picks from; 0 when the columns spread too far for
+  // any and the plain loop takes the whole row.
+  int window_ = 0;
+  // Steps before this target pixel keep their window inside the row; the
+  // rest of the row takes the plain loop.
+  size_t vector_end_ = 0;
+};
+
 // Stretches the `src_rect` part of `from` into `dst_rect` of `to`, each
 // target pixel taking the source pixel under its centre. Only the part of
 // `dst_rect` inside `to` is written; the mapping is that of the whole rect.
 // With a pool, bands of rows are stretched side by side.
 void StretchPixels(platform::Bitmap& to, const TRect& dst_rect, const platform::Bitmap& from, const TRect& src_rect,
                    RowPool* pool = nullptr);
+
+// One part of a picture drawn by stretches: the `src_rect` part of `from`
+// stretched into `dst_rect`. A rigid copy is the stretch of a rectangle of
+// the same size.
+struct StretchPart {
+  TRect dst_rect;
+  const platform::Bitmap* from;
+  TRect src_rect;
+};
+// Draws parts that do not overlap onto `to` (none of them reading `to`) in
+// one pass over its rows, each row taking every part that crosses it. The
+// pixels are those of one stretch after another; the target is written in
+// one sweep, where a pass a part would write short strided pieces of each
+// row: for parts side by side (the two pictures of a horizontal slide) the
+// sweep measured much faster.
+void StretchPixels(platform::Bitmap& to, std::span<const StretchPart> parts, RowPool* pool = nullptr);
 
 // a * n / d rounded to nearest, halves to even (a, n >= 0, d > 0).
 int64_t RoundedRatio(int64_t a, int64_t n, int64_t d);

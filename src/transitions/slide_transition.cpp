@@ -1,6 +1,7 @@
 #include "transitions/slide_transition.h"
 
 #include <algorithm>
+#include <span>
 
 namespace diascope {
 
@@ -152,42 +153,38 @@ void DrawSlideFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEff
   const int w = canvas.width(), h = canvas.height();
   const TRect whole{0, 0, w, h};
   switch (SlideCaseFor(d, flags)) {
-    case SlideCase::BothElastic:
-      StretchPixels(canvas, IncomingSide(d, w, h, k), dst, whole, pool);
-      if (src) StretchPixels(canvas, OutgoingSide(d, w, h, k), *src, whole, pool);
+    // The axis cases draw both sides in one pass over the rows, so that
+    // side by side each row of the frame is written in one sweep.
+    case SlideCase::BothElastic: {
+      const StretchPart parts[] = {{IncomingSide(d, w, h, k), &dst, whole}, {OutgoingSide(d, w, h, k), src, whole}};
+      StretchPixels(canvas, std::span(parts, src ? 2 : 1), pool);
       break;
+    }
     case SlideCase::SlideIn: {
-      const TRect in = IncomingSide(d, w, h, k);
-      if (flags.in) {
-        StretchPixels(canvas, in, dst, whole, pool);
-      } else {
-        // The new picture's far lines enter first.
-        const TRect far = IncomingSide(Opposite(d), w, h, k);
-        CopyRectFrom(canvas, in, dst, far.Left, far.Top);
-      }
-      // A rigid old picture is simply covered; an elastic one is squeezed
-      // into the rest.
-      if (flags.out && src) StretchPixels(canvas, OutgoingSide(d, w, h, k), *src, whole, pool);
+      // A rigid new picture shows its far lines, entering first; a rigid old
+      // picture is simply covered, an elastic one squeezed into the rest.
+      const TRect from = flags.in ? whole : IncomingSide(Opposite(d), w, h, k);
+      const StretchPart parts[] = {{IncomingSide(d, w, h, k), &dst, from}, {OutgoingSide(d, w, h, k), src, whole}};
+      StretchPixels(canvas, std::span(parts, flags.out && src ? 2 : 1), pool);
       break;
     }
     case SlideCase::SlideOut: {
       const TRect out = OutgoingSide(d, w, h, k);
+      StretchPart parts[2];
+      size_t n = 0;
       if (flags.out) {
-        if (src) StretchPixels(canvas, out, *src, whole, pool);
+        if (src) parts[n++] = {out, src, whole};
       } else if (src) {
         // The old picture's lines next to the entry edge stay in view.
-        const TRect near = OutgoingSide(Opposite(d), w, h, k);
-        CopyRectFrom(canvas, out, *src, near.Left, near.Top);
+        parts[n++] = {out, src, OutgoingSide(Opposite(d), w, h, k)};
       } else {
         int dx, dy;
         Movement(d, k - last, dx, dy);
         CopyRectFrom(canvas, out, canvas, out.Left - dx, out.Top - dy);
       }
-      if (flags.in) {
-        StretchPixels(canvas, IncomingSide(d, w, h, k), dst, whole, pool);
-      } else {
-        RevealInPlace(canvas, dst, IncomingSide(d, w, h, k), IncomingSide(d, w, h, last));
-      }
+      if (flags.in) parts[n++] = {IncomingSide(d, w, h, k), &dst, whole};
+      StretchPixels(canvas, std::span(parts, n), pool);
+      if (!flags.in) RevealInPlace(canvas, dst, IncomingSide(d, w, h, k), IncomingSide(d, w, h, last));
       break;
     }
     case SlideCase::CornerIn: StretchPixels(canvas, CornerRect(d, w, h, k, total), dst, whole, pool); break;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "common/row_pool.h"
 #include "transitions/dissolve_pattern.h"
@@ -81,6 +82,43 @@ TEST(StretchPixels, EverySqueezeAndStretchTakesThePixelUnderEachCentreTable) {
                                    << c.dst.Bottom << " from " << c.src.Left << "," << c.src.Right
                                    << (p ? " on the pool" : "");
     }
+}
+
+TEST(ColumnGather, EveryPathTakesEachTargetPixelFromItsColumnTable) {
+  // Tables as stretches make them: squeezes around each window's limit (a
+  // step of eight target pixels spreading over 8, 16, 32, 64 source pixels
+  // and past), stretches, widths off the step size, and tables that run to
+  // the row's last pixel, where the vector steps must stop short of the end.
+  constexpr int kRow = 700;
+  std::vector<uint32_t> row(kRow);
+  for (int x = 0; x < kRow; ++x) row[static_cast<size_t>(x)] = 0x9E3779B9u * static_cast<uint32_t>(x + 1);
+  struct Case {
+    int first, source, targets;  // `targets` columns from `source` pixels starting at `first`
+  } cases[] = {
+      {0, 700, 700}, {0, 700, 699}, {0, 700, 651}, {0, 700, 350}, {0, 700, 349}, {0, 700, 331}, {0, 700, 175},
+      {0, 700, 163}, {0, 700, 88},  {0, 700, 87},  {0, 700, 79},  {0, 700, 43},  {0, 700, 9},   {0, 700, 7},
+      {0, 700, 1},   {0, 37, 700},  {0, 350, 701}, {5, 1, 37},    {3, 697, 13},  {690, 10, 21}, {600, 100, 17},
+      {650, 50, 23}, {0, 700, 123}, {1, 699, 45},  {692, 8, 8},   {0, 0, 0},
+  };
+  for (const GatherPath path : {GatherPath::Scalar, GatherPath::Avx2, GatherPath::Avx512}) {
+    if (!GatherPathAvailable(path)) continue;
+    for (const Case& c : cases) {
+      std::vector<int> cols(static_cast<size_t>(c.targets));
+      for (int i = 0; i < c.targets; ++i)
+        cols[static_cast<size_t>(i)] =
+            c.first + static_cast<int>((2 * int64_t{i} + 1) * c.source / (2 * int64_t{c.targets}));
+      const ColumnGather gather(cols, kRow, path);
+      // One pixel past the end shows a step that wrote too far.
+      std::vector<uint32_t> got(cols.size() + 1, 0xDEADBEEF);
+      gather.Row(got.data(), row.data());
+      for (size_t i = 0; i < cols.size(); ++i)
+        ASSERT_EQ(got[i], row[static_cast<size_t>(cols[i])])
+            << "path " << static_cast<int>(path) << ", " << c.targets << " from " << c.source << " at " << c.first
+            << ", pixel " << i;
+      EXPECT_EQ(got.back(), 0xDEADBEEF) << "path " << static_cast<int>(path) << ", " << c.targets << " from "
+                                        << c.source << " at " << c.first;
+    }
+  }
 }
 
 TEST(CopyCells, EveryNumberOfCellsATileRowTakesJustThoseCells) {
