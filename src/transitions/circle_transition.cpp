@@ -66,9 +66,12 @@ void CircleShapes::PaintRows(RowSink& sink, int last, int current) {
   PaintRowBand(sink, 0, height_);
 }
 
-void CircleShapes::PrepareRowBands(int last, int current) {
+std::pair<int, int> CircleShapes::PrepareRowBands(int last, int current) {
   band_last_ = last;
   band_current_ = current;
+  if (current <= last) return {0, 0};
+  const int widest = std::max(Radius(std::max(last, 0)), Radius(current));
+  return {std::max(cy_ - widest, 0), std::min(cy_ + widest, height_)};
 }
 
 void CircleShapes::PaintRowBand(RowSink& sink, int top, int bottom) const {

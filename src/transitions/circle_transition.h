@@ -19,7 +19,7 @@ class CircleShapes : public EffectShapes {
   // radius, and the row's runs of every index go out together.
   void PaintRows(RowSink& sink, int last, int current) override;
   bool PaintsRowBands() const override { return true; }
-  void PrepareRowBands(int last, int current) override;
+  std::pair<int, int> PrepareRowBands(int last, int current) override;
   void PaintRowBand(RowSink& sink, int top, int bottom) const override;
 
   int cx() const { return cx_; }

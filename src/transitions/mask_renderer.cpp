@@ -191,6 +191,8 @@ void MaskRenderer::BeginSmooth(int width, int height, int mask_width, const Smoo
   active_.assign(static_cast<size_t>(height), {});
   changed_.assign(static_cast<size_t>(height), {});
   fading_ = 0;
+  fading_top_ = height;
+  fading_bottom_ = 0;
 }
 
 void MaskRenderer::HardFrame(EffectShapes& shapes, int last, int current, Bitmap& work, const Bitmap& dst) {
@@ -483,12 +485,24 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   // Shapes that paint a band of rows on their own are painted band by band
   // with the rest of the frame; the others all at once first.
   const bool banded = painting && shapes.PaintsRowBands();
+  // The rows with anything to do: those still fading and those painted now
+  // (all of them after painting all at once), so bands share out work, not
+  // empty rows.
+  int top = fading_top_, bottom = fading_bottom_;
   if (banded) {
-    shapes.PrepareRowBands(last, upto);
+    const auto [paint_top, paint_bottom] = shapes.PrepareRowBands(last, upto);
+    if (paint_top < paint_bottom) {
+      top = std::min(top, paint_top);
+      bottom = std::max(bottom, paint_bottom);
+    }
   } else if (painting) {
     darken(0, height_);
     shapes.PaintRows(sink, last, upto);
+    top = 0;
+    bottom = height_;
   }
+  top = std::max(top, 0);
+  bottom = std::min(bottom, height_);
   // Every row on its own: darken, paint, then blend the fading runs (which
   // are the area the frame changes) and keep only the runs that still fade.
   const int bpp = BytesPerPixel(target);
@@ -496,8 +510,10 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   const int right = target.width();
   static const BlendRun blend = ChooseBlendRun();
   ForRowBands(
-      pool, height_,
+      pool, std::max(bottom - top, 0),
       [&](int first, int end) {
+        first += top;
+        end += top;
         if (banded || !painting) darken(first, end);
         if (banded) shapes.PaintRowBand(sink, first, end);
         std::vector<std::pair<int, int>> kept;
@@ -516,13 +532,19 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
       },
       // Bands worth a thread: painting rows, or about as many fading pixels
       // as a band of whole rows; the fading of the last frame tells.
-      banded ? 16 : RowsABand(static_cast<int>(fading_ / std::max(height_, 1))));
+      banded ? 16 : RowsABand(static_cast<int>(fading_ / std::max(bottom - top, 1))));
   fading_ = 0;
-  for (int y = 0; y < height_; ++y) {
+  fading_top_ = height_;
+  fading_bottom_ = 0;
+  for (int y = top; y < bottom; ++y) {
     auto& changed = changed_[static_cast<size_t>(y)];
     for (auto [x0, x1] : changed) dirty_.Add(y, x0, x1);
     changed.clear();
-    for (auto [x0, x1] : active_[static_cast<size_t>(y)]) fading_ += x1 - x0;
+    const auto& runs = active_[static_cast<size_t>(y)];
+    if (runs.empty()) continue;
+    fading_top_ = std::min(fading_top_, y);
+    fading_bottom_ = y + 1;
+    for (auto [x0, x1] : runs) fading_ += x1 - x0;
   }
 }
 

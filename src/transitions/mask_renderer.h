@@ -96,6 +96,7 @@ class MaskRenderer {
   std::vector<std::vector<std::pair<int, int>>> active_;
   std::vector<std::vector<std::pair<int, int>>> changed_;
   int64_t fading_ = 0;
+  int fading_top_ = 0, fading_bottom_ = 0;  // the rows with runs still fading
 };
 
 }  // namespace diascope

@@ -225,12 +225,13 @@ class EffectShapes {
   // together row by row override this.
   virtual void PaintRows(RowSink& sink, int last, int current);
   // Shapes whose rows can be painted a band at a time say so: then
-  // PrepareRowBands takes what indexes (last, current] paint, and
+  // PrepareRowBands takes what indexes (last, current] paint and tells the
+  // rows first <= y < second they paint on (none when first >= second), and
   // PaintRowBand gives the runs of rows top <= y < bottom, exactly those
   // PaintRows gives those rows. Bands may be painted side by side, each on
   // its own thread, between one PrepareRowBands and the next.
   virtual bool PaintsRowBands() const { return false; }
-  virtual void PrepareRowBands(int /*last*/, int /*current*/) {}
+  virtual std::pair<int, int> PrepareRowBands(int /*last*/, int /*current*/) { return {0, 0}; }
   virtual void PaintRowBand(RowSink& /*sink*/, int /*top*/, int /*bottom*/) const {}
 };
 

@@ -324,8 +324,9 @@ void RadialShapes::PaintRows(RowSink& sink, int last, int current) {
   PaintRowBand(sink, 0, height_);
 }
 
-void RadialShapes::PrepareRowBands(int last, int current) {
+std::pair<int, int> RadialShapes::PrepareRowBands(int last, int current) {
   sweeps_.resize(hands_.size());
+  int rows_top = height_, rows_bottom = 0;
   const Clip clip(width_, height_);
   const MaskBox& box = clip.box();
   for (size_t k = 0; k < hands_.size(); ++k) {
@@ -376,7 +377,12 @@ void RadialShapes::PrepareRowBands(int last, int current) {
     }
     sweep.top = std::max(top, box.top);
     sweep.bottom = std::min(bottom, box.bottom - 1);
+    if (sweep.top <= sweep.bottom) {
+      rows_top = std::min(rows_top, sweep.top);
+      rows_bottom = std::max(rows_bottom, sweep.bottom + 1);
+    }
   }
+  return {rows_top, rows_bottom};
 }
 
 void RadialShapes::PaintRowBand(RowSink& sink, int top, int bottom) const {

@@ -49,7 +49,7 @@ class RadialShapes : public EffectShapes {
   // row by row, with the same pixels as painting them one by one.
   void PaintRows(RowSink& sink, int last, int current) override;
   bool PaintsRowBands() const override { return true; }
-  void PrepareRowBands(int last, int current) override;
+  std::pair<int, int> PrepareRowBands(int last, int current) override;
   void PaintRowBand(RowSink& sink, int top, int bottom) const override;
 
   const RadialRing& ring() const { return ring_; }
