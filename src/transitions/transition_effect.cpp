@@ -543,6 +543,9 @@ void TTimedTransitionEffect::FrameDriver::Restart() {
     const Bitmap& from = *outgoing_;
     CopyPixels(from, TRect{0, 0, from.width(), from.height()}, *pass_.Data.Src, 0, 0);
   }
+  // The surface shows the outgoing picture again, as when the pass began:
+  // effects that draw straight onto it build on what it shows.
+  if (pass_.Data.Src) pass_.Data.Surface->PaintRect(*pass_.Data.Src, pass_.Data.Surface->ClientRect());
   total_frames_ = effect_.InitializePass(pass_.Data);
   initialized_ = true;
   ready_ = total_frames_ > 0;

@@ -653,6 +653,8 @@ TEST(EffectFrameDriver, DrivesSingleFramesAndStartsAfresh) {
     driver.Restart();
     EXPECT_EQ(e.initialized, 2);
     EXPECT_EQ(e.finalized, 1);
+    // Afresh: the surface shows the outgoing picture again.
+    EXPECT_EQ(stage.control.surface()->Pixels().row32(0)[5], kOld);
   }
   EXPECT_EQ(e.finalized, 2);
   EXPECT_FALSE(TTransitionEffect::AnyPrepared());
