@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace diascope {
 
@@ -191,16 +192,33 @@ void MaskFill::Span(int y, int x0, int x1) {
 }
 
 void EffectShapes::PaintRows(RowSink& sink, int last, int current) {
-  struct Tag : SpanSink {
-    explicit Tag(RowSink& out) : out(out) {}
+  // The runs of every index are gathered by row and handed over a row at a
+  // time: the sink takes a row's runs together far more cheaply than one by
+  // one, and touching runs of one index become one.
+  struct Gather : SpanSink {
+    explicit Gather(std::vector<std::vector<IndexedRun>>& rows) : rows(rows) {}
     void Span(int y, int x0, int x1) override {
-      const IndexedRun run{x0, x1, index};
-      out.Row(y, &run, 1);
+      if (static_cast<size_t>(y) >= rows.size()) rows.resize(static_cast<size_t>(y) + 1);
+      std::vector<IndexedRun>& row = rows[static_cast<size_t>(y)];
+      if (!row.empty() && row.back().index == index && row.back().x1 == x0) {
+        row.back().x1 = x1;
+      } else {
+        row.push_back({x0, x1, index});
+      }
+      top = std::min(top, y);
+      bottom = std::max(bottom, y + 1);
     }
-    RowSink& out;
+    std::vector<std::vector<IndexedRun>>& rows;
     int index = 0;
-  } tag(sink);
-  PaintIndexes(tag, last, current, [&](int i) { tag.index = i; });
+    int top = std::numeric_limits<int>::max(), bottom = 0;
+  } gather(row_runs_);
+  PaintIndexes(gather, last, current, [&](int i) { gather.index = i; });
+  for (int y = gather.top; y < gather.bottom; ++y) {
+    std::vector<IndexedRun>& row = row_runs_[static_cast<size_t>(y)];
+    if (row.empty()) continue;
+    sink.Row(y, row.data(), row.size());
+    row.clear();
+  }
 }
 
 }  // namespace diascope

@@ -233,6 +233,9 @@ class EffectShapes {
   virtual bool PaintsRowBands() const { return false; }
   virtual std::pair<int, int> PrepareRowBands(int /*last*/, int /*current*/) { return {0, 0}; }
   virtual void PaintRowBand(RowSink& /*sink*/, int /*top*/, int /*bottom*/) const {}
+
+ private:
+  std::vector<std::vector<IndexedRun>> row_runs_;  // PaintRows' rows, kept for their memory
 };
 
 }  // namespace diascope
