@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 namespace diascope {
 
@@ -16,20 +15,9 @@ int64_t ISqrt(int64_t v) {
   return r;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
-  int64_t q = a / b;
-  if ((a % b != 0) && (a < 0)) --q;
-  return q;
-}
-
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 }  // namespace
-
-FloorStepper::FloorStepper(int64_t n, int64_t d, int64_t inc) : d(d), iq(inc / d), ir(inc % d) {
-  q = FloorDiv(n, d);
-  r = n - q * d;
-}
 
 MaskBox Intersect(const MaskBox& a, const MaskBox& b) {
   MaskBox r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
@@ -191,34 +179,24 @@ void MaskFill::Span(int y, int x0, int x1) {
   if (x0 < x1) std::fill(mask_.row(y) + x0, mask_.row(y) + x1, value_);
 }
 
-void EffectShapes::PaintRows(RowSink& sink, int last, int current) {
-  // The runs of every index are gathered by row and handed over a row at a
-  // time: the sink takes a row's runs together far more cheaply than one by
-  // one, and touching runs of one index become one.
-  struct Gather : SpanSink {
-    explicit Gather(std::vector<std::vector<IndexedRun>>& rows) : rows(rows) {}
-    void Span(int y, int x0, int x1) override {
-      if (static_cast<size_t>(y) >= rows.size()) rows.resize(static_cast<size_t>(y) + 1);
-      std::vector<IndexedRun>& row = rows[static_cast<size_t>(y)];
-      if (!row.empty() && row.back().index == index && row.back().x1 == x0) {
-        row.back().x1 = x1;
-      } else {
-        row.push_back({x0, x1, index});
-      }
-      top = std::min(top, y);
-      bottom = std::max(bottom, y + 1);
-    }
-    std::vector<std::vector<IndexedRun>>& rows;
-    int index = 0;
-    int top = std::numeric_limits<int>::max(), bottom = 0;
-  } gather(row_runs_);
-  PaintIndexes(gather, last, current, [&](int i) { gather.index = i; });
-  for (int y = gather.top; y < gather.bottom; ++y) {
-    std::vector<IndexedRun>& row = row_runs_[static_cast<size_t>(y)];
+void RowGather::Flush(RowSink& sink) {
+  for (size_t y = 0; y < rows_.size(); ++y) {
+    std::vector<IndexedRun>& row = rows_[y];
     if (row.empty()) continue;
-    sink.Row(y, row.data(), row.size());
+    sink.Row(static_cast<int>(y), row.data(), row.size());
     row.clear();
   }
+}
+
+void EffectShapes::PaintRows(RowSink& sink, int last, int current) {
+  struct Tag : SpanSink {
+    explicit Tag(RowGather& rows) : rows(rows) {}
+    void Span(int y, int x0, int x1) override { rows.Add(y, x0, x1, index); }
+    RowGather& rows;
+    int index = 0;
+  } tag(row_gather_);
+  PaintIndexes(tag, last, current, [&](int i) { tag.index = i; });
+  row_gather_.Flush(sink);
 }
 
 }  // namespace diascope

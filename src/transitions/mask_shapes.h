@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/numeric.h"
 #include "platform/graphics/bitmap.h"
 
 namespace diascope {
@@ -76,25 +77,6 @@ bool DiscRow(int cx, int cy, int r, int y, int& x0, int& x1);
 void FillPolygon(SpanSink& sink, const Clip& clip, const std::vector<MaskPoint>& points);
 // A one-pixel line, both end points included.
 void DrawLine(SpanSink& sink, const Clip& clip, MaskPoint a, MaskPoint b);
-
-// Moves q + r / d on by iq + ir / d (0 <= r, ir < d), keeping 0 <= r < d.
-// Without a branch: whether the remainder wraps is as good as random.
-inline void StepQuotient(int64_t& q, int64_t& r, int64_t d, int64_t iq, int64_t ir) {
-  q += iq;
-  r += ir;
-  const int64_t wrap = r >= d;
-  q += wrap;
-  r -= wrap * d;
-}
-
-// floor(n / d) for n going up by `inc` (>= 0) a step, kept as quotient and
-// remainder so that no step divides.
-struct FloorStepper {
-  FloorStepper(int64_t n, int64_t d, int64_t inc);
-  void Step() { StepQuotient(q, r, d, iq, ir); }
-  int64_t q = 0, r = 0;
-  int64_t d, iq, ir;
-};
 
 // Where a polygon edge crosses a row: x = q + r / den, 0 <= r < den.
 struct RowCrossing {
@@ -201,6 +183,29 @@ class RowSink {
   virtual void Row(int y, const IndexedRun* runs, size_t n) = 0;
 };
 
+// Runs gathered by row and handed to a sink a row at a time, rows in order:
+// a sink takes a row's runs together far more cheaply than one by one.
+// Touching runs of one index become one. The rows' memory is kept between
+// frames.
+class RowGather {
+ public:
+  // A run of row y (y >= 0).
+  void Add(int y, int x0, int x1, int index) {
+    if (static_cast<size_t>(y) >= rows_.size()) rows_.resize(static_cast<size_t>(y) + 1);
+    std::vector<IndexedRun>& row = rows_[static_cast<size_t>(y)];
+    if (!row.empty() && row.back().index == index && row.back().x1 == x0) {
+      row.back().x1 = x1;
+    } else {
+      row.push_back({x0, x1, index});
+    }
+  }
+  // Hands every row gathered to the sink, then starts empty.
+  void Flush(RowSink& sink);
+
+ private:
+  std::vector<std::vector<IndexedRun>> rows_;
+};
+
 // The geometry of one masked effect for one run: how many base frames it has
 // and which shapes each frame index adds. Frame indexes start at 1; Paint
 // paints the shapes of every index in (last, current], so a frame that skips
@@ -220,9 +225,9 @@ class EffectShapes {
       Paint(sink, i - 1, i);
     }
   }
-  // The runs of PaintIndexes, each tagged with its index. By default each
-  // run is a row of its own; effects whose indexes of one frame can be swept
-  // together row by row override this.
+  // The runs of PaintIndexes, each tagged with its index, a row at a time.
+  // By default they are gathered by row; effects whose indexes of one frame
+  // can be swept together row by row override this.
   virtual void PaintRows(RowSink& sink, int last, int current);
   // Shapes whose rows can be painted a band at a time say so: then
   // PrepareRowBands takes what indexes (last, current] paint and tells the
@@ -235,7 +240,7 @@ class EffectShapes {
   virtual void PaintRowBand(RowSink& /*sink*/, int /*top*/, int /*bottom*/) const {}
 
  private:
-  std::vector<std::vector<IndexedRun>> row_runs_;  // PaintRows' rows, kept for their memory
+  RowGather row_gather_;  // the default PaintRows' rows
 };
 
 }  // namespace diascope

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/numeric.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -158,31 +160,12 @@ int WidestWindow(GatherPath path) {
   return 0;
 }
 
-// Steps through (2i + 1) * s / (2d) for i = first, first + 1, ...: the
-// source line under the centre of target line i of a stretch from s lines
-// to d. Quotient and remainder advance by fixed amounts, so no line costs a
-// division.
-class CentreSteps {
- public:
-  CentreSteps(int64_t first, int s, int d)
-      : den_(2 * int64_t{d}), dq_(2 * int64_t{s} / den_), dr_(2 * int64_t{s} % den_) {
-    const int64_t num = (2 * first + 1) * s;
-    q_ = num / den_;
-    r_ = num % den_;
-  }
-  int64_t Value() const { return q_; }
-  void Next() {
-    q_ += dq_;
-    r_ += dr_;
-    if (r_ >= den_) {
-      r_ -= den_;
-      ++q_;
-    }
-  }
-
- private:
-  int64_t den_, dq_, dr_, q_ = 0, r_ = 0;
-};
+// The source line under the centre of target line i of a stretch from s
+// lines to d, (2i + 1) * s / (2d) rounded down, for i = first, first + 1, ...
+// (first >= 0), one step a line without a division.
+FloorStepper CentreSteps(int64_t first, int s, int d) {
+  return FloorStepper((2 * first + 1) * s, 2 * int64_t{d}, 2 * int64_t{s});
+}
 
 }  // namespace
 
@@ -261,10 +244,10 @@ TRect VisiblePart(const Bitmap& to, const StretchPart& part) {
 std::vector<int> SourceColumns(const StretchPart& part, const TRect& clip) {
   std::vector<int> cols(static_cast<size_t>(std::max(clip.Width(), 0)));
   if (cols.empty()) return cols;
-  CentreSteps column(clip.Left - part.dst_rect.Left, part.src_rect.Width(), part.dst_rect.Width());
+  FloorStepper column = CentreSteps(clip.Left - part.dst_rect.Left, part.src_rect.Width(), part.dst_rect.Width());
   for (int& sx : cols) {
-    sx = static_cast<int>(std::clamp<int64_t>(part.src_rect.Left + column.Value(), 0, part.from->width() - 1));
-    column.Next();
+    sx = static_cast<int>(std::clamp<int64_t>(part.src_rect.Left + column.q, 0, part.from->width() - 1));
+    column.Step();
   }
   return cols;
 }
@@ -290,7 +273,7 @@ class PlannedStretch {
   // Where a band's walk down the rows stands: the source row under the next
   // target row, and the source row the target row above took.
   struct Cursor {
-    CentreSteps line;
+    FloorStepper line;
     int last_sy = -1;
   };
   // A cursor at target row `y`; a band starts afresh, so the pixels do not
@@ -302,8 +285,8 @@ class PlannedStretch {
   // Draws the row the cursor stands at, `y`, and moves it on.
   void DrawRow(Bitmap& to, int y, Cursor& at) const {
     const Bitmap& from = *part_.from;
-    const int sy = static_cast<int>(std::clamp<int64_t>(part_.src_rect.Top + at.line.Value(), 0, from.height() - 1));
-    at.line.Next();
+    const int sy = static_cast<int>(std::clamp<int64_t>(part_.src_rect.Top + at.line.q, 0, from.height() - 1));
+    at.line.Step();
     const size_t left = static_cast<size_t>(clip_.Left) * bpp_, bytes = static_cast<size_t>(clip_.Width()) * bpp_;
     if (sy == at.last_sy) {
       // Same source row as the line above: repeat it.

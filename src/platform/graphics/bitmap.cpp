@@ -57,8 +57,7 @@ Bitmap Bitmap::uninitialized(int width, int height, PixelFormat format) {
   b.width_ = width > 0 ? width : 0;
   b.height_ = height > 0 ? height : 0;
   b.stride_ = row_stride(b.width_, format);
-  b.pixels_.resize(b.stride_ * static_cast<size_t>(b.height_));  // no value: not cleared
-  advise_huge_pages(b.pixels_.data(), b.pixels_.size());
+  b.allocate_uncleared(b.stride_ * static_cast<size_t>(b.height_));
   const size_t used = (static_cast<size_t>(b.width_) * static_cast<size_t>(bits_per_pixel(format)) + 7) / 8;
   if (used < b.stride_) {
     for (int y = 0; y < b.height_; ++y) std::memset(b.row(y) + used, 0, b.stride_ - used);
@@ -75,12 +74,15 @@ void Bitmap::set_size(int width, int height) {
     pixels_.assign(bytes, 0);
     return;
   }
-  // Fresh memory: the advice has to come before the pages are first
-  // touched, so the pixels are cleared after it.
-  pixels_ = {};
-  pixels_.resize(bytes);
-  advise_huge_pages(pixels_.data(), pixels_.size());
+  // Fresh memory, cleared after the advice on its pages.
+  allocate_uncleared(bytes);
   std::memset(pixels_.data(), 0, pixels_.size());
+}
+
+void Bitmap::allocate_uncleared(size_t bytes) {
+  pixels_ = {};
+  pixels_.resize(bytes);  // no value: not written, so the advice comes before the pages are first touched
+  advise_huge_pages(pixels_.data(), pixels_.size());
 }
 
 void Bitmap::set_format(PixelFormat format) {

@@ -112,6 +112,10 @@ class Bitmap {
   PixelFormat format_ = PixelFormat::pf32bit;
   size_t stride_ = 0;
   std::vector<uint8_t, UninitializedAllocator<uint8_t>> pixels_;
+
+  // Fresh pixel memory of `bytes`, not written yet (large pictures asking
+  // for huge pages).
+  void allocate_uncleared(size_t bytes);
 };
 
 }  // namespace diascope::platform
