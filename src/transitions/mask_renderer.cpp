@@ -159,6 +159,18 @@ class MaskRenderer::GraySink : public RowSink {
     }
     r_.AddActive(y, p0, p1);
   }
+  // The pixels fade as one run: blending one that does not fade changes
+  // nothing.
+  void Lowest(int y, int x0, int x1, const int* index) override {
+    uint8_t* m = r_.mask_.row(y);
+    const size_t n = levels_.size();
+    for (int x = x0; x < x1; ++x) {
+      const size_t k = static_cast<size_t>(static_cast<unsigned>(index[x - x0] - first_));
+      const uint8_t level = k < n ? levels_[k] : 255;
+      m[x] = std::min(m[x], level);
+    }
+    r_.AddActive(y, x0, x1);
+  }
 
  private:
   MaskRenderer& r_;
@@ -321,6 +333,12 @@ __attribute__((target("avx2"))) void BlendAvx2(uint8_t* w, const uint8_t* s, con
 }
 #endif
 
+// GCC 12 takes the undefined lanes its AVX-512 intrinsics start from for
+// uninitialised values; every lane here is written.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #if defined(__x86_64__) || defined(__i386__)
 // One step of sixteen pixels, the same way within each of the four 128-bit
 // lanes: the levels are widened to one 32-bit lane a pixel first, so each
@@ -362,6 +380,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void BlendAvx512(uint8_t* w
                                          _mm_maskz_loadu_epi8(k, m + x)));
   }
 }
+#endif
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
 #endif
 
 using BlendRun = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int, int, int);

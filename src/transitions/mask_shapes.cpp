@@ -179,6 +179,20 @@ void MaskFill::Span(int y, int x0, int x1) {
   if (x0 < x1) std::fill(mask_.row(y) + x0, mask_.row(y) + x1, value_);
 }
 
+void RowSink::Lowest(int y, int x0, int x1, const int* index) {
+  std::vector<IndexedRun> runs;
+  for (int x = x0; x < x1; ++x) {
+    const int i = index[x - x0];
+    if (i == kNoIndex) continue;
+    if (!runs.empty() && runs.back().index == i && runs.back().x1 == x) {
+      ++runs.back().x1;
+    } else {
+      runs.push_back({x, x + 1, i});
+    }
+  }
+  if (!runs.empty()) Row(y, runs.data(), runs.size());
+}
+
 void RowGather::Flush(RowSink& sink) {
   for (size_t y = 0; y < rows_.size(); ++y) {
     std::vector<IndexedRun>& row = rows_[y];

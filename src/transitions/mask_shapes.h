@@ -120,6 +120,14 @@ class LineRows {
   // The run of row y, the row after the one asked last (first() at first);
   // false when the row has none.
   bool Next(int y, int& x0, int& x1);
+  // What Next works from, for sweeps that step many lines side by side: the
+  // upper end, the run across and down, which way across, and the stepper
+  // as it stands for row first().
+  MaskPoint start() const { return a_; }
+  int dx() const { return dx_; }
+  int dy() const { return dy_; }
+  int sx() const { return sx_; }
+  const FloorStepper& stepper() const { return step_; }
 
  private:
   MaskPoint a_;
@@ -181,6 +189,13 @@ class RowSink {
  public:
   virtual ~RowSink() = default;
   virtual void Row(int y, const IndexedRun* runs, size_t n) = 0;
+  // Pixels x0 <= x < x1 of row y, each with the lowest index that paints it
+  // (kNoIndex where none does): for shapes whose indexes overlap so thinly
+  // that a run a pixel is cheaper. A pixel painted by several indexes keeps
+  // the lowest one's level, as sinks have it: a newer index is never darker.
+  // By default the pixels become runs.
+  static constexpr int kNoIndex = INT32_MAX;
+  virtual void Lowest(int y, int x0, int x1, const int* index);
 };
 
 // Runs gathered by row and handed to a sink a row at a time, rows in order:

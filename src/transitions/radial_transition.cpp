@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <iterator>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace diascope {
 
 int RadialReverseSubStyle(int style, int substyle) {
@@ -255,8 +259,24 @@ constexpr StyleHandler kStyleHandlers[] = {OneHand, TwoHands, FourHands, EdgeFan
 
 }  // namespace
 
+bool RadialSweepPathRuns(RadialSweepPath path) {
+  if (path == RadialSweepPath::plain) return true;
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+#else
+  return false;
+#endif
+}
+
 RadialShapes::RadialShapes(int width, int height, int style, int substyle, bool smooth)
-    : width_(std::max(width, 1)), height_(std::max(height, 1)), ring_(width_, height_) {
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      ring_(width_, height_),
+      // The vector sweep keeps crossings in 32 bits, which pictures of this
+      // size leave room for.
+      path_(width_ <= 16384 && height_ <= 16384 && RadialSweepPathRuns(RadialSweepPath::avx512)
+                ? RadialSweepPath::avx512
+                : RadialSweepPath::plain) {
   const int a = ring_.a(), b = ring_.b(), P = ring_.P();
   const int up = b / 2 + 2, right = up + P / 4, down = a + b + 3 + (b + 1) / 2, left = a + 2 * b + 4 + (a + 1) / 2;
   const StyleRequest request{ring_, style, substyle, smooth, up, right, down, left};
@@ -324,6 +344,13 @@ void RadialShapes::PaintRows(RowSink& sink, int last, int current) {
   PaintRowBand(sink, 0, height_);
 }
 
+RadialShapes::Edge RadialShapes::MakeEdge(MaskPoint a, MaskPoint b) {
+  // One direction per edge, so that wedges sharing a ray find the same
+  // crossings.
+  if (a.y > b.y) std::swap(a, b);
+  return {a, b};
+}
+
 std::pair<int, int> RadialShapes::PrepareRowBands(int last, int current) {
   sweeps_.resize(hands_.size());
   int rows_top = height_, rows_bottom = 0;
@@ -332,16 +359,17 @@ std::pair<int, int> RadialShapes::PrepareRowBands(int last, int current) {
   for (size_t k = 0; k < hands_.size(); ++k) {
     const RadialHand& h = hands_[k];
     HandSweep& sweep = sweeps_[k];
-    std::vector<EdgeRows>& edges = sweep.edges;
+    std::vector<Edge>& edges = sweep.edges;
     edges.clear();
     sweep.triangles.clear();
     sweep.rays.clear();
+    sweep.lanes.clear();
     MaskPoint shared{};  // the ring point of the newest ray with an edge
     int shared_edge = -1;
     auto ray = [&](MaskPoint q) {
       if (q.y == h.pivot.y) return -1;
       if (shared_edge >= 0 && q == shared) return shared_edge;
-      edges.emplace_back(h.pivot, q);
+      edges.push_back(MakeEdge(h.pivot, q));
       shared = q;
       shared_edge = static_cast<int>(edges.size()) - 1;
       return shared_edge;
@@ -353,21 +381,28 @@ std::pair<int, int> RadialShapes::PrepareRowBands(int last, int current) {
       // wedge is a triangle (or, for the first index, just its ray) and
       // never passes a corner.
       const std::vector<MaskPoint> w = Wedge(h, e0, e1);
+      Lane lane{{-1, -1, -1}, -1, i};
       if (w.size() == 3) {
         Triangle t{{ray(w[1]), -1, ray(w[2])}, i};
         if (w[1].y != w[2].y) {
           t.edges[1] = static_cast<int>(edges.size());
-          edges.emplace_back(w[1], w[2]);
+          edges.push_back(MakeEdge(w[1], w[2]));
         }
         sweep.triangles.push_back(t);
+        std::copy(std::begin(t.edges), std::end(t.edges), lane.edges);
       }
-      if (e0 == 0 && w.size() > 2) sweep.rays.push_back({h.pivot, w[1], i});
+      if (e0 == 0 && w.size() > 2) {
+        sweep.lanes.push_back({{-1, -1, -1}, static_cast<int>(sweep.rays.size()), i});
+        sweep.rays.push_back({h.pivot, w[1], i});
+      }
+      lane.ray = static_cast<int>(sweep.rays.size());
       sweep.rays.push_back({h.pivot, w.back(), i});
+      sweep.lanes.push_back(lane);
     }
     int top = box.bottom, bottom = box.top - 1;
-    for (const EdgeRows& e : edges) {
-      top = std::min(top, e.top());
-      bottom = std::max(bottom, e.bottom() - 1);
+    for (const Edge& e : edges) {
+      top = std::min(top, e.a.y);
+      bottom = std::max(bottom, e.b.y - 1);
     }
     for (const Ray& r : sweep.rays) {
       const LineRows rows(clip, r.a, r.b);
@@ -386,6 +421,20 @@ std::pair<int, int> RadialShapes::PrepareRowBands(int last, int current) {
 }
 
 void RadialShapes::PaintRowBand(RowSink& sink, int top, int bottom) const {
+  for (const HandSweep& sweep : sweeps_) {
+    const int y0 = std::max(sweep.top, top), y1 = std::min(sweep.bottom, bottom - 1);
+    if (y0 > y1) continue;
+#if defined(__x86_64__)
+    if (path_ == RadialSweepPath::avx512) {
+      SweepAvx512(sink, sweep, y0, y1, top, bottom);
+      continue;
+    }
+#endif
+    SweepPlain(sink, sweep, y0, y1, top, bottom);
+  }
+}
+
+void RadialShapes::SweepPlain(RowSink& sink, const HandSweep& sweep, int y0, int y1, int top, int bottom) const {
   const MaskBox box{0, 0, width_, height_};
   // The rays are drawn from the band's first row on.
   const Clip band(MaskBox{0, top, width_, bottom});
@@ -397,43 +446,241 @@ void RadialShapes::PaintRowBand(RowSink& sink, int top, int bottom) const {
   std::vector<Line> lines;
   std::vector<const RowCrossing*> crossings;  // this row's, null where an edge is not crossed
   std::vector<IndexedRun> runs;
-  for (const HandSweep& sweep : sweeps_) {
-    const int y0 = std::max(sweep.top, top), y1 = std::min(sweep.bottom, bottom - 1);
-    if (y0 > y1) continue;
-    edges = sweep.edges;
-    lines.clear();
-    for (const Ray& r : sweep.rays) lines.push_back({LineRows(band, r.a, r.b), r.index});
-    crossings.resize(edges.size());
-    for (int y = y0; y <= y1; ++y) {
-      runs.clear();
-      // Each edge steps once a row, however many wedges share it.
-      for (size_t k = 0; k < edges.size(); ++k) crossings[k] = edges[k].Crosses(y) ? &edges[k].At(y) : nullptr;
-      for (const Triangle& t : sweep.triangles) {
-        const RowCrossing* xs[3];
-        size_t n = 0;
-        for (int k : t.edges)
-          if (k >= 0 && crossings[static_cast<size_t>(k)]) xs[n++] = crossings[static_cast<size_t>(k)];
-        if (n != 2) continue;  // a triangle's row crosses two of its edges or none
-        // From the left crossing's first pixel centre to the right one's
-        // last: ceil and floor keep the order of the crossings, so neither
-        // needs finding.
-        const int64_t lo = std::min(xs[0]->q + (xs[0]->r != 0), xs[1]->q + (xs[1]->r != 0));
-        const int64_t hi = std::max(xs[0]->q, xs[1]->q) + 1;
-        const int l = static_cast<int>(std::max<int64_t>(lo, box.left));
-        const int r = static_cast<int>(std::min<int64_t>(hi, box.right));
-        if (l < r) runs.push_back({l, r, t.index});
-      }
-      for (Line& l : lines) {
-        int x0, x1;
-        if (y < l.rows.first() || y > l.rows.last() || !l.rows.Next(y, x0, x1)) continue;
-        x0 = std::max(x0, box.left);
-        x1 = std::min(x1, box.right);
-        if (x0 < x1) runs.push_back({x0, x1, l.index});
-      }
-      if (!runs.empty()) sink.Row(y, runs.data(), runs.size());
+  for (const Edge& e : sweep.edges) edges.emplace_back(e.a, e.b);
+  for (const Ray& r : sweep.rays) lines.push_back({LineRows(band, r.a, r.b), r.index});
+  crossings.resize(edges.size());
+  for (int y = y0; y <= y1; ++y) {
+    runs.clear();
+    // Each edge steps once a row, however many wedges share it.
+    for (size_t k = 0; k < edges.size(); ++k) crossings[k] = edges[k].Crosses(y) ? &edges[k].At(y) : nullptr;
+    for (const Triangle& t : sweep.triangles) {
+      const RowCrossing* xs[3];
+      size_t n = 0;
+      for (int k : t.edges)
+        if (k >= 0 && crossings[static_cast<size_t>(k)]) xs[n++] = crossings[static_cast<size_t>(k)];
+      if (n != 2) continue;  // a triangle's row crosses two of its edges or none
+      // From the left crossing's first pixel centre to the right one's
+      // last: ceil and floor keep the order of the crossings, so neither
+      // needs finding.
+      const int64_t lo = std::min(xs[0]->q + (xs[0]->r != 0), xs[1]->q + (xs[1]->r != 0));
+      const int64_t hi = std::max(xs[0]->q, xs[1]->q) + 1;
+      const int l = static_cast<int>(std::max<int64_t>(lo, box.left));
+      const int r = static_cast<int>(std::min<int64_t>(hi, box.right));
+      if (l < r) runs.push_back({l, r, t.index});
     }
+    for (Line& l : lines) {
+      int x0, x1;
+      if (y < l.rows.first() || y > l.rows.last() || !l.rows.Next(y, x0, x1)) continue;
+      x0 = std::max(x0, box.left);
+      x1 = std::min(x1, box.right);
+      if (x0 < x1) runs.push_back({x0, x1, l.index});
+    }
+    if (!runs.empty()) sink.Row(y, runs.data(), runs.size());
   }
 }
+
+// GCC 12 takes the undefined lanes its AVX-512 intrinsics start from for
+// uninitialised values; every lane here is written.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#if defined(__x86_64__)
+namespace {
+
+// Sixteen lanes of one quantity, for as many blocks as a sweep has.
+using Lanes = std::vector<int32_t>;
+
+__attribute__((target("avx512f"))) inline __m512i Load(const Lanes& v, size_t block) {
+  return _mm512_loadu_si512(v.data() + 16 * block);
+}
+__attribute__((target("avx512f"))) inline void Store(Lanes& v, size_t block, __m512i x) {
+  _mm512_storeu_si512(v.data() + 16 * block, x);
+}
+
+// Sixteen edges: rows from <= y < to cross them, at x = q + r / den for the
+// row the lanes stand at, stepped by dq + dr / den a row.
+struct EdgeLanes {
+  Lanes from, to, q, r, den, dq, dr;
+  void Assign(size_t n) {
+    from.assign(n, 1);  // no row
+    to.assign(n, 0);
+    q.assign(n, 0);
+    r.assign(n, 0);
+    den.assign(n, 1);
+    dq.assign(n, 0);
+    dr.assign(n, 0);
+  }
+};
+
+// A block's crossings with row y: the first pixel centre at or right of
+// each and the last at or left of it, and the lanes the row crosses; then
+// the block steps to the next row.
+__attribute__((target("avx512f"))) inline __mmask16 CrossEdges(EdgeLanes& e, size_t b, __m512i y, __m512i& ceil_x,
+                                                               __m512i& floor_x) {
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i den = Load(e.den, b);
+  __m512i q = Load(e.q, b), r = Load(e.r, b);
+  const __mmask16 crossed = _mm512_cmple_epi32_mask(Load(e.from, b), y) & _mm512_cmpgt_epi32_mask(Load(e.to, b), y);
+  ceil_x = _mm512_mask_add_epi32(q, _mm512_test_epi32_mask(r, r), q, one);
+  floor_x = q;
+  q = _mm512_add_epi32(q, Load(e.dq, b));
+  r = _mm512_add_epi32(r, Load(e.dr, b));
+  const __mmask16 wrap = _mm512_cmpge_epi32_mask(r, den);
+  Store(e.q, b, _mm512_mask_add_epi32(q, wrap, q, one));
+  Store(e.r, b, _mm512_mask_sub_epi32(r, wrap, r, den));
+  return crossed;
+}
+
+}  // namespace
+
+// Each lane holds one index's triangle and ray, lanes in rising index
+// order: a row's crossings, the triangles' runs and the rays' runs come
+// sixteen lanes at a time, and each pixel of the row takes the lowest lane
+// that covers it, found from a mask of the lanes.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void RadialShapes::SweepAvx512(RowSink& sink,
+                                                                                    const HandSweep& sweep, int y0,
+                                                                                    int y1, int top, int bottom) const {
+  const Clip band(MaskBox{0, top, width_, bottom});
+  const size_t count = sweep.lanes.size();
+  const size_t blocks = (count + 15) / 16;
+  const size_t n = blocks * 16;
+  // Per lane: three edges, the ray's line and the index; a lane without an
+  // edge or a line has one no row crosses.
+  EdgeLanes edges[3];
+  for (EdgeLanes& e : edges) e.Assign(n);
+  Lanes first(n, 1), last(n, 0), ax(n, 0), ay(n, 0), ldx(n, 0), ldy(n, 0), back(n, 0), steep(n, 0), lq(n, 0), lr(n, 0),
+      ld(n, 1), liq(n, 0), lir(n, 0), index(n, RowSink::kNoIndex);
+  for (size_t i = 0; i < count; ++i) {
+    const Lane& lane = sweep.lanes[i];
+    index[i] = lane.index;
+    for (int k = 0; k < 3; ++k) {
+      if (lane.edges[k] < 0) continue;
+      const Edge& e = sweep.edges[static_cast<size_t>(lane.edges[k])];
+      // Started at the band's first row: rows before the edge's first step
+      // along the same line.
+      const int64_t dy = e.b.y - e.a.y, dx = e.b.x - e.a.x;
+      const int64_t num = int64_t{e.a.x} * dy + int64_t{y0 - e.a.y} * dx;
+      const int64_t eq = FloorDiv(num, dy), edq = FloorDiv(dx, dy);
+      EdgeLanes& el = edges[k];
+      el.from[i] = e.a.y;
+      el.to[i] = e.b.y;
+      el.q[i] = static_cast<int32_t>(eq);
+      el.r[i] = static_cast<int32_t>(num - eq * dy);
+      el.den[i] = static_cast<int32_t>(dy);
+      el.dq[i] = static_cast<int32_t>(edq);
+      el.dr[i] = static_cast<int32_t>(dx - edq * dy);
+    }
+    if (lane.ray < 0) continue;
+    const Ray& ray = sweep.rays[static_cast<size_t>(lane.ray)];
+    const LineRows line(band, ray.a, ray.b);
+    if (line.first() > line.last()) continue;
+    first[i] = line.first();
+    last[i] = line.last();
+    ax[i] = line.start().x;
+    ay[i] = line.start().y;
+    ldx[i] = line.dx();
+    ldy[i] = line.dy();
+    back[i] = line.sx() < 0;
+    steep[i] = line.dx() <= line.dy();
+    const FloorStepper& st = line.stepper();
+    lq[i] = static_cast<int32_t>(st.q);
+    lr[i] = static_cast<int32_t>(st.r);
+    ld[i] = static_cast<int32_t>(st.d);
+    liq[i] = static_cast<int32_t>(st.iq);
+    lir[i] = static_cast<int32_t>(st.ir);
+  }
+  // This row's runs per lane: the triangle's and the ray's, empty where the
+  // lane has none.
+  Lanes tlo(n), thi(n), llo(n), lhi(n);
+  std::vector<int> lowest;
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i width = _mm512_set1_epi32(width_);
+  const __m512i near = _mm512_set1_epi32(INT32_MAX), far = _mm512_set1_epi32(INT32_MIN);
+  for (int y = y0; y <= y1; ++y) {
+    const __m512i vy = _mm512_set1_epi32(y);
+    __m512i span0 = width, span1 = zero;
+    for (size_t b = 0; b < blocks; ++b) {
+      // The triangles: a row crosses two of a triangle's edges or none; the
+      // run goes from the left crossing's first pixel centre to the right
+      // one's last, and ceil and floor keep the crossings' order.
+      __m512i c0, f0, c1, f1, c2, f2;
+      const __mmask16 x0 = CrossEdges(edges[0], b, vy, c0, f0);
+      const __mmask16 x1 = CrossEdges(edges[1], b, vy, c1, f1);
+      const __mmask16 x2 = CrossEdges(edges[2], b, vy, c2, f2);
+      const __mmask16 two = static_cast<__mmask16>(((x0 & x1) | (x0 & x2) | (x1 & x2)) & ~(x0 & x1 & x2));
+      __m512i lo = _mm512_min_epi32(_mm512_mask_mov_epi32(near, x0, c0), _mm512_mask_mov_epi32(near, x1, c1));
+      lo = _mm512_max_epi32(_mm512_min_epi32(lo, _mm512_mask_mov_epi32(near, x2, c2)), zero);
+      __m512i hi = _mm512_max_epi32(_mm512_mask_mov_epi32(far, x0, f0), _mm512_mask_mov_epi32(far, x1, f1));
+      hi = _mm512_max_epi32(hi, _mm512_mask_mov_epi32(far, x2, f2));
+      hi = _mm512_min_epi32(_mm512_add_epi32(_mm512_mask_mov_epi32(zero, two, hi), one), width);
+      const __mmask16 has_t = two & _mm512_cmplt_epi32_mask(lo, hi);
+      // The rays: pixels k0..k1 of the line across, k counted from its upper
+      // end. A steep line has one a row; a shallow one those that round to
+      // the row, from its first pixel on its first row to its last on its
+      // last; a flat one all of them on its only row.
+      const __mmask16 on = _mm512_cmple_epi32_mask(Load(first, b), vy) & _mm512_cmpge_epi32_mask(Load(last, b), vy);
+      const __m512i dx = Load(ldx, b), dy = Load(ldy, b), d = Load(ld, b);
+      const __mmask16 flat = _mm512_cmpeq_epi32_mask(dy, zero);
+      const __mmask16 is_steep = _mm512_test_epi32_mask(Load(steep, b), Load(steep, b));
+      const __mmask16 stepping = on & static_cast<__mmask16>(~flat);
+      const __m512i before = Load(lq, b);
+      __m512i lqn = _mm512_mask_add_epi32(before, stepping, before, Load(liq, b));
+      __m512i lrn = Load(lr, b);
+      lrn = _mm512_mask_add_epi32(lrn, stepping, lrn, Load(lir, b));
+      const __mmask16 wrap = stepping & _mm512_cmpge_epi32_mask(lrn, d);
+      lqn = _mm512_mask_add_epi32(lqn, wrap, lqn, one);
+      Store(lq, b, lqn);
+      Store(lr, b, _mm512_mask_sub_epi32(lrn, wrap, lrn, d));
+      const __m512i t = _mm512_sub_epi32(vy, Load(ay, b));
+      __m512i k0 = _mm512_mask_mov_epi32(before, _mm512_cmpeq_epi32_mask(t, zero), zero);
+      __m512i k1 = _mm512_mask_mov_epi32(_mm512_sub_epi32(lqn, one), _mm512_cmpeq_epi32_mask(t, dy), dx);
+      k1 = _mm512_min_epi32(k1, dx);
+      k0 = _mm512_mask_mov_epi32(k0, is_steep, before);
+      k1 = _mm512_mask_mov_epi32(k1, is_steep, before);
+      k0 = _mm512_mask_mov_epi32(k0, flat, zero);
+      k1 = _mm512_mask_mov_epi32(k1, flat, dx);
+      const __m512i start = Load(ax, b);
+      const __mmask16 backwards = _mm512_test_epi32_mask(Load(back, b), Load(back, b));
+      const __m512i xa = _mm512_mask_sub_epi32(_mm512_add_epi32(start, k0), backwards, start, k0);
+      const __m512i xb = _mm512_mask_sub_epi32(_mm512_add_epi32(start, k1), backwards, start, k1);
+      const __m512i rlo = _mm512_max_epi32(_mm512_min_epi32(xa, xb), zero);
+      const __m512i rhi = _mm512_min_epi32(_mm512_add_epi32(_mm512_max_epi32(xa, xb), one), width);
+      const __mmask16 has_l = on & _mm512_cmple_epi32_mask(k0, k1) & _mm512_cmplt_epi32_mask(rlo, rhi);
+      // Lanes without a run get an empty one, so a pixel test needs no mask.
+      Store(tlo, b, _mm512_mask_mov_epi32(width, has_t, lo));
+      Store(thi, b, _mm512_mask_mov_epi32(zero, has_t, hi));
+      Store(llo, b, _mm512_mask_mov_epi32(width, has_l, rlo));
+      Store(lhi, b, _mm512_mask_mov_epi32(zero, has_l, rhi));
+      span0 = _mm512_mask_min_epi32(span0, has_t, span0, lo);
+      span0 = _mm512_mask_min_epi32(span0, has_l, span0, rlo);
+      span1 = _mm512_mask_max_epi32(span1, has_t, span1, hi);
+      span1 = _mm512_mask_max_epi32(span1, has_l, span1, rhi);
+    }
+    const int s0 = _mm512_reduce_min_epi32(span0), s1 = _mm512_reduce_max_epi32(span1);
+    if (s0 >= s1) continue;
+    lowest.resize(static_cast<size_t>(s1 - s0));
+    for (int x = s0; x < s1; ++x) {
+      const __m512i vx = _mm512_set1_epi32(x);
+      int found = RowSink::kNoIndex;
+      for (size_t b = 0; b < blocks; ++b) {
+        const __mmask16 in = (_mm512_cmple_epi32_mask(Load(tlo, b), vx) & _mm512_cmpgt_epi32_mask(Load(thi, b), vx)) |
+                             (_mm512_cmple_epi32_mask(Load(llo, b), vx) & _mm512_cmpgt_epi32_mask(Load(lhi, b), vx));
+        if (in) {
+          found = index[16 * b + static_cast<size_t>(__builtin_ctz(in))];
+          break;
+        }
+      }
+      lowest[static_cast<size_t>(x - s0)] = found;
+    }
+    sink.Lowest(y, s0, s1, lowest.data());
+  }
+}
+#endif
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::string TRadialTransition::Description() const { return "Radial"; }
 

@@ -40,6 +40,11 @@ struct RadialHand {
   unsigned corners = 0xF;  // bit i: ring corner i may lie inside a wedge
 };
 
+// The routines that sweep a hand's rows, widest first; both give the same
+// pixels, and shapes use the widest the processor runs.
+enum class RadialSweepPath { avx512, plain };
+bool RadialSweepPathRuns(RadialSweepPath path);
+
 class RadialShapes : public EffectShapes {
  public:
   RadialShapes(int width, int height, int style, int substyle, bool smooth);
@@ -49,6 +54,10 @@ class RadialShapes : public EffectShapes {
   // row by row, with the same pixels as painting them one by one.
   void PaintRows(RowSink& sink, int last, int current) override;
   bool PaintsRowBands() const override { return true; }
+  // Sweeps with this routine from now on, if it runs here.
+  void UseSweepPath(RadialSweepPath path) {
+    if (RadialSweepPathRuns(path)) path_ = path;
+  }
   std::pair<int, int> PrepareRowBands(int last, int current) override;
   void PaintRowBand(RowSink& sink, int top, int bottom) const override;
 
@@ -67,9 +76,9 @@ class RadialShapes : public EffectShapes {
   std::vector<RadialHand> hands_;
   int t0_ = 1;
 
-  // What one hand's wedges of a frame are swept from: their edges (not
-  // stepped yet), the triangles between them, the rays drawn as lines, and
-  // the rows they cover (bottom included). Kept between frames for memory.
+  // What one hand's wedges of a frame are swept from: their edges, the
+  // triangles between them, the rays drawn as lines, and the rows they cover
+  // (bottom included). Kept between frames for memory.
   struct Triangle {
     int edges[3];  // into edges; -1 for a horizontal side
     int index;
@@ -78,13 +87,32 @@ class RadialShapes : public EffectShapes {
     MaskPoint a, b;
     int index;
   };
+  struct Edge {
+    MaskPoint a, b;  // a.y < b.y: rows a.y <= y < b.y cross it
+  };
+  // One index's share of a hand's sweep, for the vector sweep: its
+  // triangle's edges (into edges, -1 for none) and its ray (into rays, -1
+  // for none).
+  struct Lane {
+    int edges[3];
+    int ray;
+    int index;
+  };
   struct HandSweep {
-    std::vector<EdgeRows> edges;
+    std::vector<Edge> edges;
     std::vector<Triangle> triangles;
     std::vector<Ray> rays;
+    std::vector<Lane> lanes;  // in rising index order
     int top = 0, bottom = -1;
   };
+  // Rows y0..y1 of one hand, within the band top <= y < bottom.
+  void SweepPlain(RowSink& sink, const HandSweep& sweep, int y0, int y1, int top, int bottom) const;
+#if defined(__x86_64__)
+  void SweepAvx512(RowSink& sink, const HandSweep& sweep, int y0, int y1, int top, int bottom) const;
+#endif
+  RadialSweepPath path_;
   std::vector<HandSweep> sweeps_;
+  static Edge MakeEdge(MaskPoint a, MaskPoint b);
 };
 
 class TRadialTransition : public TMaskedTransition {
