@@ -425,7 +425,7 @@ void RadialShapes::PaintRowBand(RowSink& sink, int top, int bottom) const {
     const int y0 = std::max(sweep.top, top), y1 = std::min(sweep.bottom, bottom - 1);
     if (y0 > y1) continue;
 #if defined(__x86_64__)
-    if (path_ == RadialSweepPath::avx512) {
+    if (path_ == RadialSweepPath::avx512 && SweepsInLanes(sweep)) {
       SweepAvx512(sink, sweep, y0, y1, top, bottom);
       continue;
     }
@@ -488,51 +488,98 @@ void RadialShapes::SweepPlain(RowSink& sink, const HandSweep& sweep, int y0, int
 #if defined(__x86_64__)
 namespace {
 
-// Sixteen lanes of one quantity, for as many blocks as a sweep has.
-using Lanes = std::vector<int32_t>;
-
-__attribute__((target("avx512f"))) inline __m512i Load(const Lanes& v, size_t block) {
-  return _mm512_loadu_si512(v.data() + 16 * block);
-}
-__attribute__((target("avx512f"))) inline void Store(Lanes& v, size_t block, __m512i x) {
-  _mm512_storeu_si512(v.data() + 16 * block, x);
-}
-
-// Sixteen edges: rows from <= y < to cross them, at x = q + r / den for the
-// row the lanes stand at, stepped by dq + dr / den a row.
-struct EdgeLanes {
-  Lanes from, to, q, r, den, dq, dr;
-  void Assign(size_t n) {
-    from.assign(n, 1);  // no row
-    to.assign(n, 0);
-    q.assign(n, 0);
-    r.assign(n, 0);
-    den.assign(n, 1);
-    dq.assign(n, 0);
-    dr.assign(n, 0);
-  }
+// A block of sixteen lanes is a row of fields, sixteen values each, so that
+// a sweep reads every field of a block from one base.
+enum LaneField : int {
+  // The two rays of a lane's triangle: rows from <= y < to cross them at
+  // x = q + r / den for the row the lanes stand at, stepped by dq + dr / den
+  // a row.
+  kRay0 = 0,
+  kRay1 = 7,
+  kFrom = 0,
+  kTo,
+  kQ,
+  kR,
+  kDen,
+  kDq,
+  kDr,
+  // Its side along the ring, upright: rows from <= y < to cross it at x.
+  kSide = 14,
+  kSideFrom = 0,
+  kSideTo,
+  kSideX,
+  // The line of its ray: rows first..last, pixels k0..k1 across a row
+  // counted from the upper end (ax, ay), going back (left) or not; a steep
+  // line has one pixel a row, found by the stepper q + r / d, stepped by
+  // iq + ir / d.
+  kLine = 17,
+  kFirst = 0,
+  kLast,
+  kAx,
+  kAy,
+  kDx,
+  kDy,
+  kBack,
+  kSteep,
+  kLq,
+  kLr,
+  kLd,
+  kLiq,
+  kLir,
+  kIndex = 30,
+  // This row's runs: the triangle's and the line's, empty where none.
+  kRuns = 31,
+  kTlo = 0,
+  kThi,
+  kLlo,
+  kLhi,
+  kFields = 35,
 };
 
-// A block's crossings with row y: the first pixel centre at or right of
-// each and the last at or left of it, and the lanes the row crosses; then
-// the block steps to the next row.
-__attribute__((target("avx512f"))) inline __mmask16 CrossEdges(EdgeLanes& e, size_t b, __m512i y, __m512i& ceil_x,
-                                                               __m512i& floor_x) {
+struct LaneBlock {
+  int32_t* base;
+  int32_t* at(int field) const { return base + 16 * field; }
+  int32_t& at(int field, size_t lane) const { return base[16 * field + static_cast<int>(lane)]; }
+};
+
+__attribute__((target("avx512f"))) inline __m512i Load(const LaneBlock& b, int field) {
+  return _mm512_loadu_si512(b.at(field));
+}
+__attribute__((target("avx512f"))) inline void Store(const LaneBlock& b, int field, __m512i x) {
+  _mm512_storeu_si512(b.at(field), x);
+}
+
+// A block's crossings of one ray with row y: the first pixel centre at or
+// right of each and the last at or left of it, and the lanes the row
+// crosses; then the ray steps to the next row.
+__attribute__((target("avx512f"))) inline __mmask16 CrossRay(const LaneBlock& b, int ray, __m512i y, __m512i& ceil_x,
+                                                             __m512i& floor_x) {
   const __m512i one = _mm512_set1_epi32(1);
-  const __m512i den = Load(e.den, b);
-  __m512i q = Load(e.q, b), r = Load(e.r, b);
-  const __mmask16 crossed = _mm512_cmple_epi32_mask(Load(e.from, b), y) & _mm512_cmpgt_epi32_mask(Load(e.to, b), y);
+  const __m512i den = Load(b, ray + kDen);
+  __m512i q = Load(b, ray + kQ), r = Load(b, ray + kR);
+  const __mmask16 crossed =
+      _mm512_cmple_epi32_mask(Load(b, ray + kFrom), y) & _mm512_cmpgt_epi32_mask(Load(b, ray + kTo), y);
   ceil_x = _mm512_mask_add_epi32(q, _mm512_test_epi32_mask(r, r), q, one);
   floor_x = q;
-  q = _mm512_add_epi32(q, Load(e.dq, b));
-  r = _mm512_add_epi32(r, Load(e.dr, b));
+  q = _mm512_add_epi32(q, Load(b, ray + kDq));
+  r = _mm512_add_epi32(r, Load(b, ray + kDr));
   const __mmask16 wrap = _mm512_cmpge_epi32_mask(r, den);
-  Store(e.q, b, _mm512_mask_add_epi32(q, wrap, q, one));
-  Store(e.r, b, _mm512_mask_sub_epi32(r, wrap, r, den));
+  Store(b, ray + kQ, _mm512_mask_add_epi32(q, wrap, q, one));
+  Store(b, ray + kR, _mm512_mask_sub_epi32(r, wrap, r, den));
   return crossed;
 }
 
 }  // namespace
+
+bool RadialShapes::SweepsInLanes(const HandSweep& sweep) {
+  // The sides along the ring are upright (the ring runs along the picture's
+  // sides), and each triangle has its rays first and last.
+  for (const Triangle& t : sweep.triangles)
+    if (t.edges[1] >= 0 &&
+        sweep.edges[static_cast<size_t>(t.edges[1])].a.x != sweep.edges[static_cast<size_t>(t.edges[1])].b.x)
+      return false;
+  return true;
+}
 
 // Each lane holds one index's triangle and ray, lanes in rising index
 // order: a row's crossings, the triangles' runs and the rays' runs come
@@ -544,55 +591,64 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void RadialShapes::SweepAvx
   const Clip band(MaskBox{0, top, width_, bottom});
   const size_t count = sweep.lanes.size();
   const size_t blocks = (count + 15) / 16;
-  const size_t n = blocks * 16;
-  // Per lane: three edges, the ray's line and the index; a lane without an
-  // edge or a line has one no row crosses.
-  EdgeLanes edges[3];
-  for (EdgeLanes& e : edges) e.Assign(n);
-  Lanes first(n, 1), last(n, 0), ax(n, 0), ay(n, 0), ldx(n, 0), ldy(n, 0), back(n, 0), steep(n, 0), lq(n, 0), lr(n, 0),
-      ld(n, 1), liq(n, 0), lir(n, 0), index(n, RowSink::kNoIndex);
+  std::vector<int32_t> state(blocks * kFields * 16, 0);
+  auto block = [&](size_t b) { return LaneBlock{state.data() + b * kFields * 16}; };
+  for (size_t b = 0; b < blocks; ++b) {
+    // Lanes without an edge or a line have ones no row crosses.
+    const LaneBlock k = block(b);
+    for (int field : {kRay0 + kFrom, kRay1 + kFrom, kSide + kSideFrom, kLine + kFirst})
+      std::fill(k.at(field), k.at(field) + 16, 1);
+    for (int field : {kRay0 + kDen, kRay1 + kDen, kLine + kLd}) std::fill(k.at(field), k.at(field) + 16, 1);
+    std::fill(k.at(kIndex), k.at(kIndex) + 16, RowSink::kNoIndex);
+  }
   for (size_t i = 0; i < count; ++i) {
     const Lane& lane = sweep.lanes[i];
-    index[i] = lane.index;
-    for (int k = 0; k < 3; ++k) {
-      if (lane.edges[k] < 0) continue;
-      const Edge& e = sweep.edges[static_cast<size_t>(lane.edges[k])];
+    const LaneBlock k = block(i / 16);
+    const size_t l = i % 16;
+    k.at(kIndex, l) = lane.index;
+    for (int ray : {kRay0, kRay1}) {
+      const int edge = lane.edges[ray == kRay0 ? 0 : 2];
+      if (edge < 0) continue;
+      const Edge& e = sweep.edges[static_cast<size_t>(edge)];
       // Started at the band's first row: rows before the edge's first step
       // along the same line.
       const int64_t dy = e.b.y - e.a.y, dx = e.b.x - e.a.x;
       const int64_t num = int64_t{e.a.x} * dy + int64_t{y0 - e.a.y} * dx;
-      const int64_t eq = FloorDiv(num, dy), edq = FloorDiv(dx, dy);
-      EdgeLanes& el = edges[k];
-      el.from[i] = e.a.y;
-      el.to[i] = e.b.y;
-      el.q[i] = static_cast<int32_t>(eq);
-      el.r[i] = static_cast<int32_t>(num - eq * dy);
-      el.den[i] = static_cast<int32_t>(dy);
-      el.dq[i] = static_cast<int32_t>(edq);
-      el.dr[i] = static_cast<int32_t>(dx - edq * dy);
+      const int64_t q = FloorDiv(num, dy), dq = FloorDiv(dx, dy);
+      k.at(ray + kFrom, l) = e.a.y;
+      k.at(ray + kTo, l) = e.b.y;
+      k.at(ray + kQ, l) = static_cast<int32_t>(q);
+      k.at(ray + kR, l) = static_cast<int32_t>(num - q * dy);
+      k.at(ray + kDen, l) = static_cast<int32_t>(dy);
+      k.at(ray + kDq, l) = static_cast<int32_t>(dq);
+      k.at(ray + kDr, l) = static_cast<int32_t>(dx - dq * dy);
+    }
+    if (lane.edges[1] >= 0) {
+      const Edge& e = sweep.edges[static_cast<size_t>(lane.edges[1])];
+      k.at(kSide + kSideFrom, l) = e.a.y;
+      k.at(kSide + kSideTo, l) = e.b.y;
+      k.at(kSide + kSideX, l) = e.a.x;
     }
     if (lane.ray < 0) continue;
     const Ray& ray = sweep.rays[static_cast<size_t>(lane.ray)];
     const LineRows line(band, ray.a, ray.b);
     if (line.first() > line.last()) continue;
-    first[i] = line.first();
-    last[i] = line.last();
-    ax[i] = line.start().x;
-    ay[i] = line.start().y;
-    ldx[i] = line.dx();
-    ldy[i] = line.dy();
-    back[i] = line.sx() < 0;
-    steep[i] = line.dx() <= line.dy();
     const FloorStepper& st = line.stepper();
-    lq[i] = static_cast<int32_t>(st.q);
-    lr[i] = static_cast<int32_t>(st.r);
-    ld[i] = static_cast<int32_t>(st.d);
-    liq[i] = static_cast<int32_t>(st.iq);
-    lir[i] = static_cast<int32_t>(st.ir);
+    const int32_t values[] = {line.first(),
+                              line.last(),
+                              line.start().x,
+                              line.start().y,
+                              line.dx(),
+                              line.dy(),
+                              line.sx() < 0,
+                              line.dx() <= line.dy(),
+                              static_cast<int32_t>(st.q),
+                              static_cast<int32_t>(st.r),
+                              static_cast<int32_t>(st.d),
+                              static_cast<int32_t>(st.iq),
+                              static_cast<int32_t>(st.ir)};
+    for (int f = 0; f < static_cast<int>(std::size(values)); ++f) k.at(kLine + f, l) = values[f];
   }
-  // This row's runs per lane: the triangle's and the ray's, empty where the
-  // lane has none.
-  Lanes tlo(n), thi(n), llo(n), lhi(n);
   std::vector<int> lowest;
   const __m512i one = _mm512_set1_epi32(1);
   const __m512i zero = _mm512_setzero_si512();
@@ -602,57 +658,60 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void RadialShapes::SweepAvx
     const __m512i vy = _mm512_set1_epi32(y);
     __m512i span0 = width, span1 = zero;
     for (size_t b = 0; b < blocks; ++b) {
+      const LaneBlock k = block(b);
       // The triangles: a row crosses two of a triangle's edges or none; the
       // run goes from the left crossing's first pixel centre to the right
       // one's last, and ceil and floor keep the crossings' order.
-      __m512i c0, f0, c1, f1, c2, f2;
-      const __mmask16 x0 = CrossEdges(edges[0], b, vy, c0, f0);
-      const __mmask16 x1 = CrossEdges(edges[1], b, vy, c1, f1);
-      const __mmask16 x2 = CrossEdges(edges[2], b, vy, c2, f2);
+      __m512i c0, f0, c2, f2;
+      const __mmask16 x0 = CrossRay(k, kRay0, vy, c0, f0);
+      const __mmask16 x2 = CrossRay(k, kRay1, vy, c2, f2);
+      const __mmask16 x1 = _mm512_cmple_epi32_mask(Load(k, kSide + kSideFrom), vy) &
+                           _mm512_cmpgt_epi32_mask(Load(k, kSide + kSideTo), vy);
+      const __m512i side = Load(k, kSide + kSideX);
       const __mmask16 two = static_cast<__mmask16>(((x0 & x1) | (x0 & x2) | (x1 & x2)) & ~(x0 & x1 & x2));
-      __m512i lo = _mm512_min_epi32(_mm512_mask_mov_epi32(near, x0, c0), _mm512_mask_mov_epi32(near, x1, c1));
+      __m512i lo = _mm512_min_epi32(_mm512_mask_mov_epi32(near, x0, c0), _mm512_mask_mov_epi32(near, x1, side));
       lo = _mm512_max_epi32(_mm512_min_epi32(lo, _mm512_mask_mov_epi32(near, x2, c2)), zero);
-      __m512i hi = _mm512_max_epi32(_mm512_mask_mov_epi32(far, x0, f0), _mm512_mask_mov_epi32(far, x1, f1));
+      __m512i hi = _mm512_max_epi32(_mm512_mask_mov_epi32(far, x0, f0), _mm512_mask_mov_epi32(far, x1, side));
       hi = _mm512_max_epi32(hi, _mm512_mask_mov_epi32(far, x2, f2));
       hi = _mm512_min_epi32(_mm512_add_epi32(_mm512_mask_mov_epi32(zero, two, hi), one), width);
       const __mmask16 has_t = two & _mm512_cmplt_epi32_mask(lo, hi);
-      // The rays: pixels k0..k1 of the line across, k counted from its upper
-      // end. A steep line has one a row; a shallow one those that round to
-      // the row, from its first pixel on its first row to its last on its
-      // last; a flat one all of them on its only row.
-      const __mmask16 on = _mm512_cmple_epi32_mask(Load(first, b), vy) & _mm512_cmpge_epi32_mask(Load(last, b), vy);
-      const __m512i dx = Load(ldx, b), dy = Load(ldy, b), d = Load(ld, b);
+      // The rays: a steep line has one pixel a row; a shallow one those that
+      // round to the row, from its first pixel on its first row to its last
+      // on its last; a flat one all of them on its only row.
+      const __mmask16 on =
+          _mm512_cmple_epi32_mask(Load(k, kLine + kFirst), vy) & _mm512_cmpge_epi32_mask(Load(k, kLine + kLast), vy);
+      const __m512i dx = Load(k, kLine + kDx), dy = Load(k, kLine + kDy), d = Load(k, kLine + kLd);
       const __mmask16 flat = _mm512_cmpeq_epi32_mask(dy, zero);
-      const __mmask16 is_steep = _mm512_test_epi32_mask(Load(steep, b), Load(steep, b));
+      const __mmask16 steep = _mm512_test_epi32_mask(Load(k, kLine + kSteep), Load(k, kLine + kSteep));
       const __mmask16 stepping = on & static_cast<__mmask16>(~flat);
-      const __m512i before = Load(lq, b);
-      __m512i lqn = _mm512_mask_add_epi32(before, stepping, before, Load(liq, b));
-      __m512i lrn = Load(lr, b);
-      lrn = _mm512_mask_add_epi32(lrn, stepping, lrn, Load(lir, b));
-      const __mmask16 wrap = stepping & _mm512_cmpge_epi32_mask(lrn, d);
-      lqn = _mm512_mask_add_epi32(lqn, wrap, lqn, one);
-      Store(lq, b, lqn);
-      Store(lr, b, _mm512_mask_sub_epi32(lrn, wrap, lrn, d));
-      const __m512i t = _mm512_sub_epi32(vy, Load(ay, b));
+      const __m512i before = Load(k, kLine + kLq);
+      __m512i q = _mm512_mask_add_epi32(before, stepping, before, Load(k, kLine + kLiq));
+      __m512i r = Load(k, kLine + kLr);
+      r = _mm512_mask_add_epi32(r, stepping, r, Load(k, kLine + kLir));
+      const __mmask16 wrap = stepping & _mm512_cmpge_epi32_mask(r, d);
+      q = _mm512_mask_add_epi32(q, wrap, q, one);
+      Store(k, kLine + kLq, q);
+      Store(k, kLine + kLr, _mm512_mask_sub_epi32(r, wrap, r, d));
+      const __m512i t = _mm512_sub_epi32(vy, Load(k, kLine + kAy));
       __m512i k0 = _mm512_mask_mov_epi32(before, _mm512_cmpeq_epi32_mask(t, zero), zero);
-      __m512i k1 = _mm512_mask_mov_epi32(_mm512_sub_epi32(lqn, one), _mm512_cmpeq_epi32_mask(t, dy), dx);
+      __m512i k1 = _mm512_mask_mov_epi32(_mm512_sub_epi32(q, one), _mm512_cmpeq_epi32_mask(t, dy), dx);
       k1 = _mm512_min_epi32(k1, dx);
-      k0 = _mm512_mask_mov_epi32(k0, is_steep, before);
-      k1 = _mm512_mask_mov_epi32(k1, is_steep, before);
+      k0 = _mm512_mask_mov_epi32(k0, steep, before);
+      k1 = _mm512_mask_mov_epi32(k1, steep, before);
       k0 = _mm512_mask_mov_epi32(k0, flat, zero);
       k1 = _mm512_mask_mov_epi32(k1, flat, dx);
-      const __m512i start = Load(ax, b);
-      const __mmask16 backwards = _mm512_test_epi32_mask(Load(back, b), Load(back, b));
-      const __m512i xa = _mm512_mask_sub_epi32(_mm512_add_epi32(start, k0), backwards, start, k0);
-      const __m512i xb = _mm512_mask_sub_epi32(_mm512_add_epi32(start, k1), backwards, start, k1);
+      const __m512i start = Load(k, kLine + kAx);
+      const __mmask16 back = _mm512_test_epi32_mask(Load(k, kLine + kBack), Load(k, kLine + kBack));
+      const __m512i xa = _mm512_mask_sub_epi32(_mm512_add_epi32(start, k0), back, start, k0);
+      const __m512i xb = _mm512_mask_sub_epi32(_mm512_add_epi32(start, k1), back, start, k1);
       const __m512i rlo = _mm512_max_epi32(_mm512_min_epi32(xa, xb), zero);
       const __m512i rhi = _mm512_min_epi32(_mm512_add_epi32(_mm512_max_epi32(xa, xb), one), width);
       const __mmask16 has_l = on & _mm512_cmple_epi32_mask(k0, k1) & _mm512_cmplt_epi32_mask(rlo, rhi);
       // Lanes without a run get an empty one, so a pixel test needs no mask.
-      Store(tlo, b, _mm512_mask_mov_epi32(width, has_t, lo));
-      Store(thi, b, _mm512_mask_mov_epi32(zero, has_t, hi));
-      Store(llo, b, _mm512_mask_mov_epi32(width, has_l, rlo));
-      Store(lhi, b, _mm512_mask_mov_epi32(zero, has_l, rhi));
+      Store(k, kRuns + kTlo, _mm512_mask_mov_epi32(width, has_t, lo));
+      Store(k, kRuns + kThi, _mm512_mask_mov_epi32(zero, has_t, hi));
+      Store(k, kRuns + kLlo, _mm512_mask_mov_epi32(width, has_l, rlo));
+      Store(k, kRuns + kLhi, _mm512_mask_mov_epi32(zero, has_l, rhi));
       span0 = _mm512_mask_min_epi32(span0, has_t, span0, lo);
       span0 = _mm512_mask_min_epi32(span0, has_l, span0, rlo);
       span1 = _mm512_mask_max_epi32(span1, has_t, span1, hi);
@@ -665,10 +724,12 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void RadialShapes::SweepAvx
       const __m512i vx = _mm512_set1_epi32(x);
       int found = RowSink::kNoIndex;
       for (size_t b = 0; b < blocks; ++b) {
-        const __mmask16 in = (_mm512_cmple_epi32_mask(Load(tlo, b), vx) & _mm512_cmpgt_epi32_mask(Load(thi, b), vx)) |
-                             (_mm512_cmple_epi32_mask(Load(llo, b), vx) & _mm512_cmpgt_epi32_mask(Load(lhi, b), vx));
+        const LaneBlock k = block(b);
+        const __mmask16 in =
+            (_mm512_cmple_epi32_mask(Load(k, kRuns + kTlo), vx) & _mm512_cmpgt_epi32_mask(Load(k, kRuns + kThi), vx)) |
+            (_mm512_cmple_epi32_mask(Load(k, kRuns + kLlo), vx) & _mm512_cmpgt_epi32_mask(Load(k, kRuns + kLhi), vx));
         if (in) {
-          found = index[16 * b + static_cast<size_t>(__builtin_ctz(in))];
+          found = k.at(kIndex, static_cast<size_t>(__builtin_ctz(in)));
           break;
         }
       }

@@ -108,6 +108,7 @@ class RadialShapes : public EffectShapes {
   // Rows y0..y1 of one hand, within the band top <= y < bottom.
   void SweepPlain(RowSink& sink, const HandSweep& sweep, int y0, int y1, int top, int bottom) const;
 #if defined(__x86_64__)
+  static bool SweepsInLanes(const HandSweep& sweep);
   void SweepAvx512(RowSink& sink, const HandSweep& sweep, int y0, int y1, int top, int bottom) const;
 #endif
   RadialSweepPath path_;
