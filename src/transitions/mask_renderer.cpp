@@ -17,6 +17,9 @@ constexpr int kBandShift = 4;           // bands of 16 rows
 constexpr int kMergeGap = 32;           // runs closer than this become one rectangle
 constexpr size_t kMaxDirtyRuns = 4096;  // beyond this the bounding box is cheaper
 constexpr int kActiveGap = 32;          // finished pixels tolerated inside a fading run
+// Rows a smooth frame's blend asks the memory for ahead of the row it
+// blends: fading runs lie a row apart, too far for the processor to guess.
+constexpr int kAhead = 4;
 static_assert(kActiveGap >= 16, "the pixels of one 16-pixel block always share a run");
 
 int BytesPerPixel(const Bitmap& b) { return platform::bits_per_pixel(b.format()) / 8; }
@@ -540,6 +543,15 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
         if (banded) shapes.PaintRowBand(sink, first, end);
         std::vector<std::pair<int, int>> kept;
         for (int y = first; y < end; ++y) {
+          if (y + kAhead < end) {
+            const int ya = y + kAhead;
+            for (auto [x0, x1] : active_[static_cast<size_t>(ya)])
+              for (int x = x0; x < std::min(x1, right); x += 64 / bpp) {
+                __builtin_prefetch(src.row(ya) + bpp * x);
+                __builtin_prefetch(dst.row(ya) + bpp * x);
+                __builtin_prefetch(target.row(ya) + bpp * x, 1);
+              }
+          }
           auto& runs = active_[static_cast<size_t>(y)];
           if (runs.empty()) continue;
           const uint8_t* m = mask_.row(y);
