@@ -20,6 +20,8 @@ constexpr int kActiveGap = 32;          // finished pixels tolerated inside a fa
 // Rows a smooth frame's blend asks the memory for ahead of the row it
 // blends: fading runs lie a row apart, too far for the processor to guess.
 constexpr int kAhead = 4;
+// Only a run's first bytes: the processor follows a longer run on its own.
+constexpr int kAheadBytes = 256;
 static_assert(kActiveGap >= 16, "the pixels of one 16-pixel block always share a run");
 
 int BytesPerPixel(const Bitmap& b) { return platform::bits_per_pixel(b.format()) / 8; }
@@ -544,13 +546,16 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
         std::vector<std::pair<int, int>> kept;
         for (int y = first; y < end; ++y) {
           if (y + kAhead < end) {
-            const int ya = y + kAhead;
-            for (auto [x0, x1] : active_[static_cast<size_t>(ya)])
-              for (int x = x0; x < std::min(x1, right); x += 64 / bpp) {
-                __builtin_prefetch(src.row(ya) + bpp * x);
-                __builtin_prefetch(dst.row(ya) + bpp * x);
-                __builtin_prefetch(target.row(ya) + bpp * x, 1);
+            const size_t ya = static_cast<size_t>(y + kAhead);
+            const uint8_t *s = src.row(ya), *d = dst.row(ya), *t = target.row(ya);
+            for (auto [x0, x1] : active_[ya]) {
+              const int bytes = std::min(bpp * (std::min(x1, right) - x0), kAheadBytes);
+              for (int k = bpp * x0, e = k + bytes; k < e; k += 64) {
+                __builtin_prefetch(s + k);
+                __builtin_prefetch(d + k);
+                __builtin_prefetch(t + k, 1);
               }
+            }
           }
           auto& runs = active_[static_cast<size_t>(y)];
           if (runs.empty()) continue;
