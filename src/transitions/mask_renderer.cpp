@@ -414,16 +414,17 @@ BlendRun BlendRunOf(FadeBlendPath path) {
   return nullptr;
 }
 
-BlendRun ChooseBlendRun() {
-  for (FadeBlendPath path : {FadeBlendPath::avx512, FadeBlendPath::avx2, FadeBlendPath::sse2})
-    if (BlendRun run = BlendRunOf(path)) return run;
-  return BlendScalar;
+// Lowers every level but 255 (never painted) by dec, not below 0.
+void DarkenPlain(uint8_t* m, int x0, int x1, int dec) {
+  for (int x = x0; x < x1; ++x) {
+    const int g = m[x];
+    if (g != 255) m[x] = static_cast<uint8_t>(g > dec ? g - dec : 0);
+  }
 }
 
-// Lowers every level but 255 (never painted) by dec, not below 0.
-void Darken(uint8_t* m, int x0, int x1, int dec) {
-  int x = x0;
 #if defined(__SSE2__)
+void DarkenSse2(uint8_t* m, int x0, int x1, int dec) {
+  int x = x0;
   const __m128i vdec = _mm_set1_epi8(static_cast<char>(dec));
   const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
   for (; x + 16 <= x1; x += 16) {
@@ -431,50 +432,144 @@ void Darken(uint8_t* m, int x0, int x1, int dec) {
     const __m128i r = _mm_or_si128(_mm_subs_epu8(g, vdec), _mm_cmpeq_epi8(g, full));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(m + x), r);
   }
+  DarkenPlain(m, x, x1, dec);
+}
 #endif
-  for (; x < x1; ++x) {
-    const int g = m[x];
-    if (g != 255) m[x] = static_cast<uint8_t>(g > dec ? g - dec : 0);
+
+// Collects the runs of a row that still fade (level neither 0, finished,
+// nor 255, not painted yet), left to right; runs less than a small gap apart
+// stay one run.
+class KeptRuns {
+ public:
+  explicit KeptRuns(std::vector<std::pair<int, int>>& kept) : kept_(kept) {}
+  void Pixel(int x) {
+    if (start_ >= 0 && x - end_ > kActiveGap) {
+      kept_.push_back({start_, end_});
+      start_ = -1;
+    }
+    if (start_ < 0) start_ = x;
+    end_ = x + 1;
   }
+  // Sixteen pixels from x, bit i set where pixel x + i still fades. They lie
+  // closer than the gap: only the first can start a run, and the last ends
+  // it.
+  void Block(int x, unsigned still) {
+    if (still == 0) return;
+    Pixel(x + __builtin_ctz(still));
+    end_ = x + 32 - __builtin_clz(still);
+  }
+  // Pixels x0 <= x < x1, all still fading.
+  void All(int x0, int x1) {
+    Pixel(x0);
+    end_ = x1;
+  }
+  void Finish() {
+    if (start_ >= 0) kept_.push_back({start_, end_});
+  }
+
+ private:
+  std::vector<std::pair<int, int>>& kept_;
+  int start_ = -1, end_ = -1;
+};
+
+void KeepFadingPlain(const uint8_t* m, int x0, int x1, std::vector<std::pair<int, int>>& kept) {
+  KeptRuns runs(kept);
+  for (int x = x0; x < x1; ++x)
+    if (static_cast<uint8_t>(m[x] + 1) > 1) runs.Pixel(x);
+  runs.Finish();
 }
 
-// Appends to `kept` the runs of row pixels x0..x1 that still fade (level
-// neither 0, finished, nor 255, not painted yet); runs less than a small
-// gap apart stay one run.
-void KeepFading(const uint8_t* m, int x0, int x1, std::vector<std::pair<int, int>>& kept) {
-  int start = -1, end = -1;
-  auto take = [&](int x) {
-    if (start >= 0 && x - end > kActiveGap) {
-      kept.push_back({start, end});
-      start = -1;
-    }
-    if (start < 0) start = x;
-    end = x + 1;
-  };
-  int x = x0;
 #if defined(__SSE2__)
+void KeepFadingSse2(const uint8_t* m, int x0, int x1, std::vector<std::pair<int, int>>& kept) {
+  KeptRuns runs(kept);
+  int x = x0;
   const __m128i zero = _mm_setzero_si128();
   const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
   for (; x + 16 <= x1; x += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x));
-    const unsigned still =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, full)))) &
-        0xFFFFu;
+    runs.Block(
+        x, ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, full)))) &
+               0xFFFFu);
+  }
+  for (; x < x1; ++x)
+    if (static_cast<uint8_t>(m[x] + 1) > 1) runs.Pixel(x);
+  runs.Finish();
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen bytes a step are few for rows of long runs: these take 64, the
+// last, shorter step masked to the run's own bytes.
+__attribute__((target("avx512f,avx512bw,bmi2"))) void DarkenAvx512(uint8_t* m, int x0, int x1, int dec) {
+  const __m512i vdec = _mm512_set1_epi8(static_cast<char>(dec));
+  const __m512i full = _mm512_set1_epi8(static_cast<char>(0xFF));
+  for (int x = x0; x < x1; x += 64) {
+    const __mmask64 k = x1 - x >= 64 ? ~__mmask64{0} : _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(x1 - x));
+    const __m512i g = _mm512_maskz_loadu_epi8(k, m + x);
+    const __mmask64 never = _mm512_cmpeq_epi8_mask(g, full);
+    _mm512_mask_storeu_epi8(m + x, k & ~never, _mm512_subs_epu8(g, vdec));
+  }
+}
+
+__attribute__((target("avx512f,avx512bw,bmi2"))) void KeepFadingAvx512(const uint8_t* m, int x0, int x1,
+                                                                       std::vector<std::pair<int, int>>& kept) {
+  KeptRuns runs(kept);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i full = _mm512_set1_epi8(static_cast<char>(0xFF));
+  for (int x = x0; x < x1; x += 64) {
+    const bool whole = x1 - x >= 64;
+    const __mmask64 k = whole ? ~__mmask64{0} : _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(x1 - x));
+    const __m512i v = _mm512_maskz_loadu_epi8(k, m + x);
+    const uint64_t still = k & ~(_mm512_cmpeq_epi8_mask(v, zero) | _mm512_cmpeq_epi8_mask(v, full));
     if (still == 0) continue;
-    if (still == 0xFFFFu) {
-      take(x);
-      end = x + 16;
+    if (whole && still == ~uint64_t{0}) {
+      runs.All(x, x + 64);
       continue;
     }
-    // Pixels of one block are closer than the gap: only the first can
-    // start a run, and the last ends it.
-    take(x + __builtin_ctz(still));
-    end = x + 32 - __builtin_clz(still);
+    for (int c = 0; c < 4; ++c) runs.Block(x + 16 * c, static_cast<unsigned>(still >> (16 * c)) & 0xFFFFu);
   }
+  runs.Finish();
+}
 #endif
-  for (; x < x1; ++x)
-    if (static_cast<uint8_t>(m[x] + 1) > 1) take(x);
-  if (start >= 0) kept.push_back({start, end});
+
+using DarkenRun = void (*)(uint8_t*, int, int, int);
+using KeepRun = void (*)(const uint8_t*, int, int, std::vector<std::pair<int, int>>&);
+
+// The darkening and the fading runs of a path: the widest routine it has
+// (AVX2 has none of its own), or none where it does not run.
+DarkenRun DarkenOf(FadeBlendPath path) {
+  if (!BlendRunOf(path)) return nullptr;
+  switch (path) {
+#if defined(__x86_64__) || defined(__i386__)
+    case FadeBlendPath::avx512: return __builtin_cpu_supports("bmi2") ? DarkenAvx512 : DarkenSse2;
+#endif
+#if defined(__SSE2__)
+    case FadeBlendPath::avx2:
+    case FadeBlendPath::sse2: return DarkenSse2;
+#endif
+    default: return DarkenPlain;
+  }
+}
+
+KeepRun KeepOf(FadeBlendPath path) {
+  if (!BlendRunOf(path)) return nullptr;
+  switch (path) {
+#if defined(__x86_64__) || defined(__i386__)
+    case FadeBlendPath::avx512: return __builtin_cpu_supports("bmi2") ? KeepFadingAvx512 : KeepFadingSse2;
+#endif
+#if defined(__SSE2__)
+    case FadeBlendPath::avx2:
+    case FadeBlendPath::sse2: return KeepFadingSse2;
+#endif
+    default: return KeepFadingPlain;
+  }
+}
+
+// The path a frame uses: the widest that runs here.
+FadeBlendPath WidestPath() {
+  for (FadeBlendPath path : {FadeBlendPath::avx512, FadeBlendPath::avx2, FadeBlendPath::sse2})
+    if (BlendRunOf(path)) return path;
+  return FadeBlendPath::plain;
 }
 
 }  // namespace
@@ -486,11 +581,23 @@ void BlendFadingRun(FadeBlendPath path, uint8_t* out, const uint8_t* src, const 
   if (BlendRun run = BlendRunOf(path)) run(out, src, dst, mask, x0, x1, bpp);
 }
 
+void DarkenFadingRun(FadeBlendPath path, uint8_t* mask, int x0, int x1, int dec) {
+  if (DarkenRun run = DarkenOf(path)) run(mask, x0, x1, dec);
+}
+
+void KeepFadingRuns(FadeBlendPath path, const uint8_t* mask, int x0, int x1, std::vector<std::pair<int, int>>& kept) {
+  if (KeepRun run = KeepOf(path)) run(mask, x0, x1, kept);
+}
+
 void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int current, Bitmap& target, const Bitmap& src,
                                const Bitmap& dst, RowPool* pool) {
   dirty_.Clear();
   const int step = current - last;
   if (step <= 0) return;
+  static const FadeBlendPath path = WidestPath();
+  static const BlendRun blend = BlendRunOf(path);
+  static const DarkenRun darken_run = DarkenOf(path);
+  static const KeepRun keep = KeepOf(path);
   const SmoothLevels& v = levels_;
   const int dec = std::min(step * v.s, v.hi);
   // New shapes: the newest at hi, each older one s darker.
@@ -506,7 +613,7 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   auto darken = [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       uint8_t* m = mask_.row(y);
-      for (auto [x0, x1] : active_[static_cast<size_t>(y)]) Darken(m, x0, x1, dec);
+      for (auto [x0, x1] : active_[static_cast<size_t>(y)]) darken_run(m, x0, x1, dec);
     }
   };
   // Shapes that paint a band of rows on their own are painted band by band
@@ -535,7 +642,6 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   const int bpp = BytesPerPixel(target);
   // The target may be narrower than the mask (a surface is not rounded up).
   const int right = target.width();
-  static const BlendRun blend = ChooseBlendRun();
   ForRowBands(
       pool, std::max(bottom - top, 0),
       [&](int first, int end) {
@@ -563,7 +669,7 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
           kept.clear();
           for (auto [x0, x1] : runs) {
             blend(target.row(y), src.row(y), dst.row(y), m, x0, std::min(x1, right), bpp);
-            KeepFading(m, x0, x1, kept);
+            keep(m, x0, x1, kept);
           }
           changed_[static_cast<size_t>(y)].swap(runs);
           runs.swap(kept);

@@ -31,6 +31,11 @@ bool FadeBlendPathRuns(FadeBlendPath path);
 // does not run here.
 void BlendFadingRun(FadeBlendPath path, uint8_t* out, const uint8_t* src, const uint8_t* dst, const uint8_t* mask,
                     int x0, int x1, int bpp);
+// The path's other steps of a fading run: lowering its levels by dec (not
+// below 0, 255 kept), and appending the runs of it that still fade (levels
+// neither 0 nor 255) to kept, runs less than a small gap apart as one.
+void DarkenFadingRun(FadeBlendPath path, uint8_t* mask, int x0, int x1, int dec);
+void KeepFadingRuns(FadeBlendPath path, const uint8_t* mask, int x0, int x1, std::vector<std::pair<int, int>>& kept);
 
 // Collects the changed area of a frame as rectangles: one per run of touched
 // columns in each band of 16 rows, neighbouring runs merged.

@@ -274,6 +274,47 @@ TEST(MaskedEffects, EveryFadeBlendPathGivesThePlainPixels) {
   }
 }
 
+// So does every darkening and fading-run routine: rows of levels mixing
+// finished, unpainted and fading pixels in stretches longer and shorter
+// than the gap fading runs join across, and whole blocks of each, for runs
+// of every length up to a few vector steps from every offset within one.
+TEST(MaskedEffects, EveryFadePathDarkensAndKeepsAsThePlainOne) {
+  constexpr int kWidth = 300;
+  uint32_t seed = 777;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 12; ++round) {
+    std::vector<uint8_t> mask(kWidth);
+    for (int x = 0; x < kWidth;) {
+      // A stretch of one kind: finished, unpainted, fading, or mixed.
+      const int kind = static_cast<int>(next() % 4), length = 1 + static_cast<int>(next() % (round % 2 ? 90 : 20));
+      for (int k = 0; k < length && x < kWidth; ++k, ++x) {
+        const uint8_t fading = static_cast<uint8_t>(1 + next() % 254);
+        const uint8_t mixed = next() % 3 == 0 ? fading : (next() % 2 ? 0 : 255);
+        mask[static_cast<size_t>(x)] = kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? fading : mixed;
+      }
+    }
+    const int dec = 1 + static_cast<int>(next() % 80);
+    for (FadeBlendPath path : {FadeBlendPath::avx512, FadeBlendPath::avx2, FadeBlendPath::sse2}) {
+      if (!FadeBlendPathRuns(path)) continue;
+      for (int x0 = 0; x0 < 64; x0 += 3) {
+        std::vector<int> ends;
+        for (int x1 = x0; x1 <= x0 + 200; x1 += 7) ends.push_back(x1);
+        ends.push_back(kWidth);
+        for (int x1 : ends) {
+          std::vector<uint8_t> want = mask, got = mask;
+          DarkenFadingRun(FadeBlendPath::plain, want.data(), x0, x1, dec);
+          DarkenFadingRun(path, got.data(), x0, x1, dec);
+          ASSERT_EQ(got, want) << "path " << static_cast<int>(path) << ", darkening " << x0 << " to " << x1;
+          std::vector<std::pair<int, int>> want_runs{{-5, -1}}, got_runs{{-5, -1}};
+          KeepFadingRuns(FadeBlendPath::plain, mask.data(), x0, x1, want_runs);
+          KeepFadingRuns(path, mask.data(), x0, x1, got_runs);
+          ASSERT_EQ(got_runs, want_runs) << "path " << static_cast<int>(path) << ", runs " << x0 << " to " << x1;
+        }
+      }
+    }
+  }
+}
+
 TEST(MaskedEffects, SmoothDiagonalFadesEachPixelOverTheFadeFrames) {
   TDiagonalTransition d;
   d.SetSmoothingLevel(3);  // s 8, c 31, hi 247
