@@ -232,19 +232,19 @@ void MaskRenderer::AddActive(int y, int x0, int x1) {
     }
     return;
   }
-  auto it =
-      std::upper_bound(runs.begin(), runs.end(), x0, [](int v, const std::pair<int, int>& r) { return v < r.first; });
-  if (it != runs.begin() && x0 <= (it - 1)->second + kActiveGap) {
-    --it;
-    it->second = std::max(it->second, x1);
-  } else {
-    it = runs.insert(it, {x0, x1});
+  // The runs the new one reaches (within the gap) become one, in one go.
+  auto first = std::upper_bound(runs.begin(), runs.end(), x0,
+                                [](int v, const std::pair<int, int>& r) { return v < r.first; });
+  if (first != runs.begin() && x0 <= (first - 1)->second + kActiveGap) --first;
+  auto end = first;
+  while (end != runs.end() && end->first <= x1 + kActiveGap) ++end;
+  if (first == end) {
+    runs.insert(first, {x0, x1});
+    return;
   }
-  size_t i = static_cast<size_t>(it - runs.begin());
-  while (i + 1 < runs.size() && runs[i].second + kActiveGap >= runs[i + 1].first) {
-    runs[i].second = std::max(runs[i].second, runs[i + 1].second);
-    runs.erase(runs.begin() + static_cast<long>(i) + 1);
-  }
+  first->first = std::min(first->first, x0);
+  first->second = std::max({first->second, (end - 1)->second, x1});
+  runs.erase(first + 1, end);
 }
 
 namespace {
