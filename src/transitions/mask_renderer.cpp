@@ -176,11 +176,43 @@ class MaskRenderer::GraySink : public RowSink {
     }
     r_.AddActive(y, x0, x1);
   }
+  // Each row keeps the run its columns have reached until a column lies
+  // beyond the gap, as a row's runs are joined.
+  void Column(int x, int y0, int y1, int index) override {
+    const uint8_t level = levels_[static_cast<size_t>(index - first_)];
+    if (pending_.empty()) pending_.assign(static_cast<size_t>(r_.height_), {0, -1});
+    pending_top_ = std::min(pending_top_, y0);
+    pending_bottom_ = std::max(pending_bottom_, y1);
+    for (int y = y0; y < y1; ++y) {
+      uint8_t& m = r_.mask_.row(y)[x];
+      m = std::min(m, level);
+      auto& [p0, p1] = pending_[static_cast<size_t>(y)];
+      if (p1 >= 0 && x <= p1 + kActiveGap) {
+        p1 = std::max(p1, x + 1);
+        continue;
+      }
+      if (p1 >= 0) r_.AddActive(y, p0, p1);
+      p0 = x;
+      p1 = x + 1;
+    }
+  }
+  void EndColumns() override {
+    for (int y = pending_top_; y < pending_bottom_; ++y) {
+      auto& [p0, p1] = pending_[static_cast<size_t>(y)];
+      if (p1 >= 0) r_.AddActive(y, p0, p1);
+      p1 = -1;
+    }
+    pending_top_ = INT32_MAX;
+    pending_bottom_ = 0;
+  }
 
  private:
   MaskRenderer& r_;
   int first_;
   std::vector<uint8_t> levels_;
+  // Per row, the run of the columns so far (none while the end is -1).
+  std::vector<std::pair<int, int>> pending_;
+  int pending_top_ = INT32_MAX, pending_bottom_ = 0;
 };
 
 // ---- frames -----------------------------------------------------------------
@@ -233,8 +265,8 @@ void MaskRenderer::AddActive(int y, int x0, int x1) {
     return;
   }
   // The runs the new one reaches (within the gap) become one, in one go.
-  auto first = std::upper_bound(runs.begin(), runs.end(), x0,
-                                [](int v, const std::pair<int, int>& r) { return v < r.first; });
+  auto first =
+      std::upper_bound(runs.begin(), runs.end(), x0, [](int v, const std::pair<int, int>& r) { return v < r.first; });
   if (first != runs.begin() && x0 <= (first - 1)->second + kActiveGap) --first;
   auto end = first;
   while (end != runs.end() && end->first <= x1 + kActiveGap) ++end;

@@ -193,6 +193,11 @@ void RowSink::Lowest(int y, int x0, int x1, const int* index) {
   if (!runs.empty()) Row(y, runs.data(), runs.size());
 }
 
+void RowSink::Column(int x, int y0, int y1, int index) {
+  const IndexedRun run{x, x + 1, index};
+  for (int y = y0; y < y1; ++y) Row(y, &run, 1);
+}
+
 void RowGather::Flush(RowSink& sink) {
   for (size_t y = 0; y < rows_.size(); ++y) {
     std::vector<IndexedRun>& row = rows_[y];

@@ -196,6 +196,11 @@ class RowSink {
   // By default the pixels become runs.
   static constexpr int kNoIndex = INT32_MAX;
   virtual void Lowest(int y, int x0, int x1, const int* index);
+  // Pixels y0 <= y < y1 of column x, painted by one index: for shapes that
+  // grow down or up the columns. Columns come left to right (x never falls
+  // back) until EndColumns. By default each pixel is a row's run.
+  virtual void Column(int x, int y0, int y1, int index);
+  virtual void EndColumns() {}
 };
 
 // Runs gathered by row and handed to a sink a row at a time, rows in order:

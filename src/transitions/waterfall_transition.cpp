@@ -90,30 +90,15 @@ void WaterfallShapes::PaintRows(RowSink& sink, int last, int current) {
     flush();
     return;
   }
-  // A line is a column: each row collects its pixels left to right.
-  rows_.resize(static_cast<size_t>(height_));
-  int top = height_, bottom = 0;
+  // A line is a column: its pieces go out as columns, left to right.
   Grow(step, true, [&](int line, int piece, int from, int to) {
-    const int y0 = flow_ == WaterfallFlow::down ? from : height_ - to;
-    const int y1 = flow_ == WaterfallFlow::down ? to : height_ - from;
-    top = std::min(top, y0);
-    bottom = std::max(bottom, y1);
-    const int index = last + piece;
-    for (int y = y0; y < y1; ++y) {
-      std::vector<IndexedRun>& row = rows_[static_cast<size_t>(y)];
-      if (!row.empty() && row.back().x1 == line && row.back().index == index) {
-        row.back().x1 = line + 1;
-      } else {
-        row.push_back({line, line + 1, index});
-      }
+    if (flow_ == WaterfallFlow::down) {
+      sink.Column(line, from, to, last + piece);
+    } else {
+      sink.Column(line, height_ - to, height_ - from, last + piece);
     }
   });
-  for (int y = top; y < bottom; ++y) {
-    std::vector<IndexedRun>& row = rows_[static_cast<size_t>(y)];
-    if (row.empty()) continue;
-    sink.Row(y, row.data(), row.size());
-    row.clear();
-  }
+  sink.EndColumns();
 }
 
 }  // namespace diascope

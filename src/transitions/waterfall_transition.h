@@ -45,8 +45,7 @@ class WaterfallShapes : public EffectShapes {
 
   std::vector<uint16_t> progress_;
   int changed_from_ = 0, changed_to_ = 0;
-  // PaintRows' runs of each row (columns) or of the line in hand (rows).
-  std::vector<std::vector<IndexedRun>> rows_;
+  // PaintRows' runs of the line in hand, when lines are rows.
   std::vector<IndexedRun> runs_;
 };
 
