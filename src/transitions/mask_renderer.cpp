@@ -191,16 +191,21 @@ class MaskRenderer::GraySink : public RowSink {
         p1 = std::max(p1, x + 1);
         continue;
       }
-      if (p1 >= 0) r_.AddActive(y, p0, p1);
+      if (p1 >= 0) r_.joining_[static_cast<size_t>(y)].push_back({p0, p1});
       p0 = x;
       p1 = x + 1;
     }
   }
+  // The rows' new runs come sorted, so each row's join is one merge.
   void EndColumns() override {
     for (int y = pending_top_; y < pending_bottom_; ++y) {
       auto& [p0, p1] = pending_[static_cast<size_t>(y)];
-      if (p1 >= 0) r_.AddActive(y, p0, p1);
+      auto& joining = r_.joining_[static_cast<size_t>(y)];
+      if (p1 >= 0) joining.push_back({p0, p1});
       p1 = -1;
+      if (joining.empty()) continue;
+      r_.JoinActive(y, joining);
+      joining.clear();
     }
     pending_top_ = INT32_MAX;
     pending_bottom_ = 0;
@@ -239,6 +244,7 @@ void MaskRenderer::BeginSmooth(int width, int height, int mask_width, const Smoo
   dirty_.Reset(width, height);
   active_.assign(static_cast<size_t>(height), {});
   changed_.assign(static_cast<size_t>(height), {});
+  joining_.assign(static_cast<size_t>(height), {});
   fading_ = 0;
   fading_top_ = height;
   fading_bottom_ = 0;
@@ -248,6 +254,22 @@ void MaskRenderer::HardFrame(EffectShapes& shapes, int last, int current, Bitmap
   dirty_.Clear();
   HardSink sink(*this, work, dst);
   shapes.Paint(sink, last, current);
+}
+
+void MaskRenderer::JoinActive(int y, const std::vector<std::pair<int, int>>& runs) {
+  auto& have = active_[static_cast<size_t>(y)];
+  joined_.clear();
+  size_t i = 0, j = 0;
+  while (i < have.size() || j < runs.size()) {
+    const bool old = j == runs.size() || (i < have.size() && have[i].first <= runs[j].first);
+    const std::pair<int, int> run = old ? have[i++] : runs[j++];
+    if (!joined_.empty() && run.first <= joined_.back().second + kActiveGap) {
+      joined_.back().second = std::max(joined_.back().second, run.second);
+    } else {
+      joined_.push_back(run);
+    }
+  }
+  have.swap(joined_);
 }
 
 void MaskRenderer::AddActive(int y, int x0, int x1) {
@@ -556,6 +578,20 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void KeepFadingAvx512(const uin
     if (still == 0) continue;
     if (whole && still == ~uint64_t{0}) {
       runs.All(x, x + 64);
+      continue;
+    }
+    // Between the first and the last fading pixel, a gap of more than the
+    // joining gap splits the block's pixels; without one they are one run.
+    const int lowest = __builtin_ctzll(still), highest = 63 - __builtin_clzll(still);
+    uint64_t gaps = ~still & (~uint64_t{0} >> (63 - highest)) & (~uint64_t{0} << lowest);
+    // Keep the bits that start kActiveGap + 1 gap pixels in a row.
+    for (int have = 1; have <= kActiveGap;) {
+      const int k = std::min(have, kActiveGap + 1 - have);
+      gaps &= gaps >> k;
+      have += k;
+    }
+    if (gaps == 0) {
+      runs.All(x + lowest, x + highest + 1);
       continue;
     }
     for (int c = 0; c < 4; ++c) runs.Block(x + 16 * c, static_cast<unsigned>(still >> (16 * c)) & 0xFFFFu);

@@ -89,6 +89,8 @@ class MaskRenderer {
   class HardSink;
   class GraySink;
   void AddActive(int y, int x0, int x1);
+  // Joins sorted runs, each a gap or more apart, to row y's fading runs.
+  void JoinActive(int y, const std::vector<std::pair<int, int>>& runs);
 
   bool smooth_ = false;
   int width_ = 0, height_ = 0;
@@ -100,6 +102,9 @@ class MaskRenderer {
   // the frame just blended (its changed area); the pixels still fading.
   std::vector<std::vector<std::pair<int, int>>> active_;
   std::vector<std::vector<std::pair<int, int>>> changed_;
+  // Per row, new runs waiting to join the fading ones; what a join builds.
+  std::vector<std::vector<std::pair<int, int>>> joining_;
+  std::vector<std::pair<int, int>> joined_;
   int64_t fading_ = 0;
   int fading_top_ = 0, fading_bottom_ = 0;  // the rows with runs still fading
 };
