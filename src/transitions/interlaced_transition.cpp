@@ -109,4 +109,47 @@ std::unique_ptr<EffectShapes> TInterlacedTransition::MakeShapes(int width, int h
   return std::make_unique<InterlacedShapes>(width, height, style, substyle, smooth);
 }
 
+void InterlacedShapes::PaintRows(RowSink& sink, int last, int current) {
+  columns_.clear();
+  auto row = [&](int y, int x0, int x1, int index) {
+    const IndexedRun run{x0, x1, index};
+    sink.Row(y, &run, 1);
+  };
+  auto frame_index = [&](int f, int index) {
+    const int line = LineOfFrame(f);
+    if (line < 0) return;
+    if (style_ == 2) {
+      // The outline of PaintFrameIndex: its top and bottom rows, and its
+      // sides between them.
+      const int g = line, right = width_ - g, bottom = height_ - g;
+      if (g > right - 1 || g > bottom - 1) return;
+      row(g, g, right, index);
+      if (bottom - 1 > g) row(bottom - 1, g, right, index);
+      if (bottom - 1 > g + 1) {
+        columns_.push_back({g, g + 1, bottom - 1, index});
+        if (right - 1 > g) columns_.push_back({right - 1, g + 1, bottom - 1, index});
+      }
+      return;
+    }
+    if (line >= n_) return;
+    if (Rows()) {
+      row(line, 0, width_, index);
+    } else {
+      columns_.push_back({line, 0, height_, index});
+    }
+  };
+  for (int i = std::max(last, 0) + 1; i <= current; ++i) {
+    if (two_per_frame_) {
+      frame_index(2 * i - 1, i);
+      frame_index(2 * i, i);
+    } else {
+      frame_index(i, i);
+    }
+  }
+  if (columns_.empty()) return;
+  std::sort(columns_.begin(), columns_.end(), [](const Column& a, const Column& b) { return a.x < b.x; });
+  for (const Column& c : columns_) sink.Column(c.x, c.y0, c.y1, c.index);
+  sink.EndColumns();
+}
+
 }  // namespace diascope

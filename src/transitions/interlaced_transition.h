@@ -13,6 +13,9 @@ class InterlacedShapes : public EffectShapes {
   InterlacedShapes(int width, int height, int style, int substyle, bool smooth);
   int FrameCount() const override;
   void Paint(SpanSink& sink, int last, int current) override;
+  // Lines across go out as rows, lines down as columns (a frame's columns
+  // in order across): a column a pixel at a time would be a run a row.
+  void PaintRows(RowSink& sink, int last, int current) override;
   // The line (style 1) or inset (style 2) the base frame f draws; -1 for none.
   int LineOfFrame(int f) const;
 
@@ -24,6 +27,10 @@ class InterlacedShapes : public EffectShapes {
   bool smooth_;
   bool two_per_frame_;
   int n_;  // lines
+  struct Column {
+    int x, y0, y1, index;
+  };
+  std::vector<Column> columns_;  // PaintRows' columns of a frame
 };
 
 class TInterlacedTransition : public TMaskedTransition {
