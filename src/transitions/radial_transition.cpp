@@ -268,15 +268,18 @@ bool RadialSweepPathRuns(RadialSweepPath path) {
 #endif
 }
 
+void RadialShapes::UseSweepPath(RadialSweepPath path) {
+  // The vector sweep keeps crossings in 32 bits, which pictures of this
+  // size leave room for.
+  const bool fits = width_ <= 16384 && height_ <= 16384;
+  if (RadialSweepPathRuns(path) && (path == RadialSweepPath::plain || fits)) path_ = path;
+}
+
 RadialShapes::RadialShapes(int width, int height, int style, int substyle, bool smooth)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
-      ring_(width_, height_),
-      // The vector sweep keeps crossings in 32 bits, which pictures of this
-      // size leave room for.
-      path_(width_ <= 16384 && height_ <= 16384 && RadialSweepPathRuns(RadialSweepPath::avx512)
-                ? RadialSweepPath::avx512
-                : RadialSweepPath::plain) {
+      ring_(width_, height_) {
+  UseSweepPath(RadialSweepPath::avx512);
   const int a = ring_.a(), b = ring_.b(), P = ring_.P();
   const int up = b / 2 + 2, right = up + P / 4, down = a + b + 3 + (b + 1) / 2, left = a + 2 * b + 4 + (a + 1) / 2;
   const StyleRequest request{ring_, style, substyle, smooth, up, right, down, left};
@@ -361,7 +364,6 @@ std::pair<int, int> RadialShapes::PrepareRowBands(int last, int current) {
     HandSweep& sweep = sweeps_[k];
     std::vector<Edge>& edges = sweep.edges;
     edges.clear();
-    sweep.triangles.clear();
     sweep.rays.clear();
     sweep.lanes.clear();
     MaskPoint shared{};  // the ring point of the newest ray with an edge
@@ -383,13 +385,12 @@ std::pair<int, int> RadialShapes::PrepareRowBands(int last, int current) {
       const std::vector<MaskPoint> w = Wedge(h, e0, e1);
       Lane lane{{-1, -1, -1}, -1, i};
       if (w.size() == 3) {
-        Triangle t{{ray(w[1]), -1, ray(w[2])}, i};
+        lane.edges[0] = ray(w[1]);
+        lane.edges[2] = ray(w[2]);
         if (w[1].y != w[2].y) {
-          t.edges[1] = static_cast<int>(edges.size());
+          lane.edges[1] = static_cast<int>(edges.size());
           edges.push_back(MakeEdge(w[1], w[2]));
         }
-        sweep.triangles.push_back(t);
-        std::copy(std::begin(t.edges), std::end(t.edges), lane.edges);
       }
       if (e0 == 0 && w.size() > 2) {
         sweep.lanes.push_back({{-1, -1, -1}, static_cast<int>(sweep.rays.size()), i});
@@ -453,7 +454,7 @@ void RadialShapes::SweepPlain(RowSink& sink, const HandSweep& sweep, int y0, int
     runs.clear();
     // Each edge steps once a row, however many wedges share it.
     for (size_t k = 0; k < edges.size(); ++k) crossings[k] = edges[k].Crosses(y) ? &edges[k].At(y) : nullptr;
-    for (const Triangle& t : sweep.triangles) {
+    for (const Lane& t : sweep.lanes) {
       const RowCrossing* xs[3];
       size_t n = 0;
       for (int k : t.edges)
@@ -572,9 +573,9 @@ __attribute__((target("avx512f"))) inline __mmask16 CrossRay(const LaneBlock& b,
 }  // namespace
 
 bool RadialShapes::SweepsInLanes(const HandSweep& sweep) {
-  // The sides along the ring are upright (the ring runs along the picture's
-  // sides), and each triangle has its rays first and last.
-  for (const Triangle& t : sweep.triangles)
+  // A triangle's side along the ring is upright (the ring runs along the
+  // picture's sides, a position apart).
+  for (const Lane& t : sweep.lanes)
     if (t.edges[1] >= 0 &&
         sweep.edges[static_cast<size_t>(t.edges[1])].a.x != sweep.edges[static_cast<size_t>(t.edges[1])].b.x)
       return false;

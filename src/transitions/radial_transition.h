@@ -54,10 +54,9 @@ class RadialShapes : public EffectShapes {
   // row by row, with the same pixels as painting them one by one.
   void PaintRows(RowSink& sink, int last, int current) override;
   bool PaintsRowBands() const override { return true; }
-  // Sweeps with this routine from now on, if it runs here.
-  void UseSweepPath(RadialSweepPath path) {
-    if (RadialSweepPathRuns(path)) path_ = path;
-  }
+  // Sweeps with this routine from now on, if it runs here and takes
+  // pictures of this size (the widest that does by default).
+  void UseSweepPath(RadialSweepPath path);
   std::pair<int, int> PrepareRowBands(int last, int current) override;
   void PaintRowBand(RowSink& sink, int top, int bottom) const override;
 
@@ -77,12 +76,8 @@ class RadialShapes : public EffectShapes {
   int t0_ = 1;
 
   // What one hand's wedges of a frame are swept from: their edges, the
-  // triangles between them, the rays drawn as lines, and the rows they cover
+  // rays drawn as lines, each index's share of them, and the rows they cover
   // (bottom included). Kept between frames for memory.
-  struct Triangle {
-    int edges[3];  // into edges; -1 for a horizontal side
-    int index;
-  };
   struct Ray {
     MaskPoint a, b;
     int index;
@@ -90,9 +85,10 @@ class RadialShapes : public EffectShapes {
   struct Edge {
     MaskPoint a, b;  // a.y < b.y: rows a.y <= y < b.y cross it
   };
-  // One index's share of a hand's sweep, for the vector sweep: its
-  // triangle's edges (into edges, -1 for none) and its ray (into rays, -1
-  // for none).
+  // One index's share of a hand's sweep: the edges of its triangle (into
+  // edges: its first ray, its side along the ring, its last ray; -1 for a
+  // side along a row, all -1 for no triangle) and its ray (into rays, -1 for
+  // none).
   struct Lane {
     int edges[3];
     int ray;
@@ -100,7 +96,6 @@ class RadialShapes : public EffectShapes {
   };
   struct HandSweep {
     std::vector<Edge> edges;
-    std::vector<Triangle> triangles;
     std::vector<Ray> rays;
     std::vector<Lane> lanes;  // in rising index order
     int top = 0, bottom = -1;
@@ -111,7 +106,7 @@ class RadialShapes : public EffectShapes {
   static bool SweepsInLanes(const HandSweep& sweep);
   void SweepAvx512(RowSink& sink, const HandSweep& sweep, int y0, int y1, int top, int bottom) const;
 #endif
-  RadialSweepPath path_;
+  RadialSweepPath path_ = RadialSweepPath::plain;
   std::vector<HandSweep> sweeps_;
   static Edge MakeEdge(MaskPoint a, MaskPoint b);
 };
