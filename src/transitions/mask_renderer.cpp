@@ -16,13 +16,13 @@ namespace {
 constexpr int kBandShift = 4;           // bands of 16 rows
 constexpr int kMergeGap = 32;           // runs closer than this become one rectangle
 constexpr size_t kMaxDirtyRuns = 4096;  // beyond this the bounding box is cheaper
-constexpr int kActiveGap = 32;          // finished pixels tolerated inside a fading run
 // Rows a smooth frame's blend asks the memory for ahead of the row it
 // blends: fading runs lie a row apart, too far for the processor to guess.
 constexpr int kAhead = 4;
 // Only a run's first bytes: the processor follows a longer run on its own.
 constexpr int kAheadBytes = 256;
-static_assert(kActiveGap >= 16, "the pixels of one 16-pixel block always share a run");
+// The least gap: the pixels of one 16-pixel block always share a run.
+constexpr int kLeastGap = 16;
 
 int BytesPerPixel(const Bitmap& b) { return platform::bits_per_pixel(b.format()) / 8; }
 }  // namespace
@@ -153,7 +153,7 @@ class MaskRenderer::GraySink : public RowSink {
       const IndexedRun& run = runs[k];
       const uint8_t level = levels_[static_cast<size_t>(run.index - first_)];
       for (int x = run.x0; x < run.x1; ++x) m[x] = std::min(m[x], level);
-      if (run.x0 <= p1 + kActiveGap && run.x1 + kActiveGap >= p0) {
+      if (run.x0 <= p1 + r_.gap_ && run.x1 + r_.gap_ >= p0) {
         p0 = std::min(p0, run.x0);
         p1 = std::max(p1, run.x1);
       } else {
@@ -187,7 +187,7 @@ class MaskRenderer::GraySink : public RowSink {
       uint8_t& m = r_.mask_.row(y)[x];
       m = std::min(m, level);
       auto& [p0, p1] = pending_[static_cast<size_t>(y)];
-      if (p1 >= 0 && x <= p1 + kActiveGap) {
+      if (p1 >= 0 && x <= p1 + r_.gap_) {
         p1 = std::max(p1, x + 1);
         continue;
       }
@@ -234,8 +234,9 @@ void MaskRenderer::BeginHard(int width, int height, int mask_width) {
   fading_ = 0;
 }
 
-void MaskRenderer::BeginSmooth(int width, int height, int mask_width, const SmoothLevels& levels) {
+void MaskRenderer::BeginSmooth(int width, int height, int mask_width, const SmoothLevels& levels, int gap) {
   smooth_ = true;
+  gap_ = std::max(gap, kLeastGap);
   width_ = width;
   height_ = height;
   levels_ = levels;
@@ -263,7 +264,7 @@ void MaskRenderer::JoinActive(int y, const std::vector<std::pair<int, int>>& run
   while (i < have.size() || j < runs.size()) {
     const bool old = j == runs.size() || (i < have.size() && have[i].first <= runs[j].first);
     const std::pair<int, int> run = old ? have[i++] : runs[j++];
-    if (!joined_.empty() && run.first <= joined_.back().second + kActiveGap) {
+    if (!joined_.empty() && run.first <= joined_.back().second + gap_) {
       joined_.back().second = std::max(joined_.back().second, run.second);
     } else {
       joined_.push_back(run);
@@ -279,7 +280,7 @@ void MaskRenderer::AddActive(int y, int x0, int x1) {
   // that close into one rectangle anyway. Shapes mostly arrive left to right
   // next to what the row holds, extending or following its last run.
   if (!runs.empty() && x0 >= runs.back().first) {
-    if (x0 <= runs.back().second + kActiveGap) {
+    if (x0 <= runs.back().second + gap_) {
       runs.back().second = std::max(runs.back().second, x1);
     } else {
       runs.push_back({x0, x1});
@@ -289,9 +290,9 @@ void MaskRenderer::AddActive(int y, int x0, int x1) {
   // The runs the new one reaches (within the gap) become one, in one go.
   auto first =
       std::upper_bound(runs.begin(), runs.end(), x0, [](int v, const std::pair<int, int>& r) { return v < r.first; });
-  if (first != runs.begin() && x0 <= (first - 1)->second + kActiveGap) --first;
+  if (first != runs.begin() && x0 <= (first - 1)->second + gap_) --first;
   auto end = first;
-  while (end != runs.end() && end->first <= x1 + kActiveGap) ++end;
+  while (end != runs.end() && end->first <= x1 + gap_) ++end;
   if (first == end) {
     runs.insert(first, {x0, x1});
     return;
@@ -495,9 +496,10 @@ void DarkenSse2(uint8_t* m, int x0, int x1, int dec) {
 // stay one run.
 class KeptRuns {
  public:
-  explicit KeptRuns(std::vector<std::pair<int, int>>& kept) : kept_(kept) {}
+  KeptRuns(std::vector<std::pair<int, int>>& kept, int gap) : kept_(kept), gap_(gap) {}
+  int gap() const { return gap_; }
   void Pixel(int x) {
-    if (start_ >= 0 && x - end_ > kActiveGap) {
+    if (start_ >= 0 && x - end_ > gap_) {
       kept_.push_back({start_, end_});
       start_ = -1;
     }
@@ -523,19 +525,20 @@ class KeptRuns {
 
  private:
   std::vector<std::pair<int, int>>& kept_;
+  const int gap_;
   int start_ = -1, end_ = -1;
 };
 
-void KeepFadingPlain(const uint8_t* m, int x0, int x1, std::vector<std::pair<int, int>>& kept) {
-  KeptRuns runs(kept);
+void KeepFadingPlain(const uint8_t* m, int x0, int x1, int gap, std::vector<std::pair<int, int>>& kept) {
+  KeptRuns runs(kept, gap);
   for (int x = x0; x < x1; ++x)
     if (static_cast<uint8_t>(m[x] + 1) > 1) runs.Pixel(x);
   runs.Finish();
 }
 
 #if defined(__SSE2__)
-void KeepFadingSse2(const uint8_t* m, int x0, int x1, std::vector<std::pair<int, int>>& kept) {
-  KeptRuns runs(kept);
+void KeepFadingSse2(const uint8_t* m, int x0, int x1, int gap, std::vector<std::pair<int, int>>& kept) {
+  KeptRuns runs(kept, gap);
   int x = x0;
   const __m128i zero = _mm_setzero_si128();
   const __m128i full = _mm_set1_epi8(static_cast<char>(0xFF));
@@ -565,9 +568,9 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void DarkenAvx512(uint8_t* m, i
   }
 }
 
-__attribute__((target("avx512f,avx512bw,bmi2"))) void KeepFadingAvx512(const uint8_t* m, int x0, int x1,
+__attribute__((target("avx512f,avx512bw,bmi2"))) void KeepFadingAvx512(const uint8_t* m, int x0, int x1, int gap,
                                                                        std::vector<std::pair<int, int>>& kept) {
-  KeptRuns runs(kept);
+  KeptRuns runs(kept, gap);
   const __m512i zero = _mm512_setzero_si512();
   const __m512i full = _mm512_set1_epi8(static_cast<char>(0xFF));
   for (int x = x0; x < x1; x += 64) {
@@ -581,14 +584,18 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void KeepFadingAvx512(const uin
       continue;
     }
     // Between the first and the last fading pixel, a gap of more than the
-    // joining gap splits the block's pixels; without one they are one run.
+    // joining gap splits the block's pixels; without one they are one run
+    // (always, for a gap wider than a block can hold).
     const int lowest = __builtin_ctzll(still), highest = 63 - __builtin_clzll(still);
-    uint64_t gaps = ~still & (~uint64_t{0} >> (63 - highest)) & (~uint64_t{0} << lowest);
-    // Keep the bits that start kActiveGap + 1 gap pixels in a row.
-    for (int have = 1; have <= kActiveGap;) {
-      const int k = std::min(have, kActiveGap + 1 - have);
-      gaps &= gaps >> k;
-      have += k;
+    uint64_t gaps = 0;
+    if (gap < 62) {
+      gaps = ~still & (~uint64_t{0} >> (63 - highest)) & (~uint64_t{0} << lowest);
+      // Keep the bits that start gap + 1 gap pixels in a row.
+      for (int have = 1; have <= gap;) {
+        const int k = std::min(have, gap + 1 - have);
+        gaps &= gaps >> k;
+        have += k;
+      }
     }
     if (gaps == 0) {
       runs.All(x + lowest, x + highest + 1);
@@ -601,7 +608,7 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void KeepFadingAvx512(const uin
 #endif
 
 using DarkenRun = void (*)(uint8_t*, int, int, int);
-using KeepRun = void (*)(const uint8_t*, int, int, std::vector<std::pair<int, int>>&);
+using KeepRun = void (*)(const uint8_t*, int, int, int, std::vector<std::pair<int, int>>&);
 
 // The darkening and the fading runs of a path: the widest routine it has
 // (AVX2 has none of its own), or none where it does not run.
@@ -653,8 +660,9 @@ void DarkenFadingRun(FadeBlendPath path, uint8_t* mask, int x0, int x1, int dec)
   if (DarkenRun run = DarkenOf(path)) run(mask, x0, x1, dec);
 }
 
-void KeepFadingRuns(FadeBlendPath path, const uint8_t* mask, int x0, int x1, std::vector<std::pair<int, int>>& kept) {
-  if (KeepRun run = KeepOf(path)) run(mask, x0, x1, kept);
+void KeepFadingRuns(FadeBlendPath path, const uint8_t* mask, int x0, int x1, int gap,
+                    std::vector<std::pair<int, int>>& kept) {
+  if (KeepRun run = KeepOf(path)) run(mask, x0, x1, std::max(gap, kLeastGap), kept);
 }
 
 void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int current, Bitmap& target, const Bitmap& src,
@@ -737,7 +745,7 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
           kept.clear();
           for (auto [x0, x1] : runs) {
             blend(target.row(y), src.row(y), dst.row(y), m, x0, std::min(x1, right), bpp);
-            keep(m, x0, x1, kept);
+            keep(m, x0, x1, gap_, kept);
           }
           changed_[static_cast<size_t>(y)].swap(runs);
           runs.swap(kept);

@@ -33,9 +33,11 @@ void BlendFadingRun(FadeBlendPath path, uint8_t* out, const uint8_t* src, const 
                     int x0, int x1, int bpp);
 // The path's other steps of a fading run: lowering its levels by dec (not
 // below 0, 255 kept), and appending the runs of it that still fade (levels
-// neither 0 nor 255) to kept, runs less than a small gap apart as one.
+// neither 0 nor 255) to kept, runs at most `gap` pixels apart (16 or more)
+// as one.
 void DarkenFadingRun(FadeBlendPath path, uint8_t* mask, int x0, int x1, int dec);
-void KeepFadingRuns(FadeBlendPath path, const uint8_t* mask, int x0, int x1, std::vector<std::pair<int, int>>& kept);
+void KeepFadingRuns(FadeBlendPath path, const uint8_t* mask, int x0, int x1, int gap,
+                    std::vector<std::pair<int, int>>& kept);
 
 // Collects the changed area of a frame as rectangles: one per run of touched
 // columns in each band of 16 rows, neighbouring runs merged.
@@ -65,7 +67,9 @@ class MaskRenderer {
   // mask_width: the width of the mask picture (the picture's width rounded
   // up as the work pictures are).
   void BeginHard(int width, int height, int mask_width);
-  void BeginSmooth(int width, int height, int mask_width, const SmoothLevels& levels);
+  // gap: the finished pixels a fading run may hold (16 or more), the
+  // shapes' FadingGap.
+  void BeginSmooth(int width, int height, int mask_width, const SmoothLevels& levels, int gap = kFadingGap);
   bool smooth() const { return smooth_; }
 
   // Reveals the shapes of frame indexes (last, current] in the work picture.
@@ -95,6 +99,7 @@ class MaskRenderer {
   bool smooth_ = false;
   int width_ = 0, height_ = 0;
   SmoothLevels levels_;
+  int gap_ = kFadingGap;
   platform::Bitmap mask_;
   DirtyCollector dirty_;
   // Per row, the runs of pixels still fading (level between 0 and 255),

@@ -177,6 +177,9 @@ class MaskFill : public SpanSink {
 
 namespace diascope {
 
+// The gap fading runs join across unless the shapes ask for another.
+constexpr int kFadingGap = 32;
+
 // A run of pixels x0 <= x < x1 that frame index `index` paints.
 struct IndexedRun {
   int x0, x1, index;
@@ -255,6 +258,11 @@ class EffectShapes {
   // PaintRowBand gives the runs of rows top <= y < bottom, exactly those
   // PaintRows gives those rows. Bands may be painted side by side, each on
   // its own thread, between one PrepareRowBands and the next.
+  // The finished pixels a smooth frame lets a fading run hold before it
+  // splits the run in two: blending them again changes nothing and costs
+  // little next to another run. Shapes that scatter their fading pixels
+  // thinly along the rows want a wider gap.
+  virtual int FadingGap() const { return kFadingGap; }
   virtual bool PaintsRowBands() const { return false; }
   virtual std::pair<int, int> PrepareRowBands(int /*last*/, int /*current*/) { return {0, 0}; }
   virtual void PaintRowBand(RowSink& /*sink*/, int /*top*/, int /*bottom*/) const {}

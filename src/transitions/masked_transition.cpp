@@ -93,7 +93,7 @@ void TMaskedTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
   if (ran_smooth_) {
     const SmoothLevels levels = SmoothingValues(smoothing_level_);
     TotalFrames = t0_ + levels.c - 1;
-    renderer_.BeginSmooth(Data.Width, Data.Height, mask_width, levels);
+    renderer_.BeginSmooth(Data.Width, Data.Height, mask_width, levels, shapes_->FadingGap());
     // A smooth frame blends the two pictures straight into the surface,
     // which shows the source picture when the pass starts: copying the
     // fading pixels from a work picture afterwards would move them twice.

@@ -276,9 +276,7 @@ void RadialShapes::UseSweepPath(RadialSweepPath path) {
 }
 
 RadialShapes::RadialShapes(int width, int height, int style, int substyle, bool smooth)
-    : width_(std::max(width, 1)),
-      height_(std::max(height, 1)),
-      ring_(width_, height_) {
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), ring_(width_, height_) {
   UseSweepPath(RadialSweepPath::avx512);
   const int a = ring_.a(), b = ring_.b(), P = ring_.P();
   const int up = b / 2 + 2, right = up + P / 4, down = a + b + 3 + (b + 1) / 2, left = a + 2 * b + 4 + (a + 1) / 2;

@@ -66,6 +66,10 @@ void WaterfallShapes::PaintIndexes(SpanSink& sink, int last, int current, const 
   });
 }
 
+int WaterfallShapes::FadingGap() const {
+  return flow_ == WaterfallFlow::down || flow_ == WaterfallFlow::up ? 4 * kFadingGap : kFadingGap;
+}
+
 void WaterfallShapes::PaintRows(RowSink& sink, int last, int current) {
   const int step = current - last;
   if (step <= 0) return;

@@ -22,9 +22,12 @@ class WaterfallShapes : public EffectShapes {
   // A frame draws once per line whatever its step; a line's growth of
   // step x r pixels is split into step pieces of r, one per index.
   void PaintIndexes(SpanSink& sink, int last, int current, const std::function<void(int)>& next) override;
-  // The same pieces a row at a time: a row's pieces of one index that touch
-  // go out as one run (a column's piece is one pixel on each of its rows).
+  // The same pieces a row at a time (a line across) or as columns (a line
+  // down).
   void PaintRows(RowSink& sink, int last, int current) override;
+  // Columns growing at random leave their fading pixels scattered along
+  // the rows: wider gaps spare a run for every few of them.
+  int FadingGap() const override;
 
   int length() const { return length_; }
   const std::vector<uint16_t>& progress() const { return progress_; }

@@ -276,7 +276,7 @@ TEST(MaskedEffects, EveryFadeBlendPathGivesThePlainPixels) {
 
 // So does every darkening and fading-run routine: rows of levels mixing
 // finished, unpainted and fading pixels in stretches longer and shorter
-// than the gap fading runs join across, and whole blocks of each, for runs
+// than the gaps fading runs join across, and whole blocks of each, for runs
 // of every length up to a few vector steps from every offset within one.
 TEST(MaskedEffects, EveryFadePathDarkensAndKeepsAsThePlainOne) {
   constexpr int kWidth = 300;
@@ -305,10 +305,13 @@ TEST(MaskedEffects, EveryFadePathDarkensAndKeepsAsThePlainOne) {
           DarkenFadingRun(FadeBlendPath::plain, want.data(), x0, x1, dec);
           DarkenFadingRun(path, got.data(), x0, x1, dec);
           ASSERT_EQ(got, want) << "path " << static_cast<int>(path) << ", darkening " << x0 << " to " << x1;
-          std::vector<std::pair<int, int>> want_runs{{-5, -1}}, got_runs{{-5, -1}};
-          KeepFadingRuns(FadeBlendPath::plain, mask.data(), x0, x1, want_runs);
-          KeepFadingRuns(path, mask.data(), x0, x1, got_runs);
-          ASSERT_EQ(got_runs, want_runs) << "path " << static_cast<int>(path) << ", runs " << x0 << " to " << x1;
+          for (int gap : {16, 32, 61, 62, 128}) {
+            std::vector<std::pair<int, int>> want_runs{{-5, -1}}, got_runs{{-5, -1}};
+            KeepFadingRuns(FadeBlendPath::plain, mask.data(), x0, x1, gap, want_runs);
+            KeepFadingRuns(path, mask.data(), x0, x1, gap, got_runs);
+            ASSERT_EQ(got_runs, want_runs)
+                << "path " << static_cast<int>(path) << ", gap " << gap << ", runs " << x0 << " to " << x1;
+          }
         }
       }
     }
