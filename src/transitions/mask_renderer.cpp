@@ -16,6 +16,8 @@ namespace {
 constexpr int kBandShift = 4;           // bands of 16 rows
 constexpr int kMergeGap = 32;           // runs closer than this become one rectangle
 constexpr size_t kMaxDirtyRuns = 4096;  // beyond this the bounding box is cheaper
+// A frame whose fading runs move this many bytes or more streams its stores.
+constexpr int64_t kStreamingBytes = int64_t{6} << 20;
 // Rows a smooth frame's blend asks the memory for ahead of the row it
 // blends: fading runs lie a row apart, too far for the processor to guess.
 constexpr int kAhead = 4;
@@ -423,22 +425,46 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i FadeStep512(__m512i v
 
 // Sixteen pixels a step; the last, shorter step loads and stores only the
 // run's own pixels.
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void BlendAvx512(uint8_t* w, const uint8_t* s, const uint8_t* d,
-                                                                      const uint8_t* m, int x0, int x1, int bpp) {
+// Pixels x <= p < x + n (n < 16), loading and storing only those.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) inline void FadePart512(uint8_t* w, const uint8_t* s,
+                                                                             const uint8_t* d, const uint8_t* m, int x,
+                                                                             int n) {
+  const __mmask16 k = static_cast<__mmask16>((1u << n) - 1);
+  _mm512_mask_storeu_epi32(w + 4 * x, k,
+                           FadeStep512(_mm512_maskz_loadu_epi32(k, s + 4 * x), _mm512_maskz_loadu_epi32(k, d + 4 * x),
+                                       _mm_maskz_loadu_epi8(k, m + x)));
+}
+
+// Sixteen pixels a step; the last, shorter step loads and stores only the
+// run's own pixels. Streaming, the steps between the target's first and
+// last line boundary go to memory without reading the lines first.
+template <bool kStream>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void BlendAvx512T(uint8_t* w, const uint8_t* s, const uint8_t* d,
+                                                                       const uint8_t* m, int x0, int x1, int bpp) {
   if (bpp != 4) {
     BlendScalar(w, s, d, m, x0, x1, bpp);
     return;
   }
   int x = x0;
+  if (kStream && x1 - x0 >= 32 && (reinterpret_cast<uintptr_t>(w) & 3) == 0) {
+    const int head = static_cast<int>((64 - (reinterpret_cast<uintptr_t>(w + 4 * x) & 63)) & 63) / 4;
+    if (head > 0) FadePart512(w, s, d, m, x, head);
+    for (x += head; x + 16 <= x1; x += 16)
+      _mm512_stream_si512(reinterpret_cast<__m512i*>(w + 4 * x),
+                          FadeStep512(_mm512_loadu_si512(s + 4 * x), _mm512_loadu_si512(d + 4 * x),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x))));
+  }
   for (; x + 16 <= x1; x += 16)
     _mm512_storeu_si512(w + 4 * x, FadeStep512(_mm512_loadu_si512(s + 4 * x), _mm512_loadu_si512(d + 4 * x),
                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + x))));
-  if (x < x1) {
-    const __mmask16 k = static_cast<__mmask16>((1u << (x1 - x)) - 1);
-    _mm512_mask_storeu_epi32(w + 4 * x, k,
-                             FadeStep512(_mm512_maskz_loadu_epi32(k, s + 4 * x), _mm512_maskz_loadu_epi32(k, d + 4 * x),
-                                         _mm_maskz_loadu_epi8(k, m + x)));
-  }
+  if (x < x1) FadePart512(w, s, d, m, x, x1 - x);
+}
+
+void BlendAvx512(uint8_t* w, const uint8_t* s, const uint8_t* d, const uint8_t* m, int x0, int x1, int bpp) {
+  BlendAvx512T<false>(w, s, d, m, x0, x1, bpp);
+}
+void BlendAvx512Stream(uint8_t* w, const uint8_t* s, const uint8_t* d, const uint8_t* m, int x0, int x1, int bpp) {
+  BlendAvx512T<true>(w, s, d, m, x0, x1, bpp);
 }
 #endif
 
@@ -454,9 +480,12 @@ BlendRun BlendRunOf(FadeBlendPath path) {
 #if defined(__x86_64__) || defined(__i386__)
     case FadeBlendPath::avx512:
       return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") ? BlendAvx512 : nullptr;
+    case FadeBlendPath::avx512_stream:
+      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") ? BlendAvx512Stream : nullptr;
     case FadeBlendPath::avx2: return __builtin_cpu_supports("avx2") ? BlendAvx2 : nullptr;
 #else
     case FadeBlendPath::avx512:
+    case FadeBlendPath::avx512_stream:
     case FadeBlendPath::avx2: return nullptr;
 #endif
 #if defined(__SSE2__)
@@ -616,7 +645,8 @@ DarkenRun DarkenOf(FadeBlendPath path) {
   if (!BlendRunOf(path)) return nullptr;
   switch (path) {
 #if defined(__x86_64__) || defined(__i386__)
-    case FadeBlendPath::avx512: return __builtin_cpu_supports("bmi2") ? DarkenAvx512 : DarkenSse2;
+    case FadeBlendPath::avx512:
+    case FadeBlendPath::avx512_stream: return __builtin_cpu_supports("bmi2") ? DarkenAvx512 : DarkenSse2;
 #endif
 #if defined(__SSE2__)
     case FadeBlendPath::avx2:
@@ -630,7 +660,8 @@ KeepRun KeepOf(FadeBlendPath path) {
   if (!BlendRunOf(path)) return nullptr;
   switch (path) {
 #if defined(__x86_64__) || defined(__i386__)
-    case FadeBlendPath::avx512: return __builtin_cpu_supports("bmi2") ? KeepFadingAvx512 : KeepFadingSse2;
+    case FadeBlendPath::avx512:
+    case FadeBlendPath::avx512_stream: return __builtin_cpu_supports("bmi2") ? KeepFadingAvx512 : KeepFadingSse2;
 #endif
 #if defined(__SSE2__)
     case FadeBlendPath::avx2:
@@ -672,6 +703,7 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   if (step <= 0) return;
   static const FadeBlendPath path = WidestPath();
   static const BlendRun blend = BlendRunOf(path);
+  static const BlendRun streamed = path == FadeBlendPath::avx512 ? BlendRunOf(FadeBlendPath::avx512_stream) : blend;
   static const DarkenRun darken_run = DarkenOf(path);
   static const KeepRun keep = KeepOf(path);
   const SmoothLevels& v = levels_;
@@ -718,6 +750,11 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   const int bpp = BytesPerPixel(target);
   // The target may be narrower than the mask (a surface is not rounded up).
   const int right = target.width();
+  // A fading area whose pixels (both pictures' and the target's) would not
+  // stay in the caches from frame to frame streams its stores; the last
+  // frame's fading tells.
+  const bool streaming = streamed != blend && fading_ * bpp * 3 >= kStreamingBytes;
+  const BlendRun run = streaming ? streamed : blend;
   ForRowBands(
       pool, std::max(bottom - top, 0),
       [&](int first, int end) {
@@ -744,12 +781,16 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
           const uint8_t* m = mask_.row(y);
           kept.clear();
           for (auto [x0, x1] : runs) {
-            blend(target.row(y), src.row(y), dst.row(y), m, x0, std::min(x1, right), bpp);
+            run(target.row(y), src.row(y), dst.row(y), m, x0, std::min(x1, right), bpp);
             keep(m, x0, x1, gap_, kept);
           }
           changed_[static_cast<size_t>(y)].swap(runs);
           runs.swap(kept);
         }
+    // Each band's streaming stores are ordered before it ends.
+#if defined(__x86_64__) || defined(__i386__)
+        if (streaming) _mm_sfence();
+#endif
       },
       // Bands worth a thread: painting rows, or about as many fading pixels
       // as a band of whole rows; the fading of the last frame tells.

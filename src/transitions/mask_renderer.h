@@ -24,7 +24,9 @@ SmoothLevels SmoothingValues(int level);
 // The routines that blend a run of fading pixels, widest first; all give
 // the same pixels, and a frame uses the widest the processor runs. Named so
 // that each one can be checked, not only the one chosen here.
-enum class FadeBlendPath { avx512, avx2, sse2, plain };
+// avx512_stream is avx512 with streaming stores, for frames whose fading
+// area is too large for the caches.
+enum class FadeBlendPath { avx512, avx512_stream, avx2, sse2, plain };
 bool FadeBlendPathRuns(FadeBlendPath path);
 // out = dst + (src - dst) * (mask + 1) / 256 for pixels x0 <= x < x1 (the
 // division truncating toward zero), every channel; nothing for a path that

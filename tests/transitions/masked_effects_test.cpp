@@ -249,7 +249,7 @@ TEST(MaskedEffects, SmoothingValuesTable) {
 // equal, for runs of every length up to a few vector steps, starting at
 // every offset within a step, and a run ending at its row's last pixel.
 TEST(MaskedEffects, EveryFadeBlendPathGivesThePlainPixels) {
-  constexpr int kWidth = 80;
+  constexpr int kWidth = 128;
   std::vector<uint8_t> src(4 * kWidth), dst(4 * kWidth), mask(kWidth);
   uint32_t seed = 12345;
   auto next = [&seed] { return static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
@@ -257,7 +257,8 @@ TEST(MaskedEffects, EveryFadeBlendPathGivesThePlainPixels) {
     for (auto& v : src) v = next();
     for (size_t i = 0; i < dst.size(); ++i) dst[i] = i % 7 == 0 ? src[i] : next();
     for (int x = 0; x < kWidth; ++x) mask[x] = static_cast<uint8_t>(x % 5 == 0 ? (round % 2 ? 255 : 0) : next());
-    for (FadeBlendPath path : {FadeBlendPath::avx512, FadeBlendPath::avx2, FadeBlendPath::sse2}) {
+    for (FadeBlendPath path :
+         {FadeBlendPath::avx512, FadeBlendPath::avx512_stream, FadeBlendPath::avx2, FadeBlendPath::sse2}) {
       if (!FadeBlendPathRuns(path)) continue;
       for (int x0 = 0; x0 < 16; ++x0) {
         std::vector<int> ends;
