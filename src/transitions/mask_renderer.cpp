@@ -423,8 +423,6 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i FadeStep512(__m512i v
   return _mm512_sub_epi8(_mm512_add_epi8(vd, _mm512_min_epu8(p, up)), _mm512_min_epu8(p, down));
 }
 
-// Sixteen pixels a step; the last, shorter step loads and stores only the
-// run's own pixels.
 // Pixels x <= p < x + n (n < 16), loading and storing only those.
 __attribute__((target("avx512f,avx512bw,avx512vl"))) inline void FadePart512(uint8_t* w, const uint8_t* s,
                                                                              const uint8_t* d, const uint8_t* m, int x,
@@ -521,12 +519,11 @@ void DarkenSse2(uint8_t* m, int x0, int x1, int dec) {
 #endif
 
 // Collects the runs of a row that still fade (level neither 0, finished,
-// nor 255, not painted yet), left to right; runs less than a small gap apart
-// stay one run.
+// nor 255, not painted yet), left to right; runs at most the gap apart stay
+// one run.
 class KeptRuns {
  public:
   KeptRuns(std::vector<std::pair<int, int>>& kept, int gap) : kept_(kept), gap_(gap) {}
-  int gap() const { return gap_; }
   void Pixel(int x) {
     if (start_ >= 0 && x - end_ > gap_) {
       kept_.push_back({start_, end_});
@@ -787,8 +784,8 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
           changed_[static_cast<size_t>(y)].swap(runs);
           runs.swap(kept);
         }
-    // Each band's streaming stores are ordered before it ends.
 #if defined(__x86_64__) || defined(__i386__)
+        // Each band's streaming stores are ordered before it ends.
         if (streaming) _mm_sfence();
 #endif
       },

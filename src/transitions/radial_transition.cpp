@@ -487,54 +487,23 @@ void RadialShapes::SweepPlain(RowSink& sink, const HandSweep& sweep, int y0, int
 #if defined(__x86_64__)
 namespace {
 
+// The fields of each part of a lane, and where each part starts.
+// A ray of its triangle: rows from <= y < to cross it at x = q + r / den for
+// the row the lanes stand at, stepped by dq + dr / den a row.
+enum RayField : int { kFrom, kTo, kQ, kR, kDen, kDq, kDr, kRayFields };
+// Its side along the ring, upright: rows from <= y < to cross it at x.
+enum SideField : int { kSideFrom, kSideTo, kSideX, kSideFields };
+// The line of its ray: rows first..last, pixels k0..k1 across a row counted
+// from the upper end (ax, ay), going back (left) or not; a steep line has
+// one pixel a row, found by the stepper q + r / d, stepped by iq + ir / d.
+enum LineField : int { kFirst, kLast, kAx, kAy, kDx, kDy, kBack, kSteep, kLq, kLr, kLd, kLiq, kLir, kLineFields };
+// This row's runs: the triangle's and the line's, empty where none.
+enum RunField : int { kTlo, kThi, kLlo, kLhi, kRunFields };
+constexpr int kRay0 = 0, kRay1 = kRay0 + kRayFields, kSide = kRay1 + kRayFields, kLine = kSide + kSideFields,
+              kIndex = kLine + kLineFields, kRuns = kIndex + 1, kFields = kRuns + kRunFields;
+
 // A block of sixteen lanes is a row of fields, sixteen values each, so that
 // a sweep reads every field of a block from one base.
-enum LaneField : int {
-  // The two rays of a lane's triangle: rows from <= y < to cross them at
-  // x = q + r / den for the row the lanes stand at, stepped by dq + dr / den
-  // a row.
-  kRay0 = 0,
-  kRay1 = 7,
-  kFrom = 0,
-  kTo,
-  kQ,
-  kR,
-  kDen,
-  kDq,
-  kDr,
-  // Its side along the ring, upright: rows from <= y < to cross it at x.
-  kSide = 14,
-  kSideFrom = 0,
-  kSideTo,
-  kSideX,
-  // The line of its ray: rows first..last, pixels k0..k1 across a row
-  // counted from the upper end (ax, ay), going back (left) or not; a steep
-  // line has one pixel a row, found by the stepper q + r / d, stepped by
-  // iq + ir / d.
-  kLine = 17,
-  kFirst = 0,
-  kLast,
-  kAx,
-  kAy,
-  kDx,
-  kDy,
-  kBack,
-  kSteep,
-  kLq,
-  kLr,
-  kLd,
-  kLiq,
-  kLir,
-  kIndex = 30,
-  // This row's runs: the triangle's and the line's, empty where none.
-  kRuns = 31,
-  kTlo = 0,
-  kThi,
-  kLlo,
-  kLhi,
-  kFields = 35,
-};
-
 struct LaneBlock {
   int32_t* base;
   int32_t* at(int field) const { return base + 16 * field; }
