@@ -69,7 +69,8 @@ class DialogsX11 : public SaverX11 {
 
   // The top-level window of that name, once it is there.
   unsigned long WindowNamed(const std::string& name) {
-    const std::optional<std::string> id = Output("timeout 20 xdotool search --sync --onlyvisible --name '^" + name + "$'");
+    const std::optional<std::string> id =
+        Output("timeout 20 xdotool search --sync --onlyvisible --name '^" + name + "$'");
     return id ? std::strtoul(id->c_str(), nullptr, 10) : 0;
   }
 
@@ -164,8 +165,8 @@ TEST_F(DialogsX11, APreviewEndsOnATerminationSignalWithItsCleanUp) {
 }
 
 TEST_F(DialogsX11, APreviewWithoutAHostWindowEndsAtOnce) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"/p"}, {"/p", "0"}, {"/p", "abc"}, {"/p", "0x7ffffff0"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"/p"}, {"/p", "0"}, {"/p", "abc"}, {"/p", "0x7ffffff0"}}) {
     std::vector<std::string> argv{kDiascope, "play", kDemo};
     argv.insert(argv.end(), args.begin(), args.end());
     Child preview(argv);
@@ -192,7 +193,8 @@ class MenuX11 : public DialogsX11 {
     const std::string files = tmp_.path() + "/files/";
     fs::create_directories(files);
     std::string media;
-    for (const auto& [name, rgb] : {std::pair{"Red.bmp", 0xFF0000u}, {"Green.bmp", 0x00FF00u}, {"Blue.bmp", 0x0000FFu}}) {
+    for (const auto& [name, rgb] :
+         {std::pair{"Red.bmp", 0xFF0000u}, {"Green.bmp", 0x00FF00u}, {"Blue.bmp", 0x0000FFu}}) {
       fixtures::WriteBytes(files + name, fixtures::SolidBmp(8, 6, rgb, 24));
       media += " " + files + name;
       TSlide s;
@@ -245,6 +247,9 @@ TEST_F(MenuX11, EscapeKeepsTheSlideAndGoToSlideJumpsWithoutAPassword) {
   ASSERT_TRUE(MenuOpen());
   ASSERT_EQ(Shell("xdotool mousemove 542 432 click 1"), 0);
   ASSERT_NE(WindowNamed("Go To Slide..."), 0u);
+  // Only once the dialog shows the third slide's thumbnail under the
+  // pointer: a click that reached the show behind it would end the show.
+  ASSERT_TRUE(Eventually([&] { return Read(Bounds(425, 264, 1, 1)).pixel(0, 0) == RGB(0, 0, 255); }));
   ASSERT_EQ(Shell("xdotool mousemove 425 264 click 1 sleep 0.3 mousemove 430 362 click 1"), 0);
   EXPECT_TRUE(ScreenShows(3));
   EXPECT_TRUE(show.Running());
