@@ -97,11 +97,8 @@ using BlendRow = void (*)(uint8_t*, const uint8_t*, const uint8_t*, size_t, uint
 BlendRow ChooseBlendRow(size_t picture_bytes) {
   if (!platform::has_packed_integers()) return BlendRowScalar;
 #if defined(__x86_64__) || defined(__i386__)
-  // From 1920 x 1080 up the two pictures, the frame and the screen's copy
-  // of it do not stay in the caches together: a frame written around them
-  // is faster, its upload to the screen included (measured).
-  constexpr size_t kStreamingSize = size_t{6} << 20;
-  if (__builtin_cpu_supports("avx2")) return picture_bytes >= kStreamingSize ? BlendRowAvx2<true> : BlendRowAvx2<false>;
+  if (__builtin_cpu_supports("avx2"))
+    return picture_bytes >= kStreamingFrameBytes ? BlendRowAvx2<true> : BlendRowAvx2<false>;
 #endif
 #if defined(__SSE2__)
   return BlendRowSse2;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "transitions/pixel_ops.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -16,8 +18,6 @@ namespace {
 constexpr int kBandShift = 4;           // bands of 16 rows
 constexpr int kMergeGap = 32;           // runs closer than this become one rectangle
 constexpr size_t kMaxDirtyRuns = 4096;  // beyond this the bounding box is cheaper
-// A frame whose fading runs move this many bytes or more streams its stores.
-constexpr int64_t kStreamingBytes = int64_t{6} << 20;
 // Rows a smooth frame's blend asks the memory for ahead of the row it
 // blends: fading runs lie a row apart, too far for the processor to guess.
 constexpr int kAhead = 4;
@@ -26,7 +26,6 @@ constexpr int kAheadBytes = 256;
 // The least gap: the pixels of one 16-pixel block always share a run.
 constexpr int kLeastGap = 16;
 
-int BytesPerPixel(const Bitmap& b) { return platform::bits_per_pixel(b.format()) / 8; }
 }  // namespace
 
 SmoothLevels SmoothingValues(int level) {
@@ -472,30 +471,6 @@ void BlendAvx512Stream(uint8_t* w, const uint8_t* s, const uint8_t* d, const uin
 
 using BlendRun = void (*)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, int, int, int);
 
-// The routine of a path, or none where this build or processor lacks it.
-BlendRun BlendRunOf(FadeBlendPath path) {
-  switch (path) {
-#if defined(__x86_64__) || defined(__i386__)
-    case FadeBlendPath::avx512:
-      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") ? BlendAvx512 : nullptr;
-    case FadeBlendPath::avx512_stream:
-      return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") ? BlendAvx512Stream : nullptr;
-    case FadeBlendPath::avx2: return __builtin_cpu_supports("avx2") ? BlendAvx2 : nullptr;
-#else
-    case FadeBlendPath::avx512:
-    case FadeBlendPath::avx512_stream:
-    case FadeBlendPath::avx2: return nullptr;
-#endif
-#if defined(__SSE2__)
-    case FadeBlendPath::sse2: return BlendSse2;
-#else
-    case FadeBlendPath::sse2: return nullptr;
-#endif
-    case FadeBlendPath::plain: return BlendScalar;
-  }
-  return nullptr;
-}
-
 // Lowers every level but 255 (never painted) by dec, not below 0.
 void DarkenPlain(uint8_t* m, int x0, int x1, int dec) {
   for (int x = x0; x < x1; ++x) {
@@ -636,61 +611,73 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void KeepFadingAvx512(const uin
 using DarkenRun = void (*)(uint8_t*, int, int, int);
 using KeepRun = void (*)(const uint8_t*, int, int, int, std::vector<std::pair<int, int>>&);
 
-// The darkening and the fading runs of a path: the widest routine it has
-// (AVX2 has none of its own), or none where it does not run.
-DarkenRun DarkenOf(FadeBlendPath path) {
-  if (!BlendRunOf(path)) return nullptr;
-  switch (path) {
-#if defined(__x86_64__) || defined(__i386__)
-    case FadeBlendPath::avx512:
-    case FadeBlendPath::avx512_stream: return __builtin_cpu_supports("bmi2") ? DarkenAvx512 : DarkenSse2;
-#endif
-#if defined(__SSE2__)
-    case FadeBlendPath::avx2:
-    case FadeBlendPath::sse2: return DarkenSse2;
-#endif
-    default: return DarkenPlain;
-  }
-}
+// The routines of a path: its blend, and its darkening and fading runs (the
+// widest of those it has; AVX2 has none of its own); none where this build
+// or processor lacks the path.
+struct FadeRoutines {
+  BlendRun blend = nullptr;
+  DarkenRun darken = nullptr;
+  KeepRun keep = nullptr;
+};
 
-KeepRun KeepOf(FadeBlendPath path) {
-  if (!BlendRunOf(path)) return nullptr;
+FadeRoutines RoutinesOf(FadeBlendPath path) {
+#if defined(__SSE2__)
+  [[maybe_unused]] const DarkenRun darken16 = DarkenSse2;
+  [[maybe_unused]] const KeepRun keep16 = KeepFadingSse2;
+#else
+  [[maybe_unused]] const DarkenRun darken16 = DarkenPlain;
+  [[maybe_unused]] const KeepRun keep16 = KeepFadingPlain;
+#endif
   switch (path) {
 #if defined(__x86_64__) || defined(__i386__)
     case FadeBlendPath::avx512:
-    case FadeBlendPath::avx512_stream: return __builtin_cpu_supports("bmi2") ? KeepFadingAvx512 : KeepFadingSse2;
+    case FadeBlendPath::avx512_stream: {
+      if (!__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vl")) return {};
+      const bool bmi2 = __builtin_cpu_supports("bmi2");
+      return {path == FadeBlendPath::avx512 ? BlendAvx512 : BlendAvx512Stream, bmi2 ? DarkenAvx512 : darken16,
+              bmi2 ? KeepFadingAvx512 : keep16};
+    }
+    case FadeBlendPath::avx2:
+      if (!__builtin_cpu_supports("avx2")) return {};
+      return {BlendAvx2, darken16, keep16};
+#else
+    case FadeBlendPath::avx512:
+    case FadeBlendPath::avx512_stream:
+    case FadeBlendPath::avx2: return {};
 #endif
 #if defined(__SSE2__)
-    case FadeBlendPath::avx2:
-    case FadeBlendPath::sse2: return KeepFadingSse2;
+    case FadeBlendPath::sse2: return {BlendSse2, darken16, keep16};
+#else
+    case FadeBlendPath::sse2: return {};
 #endif
-    default: return KeepFadingPlain;
+    case FadeBlendPath::plain: return {BlendScalar, DarkenPlain, KeepFadingPlain};
   }
+  return {};
 }
 
 // The path a frame uses: the widest that runs here.
 FadeBlendPath WidestPath() {
   for (FadeBlendPath path : {FadeBlendPath::avx512, FadeBlendPath::avx2, FadeBlendPath::sse2})
-    if (BlendRunOf(path)) return path;
+    if (RoutinesOf(path).blend) return path;
   return FadeBlendPath::plain;
 }
 
 }  // namespace
 
-bool FadeBlendPathRuns(FadeBlendPath path) { return BlendRunOf(path) != nullptr; }
+bool FadeBlendPathRuns(FadeBlendPath path) { return RoutinesOf(path).blend != nullptr; }
 
 void BlendFadingRun(FadeBlendPath path, uint8_t* out, const uint8_t* src, const uint8_t* dst, const uint8_t* mask,
                     int x0, int x1, int bpp) {
-  if (BlendRun run = BlendRunOf(path)) run(out, src, dst, mask, x0, x1, bpp);
+  if (BlendRun run = RoutinesOf(path).blend) run(out, src, dst, mask, x0, x1, bpp);
 }
 
 void DarkenFadingRun(FadeBlendPath path, uint8_t* mask, int x0, int x1, int dec) {
-  if (DarkenRun run = DarkenOf(path)) run(mask, x0, x1, dec);
+  if (DarkenRun run = RoutinesOf(path).darken) run(mask, x0, x1, dec);
 }
 
 void KeepFadingRuns(FadeBlendPath path, const uint8_t* mask, int x0, int x1, int gap,
                     std::vector<std::pair<int, int>>& kept) {
-  if (KeepRun run = KeepOf(path)) run(mask, x0, x1, std::max(gap, kLeastGap), kept);
+  if (KeepRun run = RoutinesOf(path).keep) run(mask, x0, x1, std::max(gap, kLeastGap), kept);
 }
 
 void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int current, Bitmap& target, const Bitmap& src,
@@ -699,10 +686,9 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   const int step = current - last;
   if (step <= 0) return;
   static const FadeBlendPath path = WidestPath();
-  static const BlendRun blend = BlendRunOf(path);
-  static const BlendRun streamed = path == FadeBlendPath::avx512 ? BlendRunOf(FadeBlendPath::avx512_stream) : blend;
-  static const DarkenRun darken_run = DarkenOf(path);
-  static const KeepRun keep = KeepOf(path);
+  static const FadeRoutines routines = RoutinesOf(path);
+  static const BlendRun streamed =
+      path == FadeBlendPath::avx512 ? RoutinesOf(FadeBlendPath::avx512_stream).blend : routines.blend;
   const SmoothLevels& v = levels_;
   const int dec = std::min(step * v.s, v.hi);
   // New shapes: the newest at hi, each older one s darker.
@@ -718,7 +704,7 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   auto darken = [&](int first, int end) {
     for (int y = first; y < end; ++y) {
       uint8_t* m = mask_.row(y);
-      for (auto [x0, x1] : active_[static_cast<size_t>(y)]) darken_run(m, x0, x1, dec);
+      for (auto [x0, x1] : active_[static_cast<size_t>(y)]) routines.darken(m, x0, x1, dec);
     }
   };
   // Shapes that paint a band of rows on their own are painted band by band
@@ -750,8 +736,8 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   // A fading area whose pixels (both pictures' and the target's) would not
   // stay in the caches from frame to frame streams its stores; the last
   // frame's fading tells.
-  const bool streaming = streamed != blend && fading_ * bpp * 3 >= kStreamingBytes;
-  const BlendRun run = streaming ? streamed : blend;
+  const bool streaming = streamed != routines.blend && static_cast<size_t>(fading_ * bpp * 3) >= kStreamingFrameBytes;
+  const BlendRun run = streaming ? streamed : routines.blend;
   ForRowBands(
       pool, std::max(bottom - top, 0),
       [&](int first, int end) {
@@ -779,7 +765,7 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
           kept.clear();
           for (auto [x0, x1] : runs) {
             run(target.row(y), src.row(y), dst.row(y), m, x0, std::min(x1, right), bpp);
-            keep(m, x0, x1, gap_, kept);
+            routines.keep(m, x0, x1, gap_, kept);
           }
           changed_[static_cast<size_t>(y)].swap(runs);
           runs.swap(kept);

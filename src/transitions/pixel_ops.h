@@ -24,6 +24,12 @@ int Subtract(const TRect& a, const TRect& b, TRect out[4]);
 // Bytes per pixel of a format with whole-byte pixels (8, 24 or 32 bits).
 int BytesPerPixel(const platform::Bitmap& picture);
 
+// From this many bytes a frame (1920 x 1080 up, 32-bit) the two pictures,
+// the frame and the screen's copy of it do not stay in the caches together:
+// a frame written around the caches is faster, its upload to the screen
+// included (measured).
+constexpr size_t kStreamingFrameBytes = size_t{6} << 20;
+
 // Copies `from`'s pixels at (sx, sy) onto `to` at (x, y), w by h. `to` and
 // `from` may be the same picture: overlapping areas are moved correctly.
 void CopyArea(platform::Bitmap& to, int x, int y, const platform::Bitmap& from, int sx, int sy, int w, int h);
