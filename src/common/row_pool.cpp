@@ -95,4 +95,33 @@ void RowPool::Work(int index) {
   }
 }
 
+void ForWorkBands(RowPool* pool, const std::vector<int>& work, const std::function<void(int, int)>& band) {
+  const int rows = static_cast<int>(work.size());
+  if (rows <= 0) return;
+  int64_t total = 0;
+  for (int w : work) total += w;
+  const int bands = pool ? static_cast<int>(std::clamp<int64_t>(total / kPixelsABand, 1, pool->Threads())) : 1;
+  if (bands == 1) {
+    band(0, rows);
+    return;
+  }
+  // Band i starts at the first row after which the work done reaches i
+  // parts in `bands` of the whole.
+  std::vector<int> starts(static_cast<size_t>(bands) + 1, rows);
+  starts[0] = 0;
+  int64_t done = 0;
+  int next = 1;
+  for (int y = 0; y < rows && next < bands; ++y) {
+    done += work[static_cast<size_t>(y)];
+    while (next < bands && done * bands >= total * next) starts[static_cast<size_t>(next++)] = y + 1;
+  }
+  pool->Run(
+      bands,
+      [&](int first, int last) {
+        const int top = starts[static_cast<size_t>(first)], bottom = starts[static_cast<size_t>(last)];
+        if (top < bottom) band(top, bottom);
+      },
+      1);
+}
+
 }  // namespace diascope

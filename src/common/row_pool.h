@@ -61,14 +61,13 @@ class RowPool {
   bool stopping_ = false;
 };
 
-// The fewest rows of `width` pixels worth a band of their own: handing a
-// band to a sleeping thread costs tens of microseconds, about what a plain
-// pass over a quarter of a million pixels takes, so a band has at least
-// that many (an eighth of a 1920 x 1080 frame).
-inline int RowsABand(int width) {
-  constexpr int kPixelsABand = 1 << 18;
-  return width > 0 ? (kPixelsABand + width - 1) / width : kPixelsABand;
-}
+// Handing a band to a sleeping thread costs tens of microseconds, about
+// what a plain pass over a quarter of a million pixels takes, so a band has
+// at least that many (an eighth of a 1920 x 1080 frame).
+constexpr int kPixelsABand = 1 << 18;
+
+// The fewest rows of `width` pixels worth a band of their own.
+inline int RowsABand(int width) { return width > 0 ? (kPixelsABand + width - 1) / width : kPixelsABand; }
 
 // Runs band over [0, rows) on the pool, or all at once on the caller without
 // one.
@@ -80,5 +79,12 @@ inline void ForRowBands(RowPool* pool, int rows, const std::function<void(int fi
     band(0, rows);
   }
 }
+
+// Runs band over rows [0, work.size()) in bands of about equal work, where
+// work[y] is row y's in pixels of a plain pass: as many bands as are worth
+// a thread, at most the pool's threads. Without a pool, or when one band
+// will do, all rows at once on the caller. For frames whose work gathers
+// in a few rows, where bands of equal rows would leave most threads idle.
+void ForWorkBands(RowPool* pool, const std::vector<int>& work, const std::function<void(int first, int last)>& band);
 
 }  // namespace diascope

@@ -21,6 +21,7 @@ class CircleShapes : public EffectShapes {
   bool PaintsRowBands() const override { return true; }
   std::pair<int, int> PrepareRowBands(int last, int current) override;
   void PaintRowBand(RowSink& sink, int top, int bottom) const override;
+  int BandRowWork() const override { return width_; }
 
   int cx() const { return cx_; }
   int cy() const { return cy_; }

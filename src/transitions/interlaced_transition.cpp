@@ -110,11 +110,13 @@ std::unique_ptr<EffectShapes> TInterlacedTransition::MakeShapes(int width, int h
 }
 
 void InterlacedShapes::PaintRows(RowSink& sink, int last, int current) {
-  columns_.clear();
-  auto row = [&](int y, int x0, int x1, int index) {
-    const IndexedRun run{x0, x1, index};
-    sink.Row(y, &run, 1);
-  };
+  PrepareRowBands(last, current);
+  PaintRowBand(sink, 0, height_);
+}
+
+std::pair<int, int> InterlacedShapes::PrepareRowBands(int last, int current) {
+  across_.clear();
+  down_.clear();
   auto frame_index = [&](int f, int index) {
     const int line = LineOfFrame(f);
     if (line < 0) return;
@@ -123,19 +125,19 @@ void InterlacedShapes::PaintRows(RowSink& sink, int last, int current) {
       // sides between them.
       const int g = line, right = width_ - g, bottom = height_ - g;
       if (g > right - 1 || g > bottom - 1) return;
-      row(g, g, right, index);
-      if (bottom - 1 > g) row(bottom - 1, g, right, index);
+      across_.push_back({g, {g, right, index}});
+      if (bottom - 1 > g) across_.push_back({bottom - 1, {g, right, index}});
       if (bottom - 1 > g + 1) {
-        columns_.push_back({g, g + 1, bottom - 1, index});
-        if (right - 1 > g) columns_.push_back({right - 1, g + 1, bottom - 1, index});
+        down_.push_back({g, g + 1, bottom - 1, index});
+        if (right - 1 > g) down_.push_back({right - 1, g + 1, bottom - 1, index});
       }
       return;
     }
     if (line >= n_) return;
     if (Rows()) {
-      row(line, 0, width_, index);
+      across_.push_back({line, {0, width_, index}});
     } else {
-      columns_.push_back({line, 0, height_, index});
+      down_.push_back({line, 0, height_, index});
     }
   };
   for (int i = std::max(last, 0) + 1; i <= current; ++i) {
@@ -146,10 +148,32 @@ void InterlacedShapes::PaintRows(RowSink& sink, int last, int current) {
       frame_index(i, i);
     }
   }
-  if (columns_.empty()) return;
-  std::sort(columns_.begin(), columns_.end(), [](const Column& a, const Column& b) { return a.x < b.x; });
-  for (const Column& c : columns_) sink.Column(c.x, c.y0, c.y1, c.index);
-  sink.EndColumns();
+  std::sort(across_.begin(), across_.end(), [](const Across& a, const Across& b) { return a.y < b.y; });
+  std::sort(down_.begin(), down_.end(), [](const Down& a, const Down& b) { return a.x < b.x; });
+  down_top_ = height_;
+  down_bottom_ = 0;
+  for (const Down& d : down_) {
+    down_top_ = std::min(down_top_, d.y0);
+    down_bottom_ = std::max(down_bottom_, d.y1);
+  }
+  int top = down_top_, bottom = down_bottom_;
+  if (!across_.empty()) {
+    top = std::min(top, across_.front().y);
+    bottom = std::max(bottom, across_.back().y + 1);
+  }
+  return {top, bottom};
+}
+
+void InterlacedShapes::PaintRowBand(RowSink& sink, int top, int bottom) const {
+  auto at = std::lower_bound(across_.begin(), across_.end(), top, [](const Across& a, int y) { return a.y < y; });
+  for (; at != across_.end() && at->y < bottom; ++at) sink.Row(at->y, &at->run, 1);
+  const int y0 = std::max(top, down_top_), y1 = std::min(bottom, down_bottom_);
+  if (y0 >= y1) return;
+  for (const Down& d : down_) {
+    const int from = std::max(d.y0, y0), to = std::min(d.y1, y1);
+    if (from < to) sink.Column(d.x, from, to, d.index);
+  }
+  sink.EndColumns(y0, y1);
 }
 
 }  // namespace diascope

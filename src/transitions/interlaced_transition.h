@@ -13,9 +13,14 @@ class InterlacedShapes : public EffectShapes {
   InterlacedShapes(int width, int height, int style, int substyle, bool smooth);
   int FrameCount() const override;
   void Paint(SpanSink& sink, int last, int current) override;
-  // Lines across go out as rows, lines down as columns (a frame's columns
-  // in order across): a column a pixel at a time would be a run a row.
+  // A frame's lines are laid out once; each band of rows then gives the
+  // lines across that lie on it as rows and its part of the lines down as
+  // columns, in order across (a column a pixel at a time would be a run a
+  // row).
   void PaintRows(RowSink& sink, int last, int current) override;
+  bool PaintsRowBands() const override { return true; }
+  std::pair<int, int> PrepareRowBands(int last, int current) override;
+  void PaintRowBand(RowSink& sink, int top, int bottom) const override;
   // The line (style 1) or inset (style 2) the base frame f draws; -1 for none.
   int LineOfFrame(int f) const;
 
@@ -27,10 +32,18 @@ class InterlacedShapes : public EffectShapes {
   bool smooth_;
   bool two_per_frame_;
   int n_;  // lines
-  struct Column {
+  // The lines of the frame the bands paint: across, in order down, and
+  // down, in order across.
+  struct Across {
+    int y;
+    IndexedRun run;
+  };
+  struct Down {
     int x, y0, y1, index;
   };
-  std::vector<Column> columns_;  // PaintRows' columns of a frame
+  std::vector<Across> across_;
+  std::vector<Down> down_;
+  int down_top_ = 0, down_bottom_ = 0;  // the rows the lines down cross
 };
 
 class TInterlacedTransition : public TMaskedTransition {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "transitions/pixel_ops.h"
@@ -181,13 +182,10 @@ class MaskRenderer::GraySink : public RowSink {
   // beyond the gap, as a row's runs are joined.
   void Column(int x, int y0, int y1, int index) override {
     const uint8_t level = levels_[static_cast<size_t>(index - first_)];
-    if (pending_.empty()) pending_.assign(static_cast<size_t>(r_.height_), {0, -1});
-    pending_top_ = std::min(pending_top_, y0);
-    pending_bottom_ = std::max(pending_bottom_, y1);
     for (int y = y0; y < y1; ++y) {
       uint8_t& m = r_.mask_.row(y)[x];
       m = std::min(m, level);
-      auto& [p0, p1] = pending_[static_cast<size_t>(y)];
+      auto& [p0, p1] = r_.pending_[static_cast<size_t>(y)];
       if (p1 >= 0 && x <= p1 + r_.gap_) {
         p1 = std::max(p1, x + 1);
         continue;
@@ -198,9 +196,9 @@ class MaskRenderer::GraySink : public RowSink {
     }
   }
   // The rows' new runs come sorted, so each row's join is one merge.
-  void EndColumns() override {
-    for (int y = pending_top_; y < pending_bottom_; ++y) {
-      auto& [p0, p1] = pending_[static_cast<size_t>(y)];
+  void EndColumns(int top, int bottom) override {
+    for (int y = std::max(top, 0); y < std::min(bottom, r_.height_); ++y) {
+      auto& [p0, p1] = r_.pending_[static_cast<size_t>(y)];
       auto& joining = r_.joining_[static_cast<size_t>(y)];
       if (p1 >= 0) joining.push_back({p0, p1});
       p1 = -1;
@@ -208,17 +206,12 @@ class MaskRenderer::GraySink : public RowSink {
       r_.JoinActive(y, joining);
       joining.clear();
     }
-    pending_top_ = INT32_MAX;
-    pending_bottom_ = 0;
   }
 
  private:
   MaskRenderer& r_;
   int first_;
   std::vector<uint8_t> levels_;
-  // Per row, the run of the columns so far (none while the end is -1).
-  std::vector<std::pair<int, int>> pending_;
-  int pending_top_ = INT32_MAX, pending_bottom_ = 0;
 };
 
 // ---- frames -----------------------------------------------------------------
@@ -247,6 +240,7 @@ void MaskRenderer::BeginSmooth(int width, int height, int mask_width, const Smoo
   active_.assign(static_cast<size_t>(height), {});
   changed_.assign(static_cast<size_t>(height), {});
   joining_.assign(static_cast<size_t>(height), {});
+  pending_.assign(static_cast<size_t>(height), {0, -1});
   fading_ = 0;
   fading_top_ = height;
   fading_bottom_ = 0;
@@ -260,18 +254,20 @@ void MaskRenderer::HardFrame(EffectShapes& shapes, int last, int current, Bitmap
 
 void MaskRenderer::JoinActive(int y, const std::vector<std::pair<int, int>>& runs) {
   auto& have = active_[static_cast<size_t>(y)];
-  joined_.clear();
+  // Each thread builds its joins in a vector of its own, kept for the next.
+  static thread_local std::vector<std::pair<int, int>> joined;
+  joined.clear();
   size_t i = 0, j = 0;
   while (i < have.size() || j < runs.size()) {
     const bool old = j == runs.size() || (i < have.size() && have[i].first <= runs[j].first);
     const std::pair<int, int> run = old ? have[i++] : runs[j++];
-    if (!joined_.empty() && run.first <= joined_.back().second + gap_) {
-      joined_.back().second = std::max(joined_.back().second, run.second);
+    if (!joined.empty() && run.first <= joined.back().second + gap_) {
+      joined.back().second = std::max(joined.back().second, run.second);
     } else {
-      joined_.push_back(run);
+      joined.push_back(run);
     }
   }
-  have.swap(joined_);
+  have.swap(joined);
 }
 
 void MaskRenderer::AddActive(int y, int x0, int x1) {
@@ -714,8 +710,9 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   // (all of them after painting all at once), so bands share out work, not
   // empty rows.
   int top = fading_top_, bottom = fading_bottom_;
+  int paint_top = 0, paint_bottom = 0;
   if (banded) {
-    const auto [paint_top, paint_bottom] = shapes.PrepareRowBands(last, upto);
+    std::tie(paint_top, paint_bottom) = shapes.PrepareRowBands(last, upto);
     if (paint_top < paint_bottom) {
       top = std::min(top, paint_top);
       bottom = std::max(bottom, paint_bottom);
@@ -738,8 +735,20 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
   // frame's fading tells.
   const bool streaming = streamed != routines.blend && static_cast<size_t>(fading_ * bpp * 3) >= kStreamingFrameBytes;
   const BlendRun run = streaming ? streamed : routines.blend;
-  ForRowBands(
-      pool, std::max(bottom - top, 0),
+  // Bands share out the work, not the rows: the fading gathers along a
+  // front or a ring. A row's work is its fading pixels, and what painting
+  // a row of a band costs.
+  std::vector<int> work(static_cast<size_t>(std::max(bottom - top, 0)));
+  if (pool) {
+    const int paint_work = banded ? shapes.BandRowWork() : 0;
+    for (int y = top; y < bottom; ++y) {
+      int& w = work[static_cast<size_t>(y - top)];
+      for (auto [x0, x1] : active_[static_cast<size_t>(y)]) w += x1 - x0;
+      if (y >= paint_top && y < paint_bottom) w += paint_work;
+    }
+  }
+  ForWorkBands(
+      pool, work,
       [&](int first, int end) {
         first += top;
         end += top;
@@ -774,10 +783,7 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
         // Each band's streaming stores are ordered before it ends.
         if (streaming) _mm_sfence();
 #endif
-      },
-      // Bands worth a thread: painting rows, or about as many fading pixels
-      // as a band of whole rows; the fading of the last frame tells.
-      banded ? 16 : RowsABand(static_cast<int>(fading_ / std::max(bottom - top, 1))));
+      });
   fading_ = 0;
   fading_top_ = height_;
   fading_bottom_ = 0;

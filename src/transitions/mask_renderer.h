@@ -109,9 +109,10 @@ class MaskRenderer {
   // the frame just blended (its changed area); the pixels still fading.
   std::vector<std::vector<std::pair<int, int>>> active_;
   std::vector<std::vector<std::pair<int, int>>> changed_;
-  // Per row, new runs waiting to join the fading ones; what a join builds.
+  // Per row, new runs waiting to join the fading ones, and the run the
+  // columns given so far have reached (none while its end is -1).
   std::vector<std::vector<std::pair<int, int>>> joining_;
-  std::vector<std::pair<int, int>> joined_;
+  std::vector<std::pair<int, int>> pending_;
   int64_t fading_ = 0;
   int fading_top_ = 0, fading_bottom_ = 0;  // the rows with runs still fading
 };

@@ -203,7 +203,9 @@ class RowSink {
   // grow down or up the columns. Columns come left to right (x never falls
   // back) until EndColumns. By default each pixel is a row's run.
   virtual void Column(int x, int y0, int y1, int index);
-  virtual void EndColumns() {}
+  // Every column on rows top <= y < bottom has come. Bands of rows may each
+  // give their columns and end them side by side.
+  virtual void EndColumns(int /*top*/, int /*bottom*/) {}
 };
 
 // Runs gathered by row and handed to a sink a row at a time, rows in order:
@@ -266,6 +268,10 @@ class EffectShapes {
   virtual bool PaintsRowBands() const { return false; }
   virtual std::pair<int, int> PrepareRowBands(int /*last*/, int /*current*/) { return {0, 0}; }
   virtual void PaintRowBand(RowSink& /*sink*/, int /*top*/, int /*bottom*/) const {}
+  // What painting a row of a band costs, in pixels of fading work: with the
+  // fading it sizes the bands, so that each is worth a thread. Shapes that
+  // sweep every row of a band count its width; lines cost next to nothing.
+  virtual int BandRowWork() const { return 0; }
 
  private:
   RowGather row_gather_;  // the default PaintRows' rows

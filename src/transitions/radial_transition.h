@@ -59,6 +59,7 @@ class RadialShapes : public EffectShapes {
   void UseSweepPath(RadialSweepPath path);
   std::pair<int, int> PrepareRowBands(int last, int current) override;
   void PaintRowBand(RowSink& sink, int top, int bottom) const override;
+  int BandRowWork() const override { return width_; }
 
   const RadialRing& ring() const { return ring_; }
   const std::vector<RadialHand>& hands() const { return hands_; }

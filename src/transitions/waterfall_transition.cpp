@@ -9,13 +9,13 @@ namespace diascope {
 
 WaterfallShapes::WaterfallShapes(int width, int height, WaterfallFlow flow)
     : width_(std::max(width, 1)), height_(std::max(height, 1)), flow_(flow) {
-  const bool columns = flow_ == WaterfallFlow::down || flow_ == WaterfallFlow::up;
+  const bool columns = !LinesAreRows();
   length_ = std::min(columns ? height_ : width_, 65535);  // progress entries are 16-bit
   progress_.assign(columns ? width_ : height_, 0);
 }
 
-void WaterfallShapes::Grow(int step, bool split,
-                           const std::function<void(int line, int piece, int from, int to)>& piece) {
+template <typename OnPiece>
+void WaterfallShapes::Grow(int step, bool split, OnPiece&& piece) {
   const int lines = static_cast<int>(progress_.size());
   int least = length_, most = 0;
   for (int i = 0; i < lines; ++i) {
@@ -67,42 +67,55 @@ void WaterfallShapes::PaintIndexes(SpanSink& sink, int last, int current, const 
 }
 
 int WaterfallShapes::FadingGap() const {
-  return flow_ == WaterfallFlow::down || flow_ == WaterfallFlow::up ? 4 * kFadingGap : kFadingGap;
+  return LinesAreRows() ? kFadingGap : 4 * kFadingGap;
 }
 
 void WaterfallShapes::PaintRows(RowSink& sink, int last, int current) {
+  PrepareRowBands(last, current);
+  PaintRowBand(sink, 0, height_);
+}
+
+bool WaterfallShapes::LinesAreRows() const { return flow_ == WaterfallFlow::right || flow_ == WaterfallFlow::left; }
+
+std::pair<int, int> WaterfallShapes::PrepareRowBands(int last, int current) {
+  pieces_.clear();
   const int step = current - last;
-  if (step <= 0) return;
-  if (flow_ == WaterfallFlow::right || flow_ == WaterfallFlow::left) {
+  if (step <= 0) return {0, 0};
+  int top = height_, bottom = 0;
+  Grow(step, true, [&](int line, int piece, int from, int to) {
+    const int index = last + piece;
+    switch (flow_) {
+      case WaterfallFlow::down: pieces_.push_back({line, {from, to, index}}); break;
+      case WaterfallFlow::up: pieces_.push_back({line, {height_ - to, height_ - from, index}}); break;
+      case WaterfallFlow::right: pieces_.push_back({line, {from, to, index}}); break;
+      case WaterfallFlow::left: pieces_.push_back({line, {width_ - to, width_ - from, index}}); break;
+    }
+    const Piece& p = pieces_.back();
+    top = std::min(top, LinesAreRows() ? p.line : p.run.x0);
+    bottom = std::max(bottom, LinesAreRows() ? p.line + 1 : p.run.x1);
+  });
+  return {top, bottom};
+}
+
+void WaterfallShapes::PaintRowBand(RowSink& sink, int top, int bottom) const {
+  if (LinesAreRows()) {
     // A line is a row: its pieces go out together.
-    int line_now = -1;
-    auto flush = [&] {
-      if (!runs_.empty()) sink.Row(line_now, runs_.data(), runs_.size());
-      runs_.clear();
-    };
-    Grow(step, true, [&](int line, int piece, int from, int to) {
-      if (line != line_now) {
-        flush();
-        line_now = line;
-      }
-      if (flow_ == WaterfallFlow::right) {
-        runs_.push_back({from, to, last + piece});
-      } else {
-        runs_.push_back({width_ - to, width_ - from, last + piece});
-      }
-    });
-    flush();
+    auto at = std::lower_bound(pieces_.begin(), pieces_.end(), top, [](const Piece& p, int y) { return p.line < y; });
+    std::vector<IndexedRun> runs;
+    while (at != pieces_.end() && at->line < bottom) {
+      const int y = at->line;
+      runs.clear();
+      for (; at != pieces_.end() && at->line == y; ++at) runs.push_back(at->run);
+      sink.Row(y, runs.data(), runs.size());
+    }
     return;
   }
-  // A line is a column: its pieces go out as columns, left to right.
-  Grow(step, true, [&](int line, int piece, int from, int to) {
-    if (flow_ == WaterfallFlow::down) {
-      sink.Column(line, from, to, last + piece);
-    } else {
-      sink.Column(line, height_ - to, height_ - from, last + piece);
-    }
-  });
-  sink.EndColumns();
+  // A line is a column: the band's part of each piece, left to right.
+  for (const Piece& p : pieces_) {
+    const int from = std::max(p.run.x0, top), to = std::min(p.run.x1, bottom);
+    if (from < to) sink.Column(p.line, from, to, p.run.index);
+  }
+  sink.EndColumns(top, bottom);
 }
 
 }  // namespace diascope

@@ -23,8 +23,12 @@ class WaterfallShapes : public EffectShapes {
   // step x r pixels is split into step pieces of r, one per index.
   void PaintIndexes(SpanSink& sink, int last, int current, const std::function<void(int)>& next) override;
   // The same pieces a row at a time (a line across) or as columns (a line
-  // down).
+  // down). A frame draws its random growth once, in order; the bands then
+  // paint their rows' part of the pieces.
   void PaintRows(RowSink& sink, int last, int current) override;
+  bool PaintsRowBands() const override { return true; }
+  std::pair<int, int> PrepareRowBands(int last, int current) override;
+  void PaintRowBand(RowSink& sink, int top, int bottom) const override;
   // Columns growing at random leave their fading pixels scattered along
   // the rows: wider gaps spare a run for every few of them.
   int FadingGap() const override;
@@ -43,13 +47,22 @@ class WaterfallShapes : public EffectShapes {
   // Draws for every line and extends it by step x r; `piece` receives the
   // new part of each line, whole or (split) as step pieces of r (piece
   // 1..step, from, to).
-  void Grow(int step, bool split, const std::function<void(int line, int piece, int from, int to)>& piece);
+  // (A template, so that each caller's `piece` is inlined in the loop.)
+  template <typename OnPiece>
+  void Grow(int step, bool split, OnPiece&& piece);
   void Span(SpanSink& sink, int line, int from, int to) const;
+  bool LinesAreRows() const;
 
   std::vector<uint16_t> progress_;
   int changed_from_ = 0, changed_to_ = 0;
-  // PaintRows' runs of the line in hand, when lines are rows.
-  std::vector<IndexedRun> runs_;
+  // The pieces of the frame the bands paint, in order of their lines: a
+  // run of line `line` (a row) or a piece of column `line` from run.x0 to
+  // run.x1 down it.
+  struct Piece {
+    int line;
+    IndexedRun run;
+  };
+  std::vector<Piece> pieces_;
 };
 
 class TWaterfallTransition : public TMaskedTransition {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -68,6 +70,66 @@ TEST(RowPool, WithoutAPoolTheCallerTakesEveryRow) {
   std::vector<std::pair<int, int>> bands;
   ForRowBands(nullptr, 500, [&](int first, int last) { bands.push_back({first, last}); });
   EXPECT_EQ(bands, (std::vector<std::pair<int, int>>{{0, 500}}));
+}
+
+// The bands of ForWorkBands, in order, each with the work it was given.
+struct WorkBand {
+  int first, last;
+  int64_t work;
+};
+std::vector<WorkBand> WorkBandsOf(RowPool* pool, const std::vector<int>& work) {
+  std::mutex m;
+  std::vector<WorkBand> bands;
+  ForWorkBands(pool, work, [&](int first, int last) {
+    int64_t sum = 0;
+    for (int y = first; y < last; ++y) sum += work[static_cast<size_t>(y)];
+    std::lock_guard<std::mutex> lock(m);
+    bands.push_back({first, last, sum});
+  });
+  std::sort(bands.begin(), bands.end(), [](const WorkBand& a, const WorkBand& b) { return a.first < b.first; });
+  return bands;
+}
+
+TEST(RowPool, WorkBandsShareTheWorkNotTheRows) {
+  // A front of 100 heavy rows near the bottom, as a fading edge leaves it.
+  std::vector<int> front(1080, 10);
+  for (int y = 900; y < 1000; ++y) front[static_cast<size_t>(y)] = 20000;
+  std::vector<int> even(1080, 1920);
+  std::vector<int> light(1080, 100);  // too little for a second thread
+  struct Case {
+    const char* name;
+    const std::vector<int>* work;
+    int threads;
+    size_t bands;
+  } cases[] = {{"front", &front, 4, 4}, {"even", &even, 4, 4}, {"even, 8 threads", &even, 8, 7},
+               {"light", &light, 4, 1}, {"no threads", &front, 1, 1}};
+  for (const Case& c : cases) {
+    RowPool pool(c.threads);
+    const std::vector<int>& work = *c.work;
+    const std::vector<WorkBand> bands = WorkBandsOf(&pool, work);
+    ASSERT_EQ(bands.size(), c.bands) << c.name;
+    int64_t total = 0, heaviest_row = 0;
+    for (int w : work) {
+      total += w;
+      heaviest_row = std::max<int64_t>(heaviest_row, w);
+    }
+    int next = 0;
+    for (const WorkBand& b : bands) {
+      EXPECT_EQ(b.first, next) << c.name;
+      EXPECT_GT(b.last, b.first) << c.name;
+      // Each band's share is within a row's work of an even share.
+      EXPECT_LE(std::abs(b.work - total / static_cast<int64_t>(bands.size())), heaviest_row) << c.name;
+      next = b.last;
+    }
+    EXPECT_EQ(next, static_cast<int>(work.size())) << c.name;
+  }
+  // No pool: the caller takes every row; no rows: nothing is called.
+  const std::vector<WorkBand> alone = WorkBandsOf(nullptr, front);
+  ASSERT_EQ(alone.size(), 1u);
+  EXPECT_EQ(alone[0].first, 0);
+  EXPECT_EQ(alone[0].last, 1080);
+  RowPool pool(4);
+  EXPECT_TRUE(WorkBandsOf(&pool, {}).empty());
 }
 
 TEST(RowPool, BandsRunOnTheWorkersAndTheCaller) {
