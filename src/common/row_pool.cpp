@@ -1,6 +1,7 @@
 #include "common/row_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <system_error>
 
@@ -8,6 +9,16 @@ namespace diascope {
 
 namespace {
 constexpr int kMostDefaultThreads = 8;
+// The caller's band is mostly done about when the workers' are: waiting
+// for them awake a little while spares the caller a wake-up of its own at
+// the end of a run, tens of microseconds in a virtual machine.
+constexpr auto kAwakeWait = std::chrono::microseconds(50);
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 // Band i of n over rows: bands differ by at most one row.
 std::pair<int, int> Band(int rows, int bands, int i) {
@@ -21,22 +32,24 @@ RowPool::RowPool(int threads) {
   const int workers = std::max(threads, 1) - 1;
   workers_.reserve(static_cast<size_t>(workers));
   for (int i = 0; i < workers; ++i) {
+    auto worker = std::make_unique<Worker>();
     try {
-      workers_.emplace_back([this, i] { Work(i + 1); });
+      worker->thread = std::thread([this, w = worker.get(), i] { Work(*w, i + 1); });
     } catch (const std::system_error&) {
       // The system gives no more threads: the pool makes do with those it has.
       break;
     }
+    workers_.push_back(std::move(worker));
   }
 }
 
 RowPool::~RowPool() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+  stopping_.store(true, std::memory_order_release);
+  for (auto& w : workers_) {
+    w->jobs.fetch_add(1, std::memory_order_release);
+    w->jobs.notify_one();
   }
-  start_.notify_all();
-  for (std::thread& t : workers_) t.join();
+  for (auto& w : workers_) w->thread.join();
 }
 
 int RowPool::DefaultThreads() {
@@ -52,15 +65,16 @@ void RowPool::Run(int rows, const std::function<void(int, int)>& band, int min_r
     return;
   }
   std::lock_guard<std::mutex> one_caller(callers_);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    job_ = &band;
-    rows_ = rows;
-    bands_ = bands;
-    pending_ = bands - 1;
-    ++generation_;
+  job_ = &band;
+  rows_ = rows;
+  bands_ = bands;
+  pending_.store(bands - 1, std::memory_order_relaxed);
+  // Workers 1 .. bands - 1 take bands 1 .. bands - 1; the rest sleep on.
+  for (int i = 1; i < bands; ++i) {
+    Worker& w = *workers_[static_cast<size_t>(i - 1)];
+    w.jobs.fetch_add(1, std::memory_order_release);
+    w.jobs.notify_one();
   }
-  start_.notify_all();
   const auto [first, last] = Band(rows, bands, 0);
   std::exception_ptr failed;
   try {
@@ -69,29 +83,24 @@ void RowPool::Run(int rows, const std::function<void(int, int)>& band, int min_r
     // The workers still use `band`: it may go only once they are done.
     failed = std::current_exception();
   }
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
-    job_ = nullptr;
-  }
+  const auto awake_until = std::chrono::steady_clock::now() + kAwakeWait;
+  while (pending_.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < awake_until) Pause();
+  for (int left = pending_.load(std::memory_order_acquire); left != 0;
+       left = pending_.load(std::memory_order_acquire))
+    pending_.wait(left, std::memory_order_acquire);
+  job_ = nullptr;
   if (failed) std::rethrow_exception(failed);
 }
 
-void RowPool::Work(int index) {
-  uint64_t seen = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
+void RowPool::Work(Worker& self, int index) {
+  uint32_t seen = 0;
   for (;;) {
-    start_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-    if (stopping_) return;
-    seen = generation_;
-    // Workers past the bands of this job sit it out.
-    if (index >= bands_) continue;
-    const std::function<void(int, int)>& job = *job_;
+    self.jobs.wait(seen, std::memory_order_acquire);
+    seen = self.jobs.load(std::memory_order_acquire);
+    if (stopping_.load(std::memory_order_acquire)) return;
     const auto [first, last] = Band(rows_, bands_, index);
-    lock.unlock();
-    job(first, last);
-    lock.lock();
-    if (--pending_ == 0) done_.notify_one();
+    (*job_)(first, last);
+    if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) pending_.notify_one();
   }
 }
 

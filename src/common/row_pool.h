@@ -3,8 +3,11 @@
 // Many frame loops (a blend, the fading pass of a masked effect, a stretch,
 // the copy of a whole frame to the screen) treat every row on its own; on a
 // large screen one core cannot keep up with them at display rate. The
-// threads are made once, with the pool, and wait on a condition variable
-// between frames, so a frame costs two hand-overs, never a thread start.
+// threads are made once, with the pool, and sleep between frames, so a
+// frame costs a wake-up a thread, never a thread start. Each thread sleeps
+// on a value of its own and reads its job without a lock: waking them all
+// through one lock and condition variable made them take the lock in turn,
+// so a run's hand-over grew by a wake-up for every thread.
 //
 // Threads: Run is called from one thread at a time (the user-interface
 // thread; calls from several threads are taken in turn). The caller's thread
@@ -14,9 +17,10 @@
 // values. A band that throws on the caller's thread is passed on once the
 // workers are done; one that throws on a worker ends the program, so bands
 // must not throw. Destruction stops and joins the workers.
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -45,20 +49,23 @@ class RowPool {
   static int DefaultThreads();
 
  private:
-  void Work(int index);
+  // A worker and the count its thread sleeps on: raised once for each job
+  // it is given (and at the end, with stopping_ set).
+  struct Worker {
+    std::thread thread;
+    std::atomic<uint32_t> jobs{0};
+  };
+  void Work(Worker& self, int index);
 
-  std::vector<std::thread> workers_;
+  std::vector<std::unique_ptr<Worker>> workers_;
   std::mutex callers_;  // one Run at a time
-  std::mutex mutex_;
-  std::condition_variable start_;
-  std::condition_variable done_;
-  // The job of the current generation, read by the workers under mutex_.
+  // The current job: written before the workers' counts are raised, read
+  // by them after.
   const std::function<void(int, int)>* job_ = nullptr;
   int rows_ = 0;
   int bands_ = 0;
-  uint64_t generation_ = 0;
-  int pending_ = 0;  // worker bands not finished yet
-  bool stopping_ = false;
+  std::atomic<int> pending_{0};  // worker bands not finished yet
+  std::atomic<bool> stopping_{false};
 };
 
 // Handing a band to a sleeping thread costs tens of microseconds, about
