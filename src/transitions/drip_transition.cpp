@@ -52,7 +52,13 @@ TRect DrawDripFrame(Bitmap& work, const Bitmap& dst, TTEEffectDirection d, int k
     } else {
       // The band's top row repeated into every remaining row.
       const uint8_t* line = dst.row(band.Top);
-      for (int y = rest.Top; y < rest.Bottom; ++y) std::memcpy(work.row(y), line, work.stride());
+      const size_t bytes = std::min(work.stride(), dst.stride());
+      ForRowBands(
+          pool, rest.Height(),
+          [&](int first, int last_row) {
+            for (int y = rest.Top + first; y < rest.Top + last_row; ++y) std::memcpy(work.row(y), line, bytes);
+          },
+          RowsABand(rest.Width()));
     }
   }
   return UnionRect(band, rest);
@@ -68,11 +74,13 @@ void TDripTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
   TTimedTransitionEffect::Initialize(Data, TotalFrames);
   run_direction_ = EffectiveDirection();
   TotalFrames = DripFrameCount(run_direction_, Data.Width, Data.Height);
+  FramesOnSurface = true;
 }
 
 void TDripTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int /*Step*/, int /*TotalFrames*/,
                                    int LastExecutedFrame) {
-  const TRect r = DrawDripFrame(*Data.Bitmap, *Data.Dst, run_direction_, CurrentFrame, LastExecutedFrame, Data.Pool);
+  const TRect r =
+      DrawDripFrame(Data.Surface->Pixels(), *Data.Dst, run_direction_, CurrentFrame, LastExecutedFrame, Data.Pool);
   UpdateRect = r;
 }
 

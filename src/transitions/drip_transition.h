@@ -10,10 +10,11 @@ namespace diascope {
 
 int DripFrameCount(TTEEffectDirection direction, int width, int height);
 
-// Draws drip frame `frame` (previous frame `last`) into the work picture:
-// the lines settled in this frame from `dst` at their own place, and the
-// rest up to the far edge filled with the settled band's first line.
-// Returns the changed rectangle. With a pool, the fill shares out its rows.
+// Draws drip frame `frame` (previous frame `last`) into `work` (the
+// surface, holding frame `last`): the lines settled in this frame from
+// `dst` at their own place, and the rest up to the far edge filled with the
+// settled band's first line. Returns the changed rectangle. With a pool,
+// the fill shares out its rows.
 TRect DrawDripFrame(platform::Bitmap& work, const platform::Bitmap& dst, TTEEffectDirection direction, int frame,
                     int last, RowPool* pool = nullptr);
 
@@ -22,9 +23,10 @@ class TDripTransition : public TTimedTransitionEffect {
   TDripTransition();
   std::string Description() const override;
   platform::PixelFormat WorkPixelFormat() const override { return platform::PixelFormat::pf32bit; }
-  // Every pixel is drawn from the new picture from the first frame on.
+  // Every pixel is drawn from the new picture from the first frame on, and
+  // the frames are drawn straight onto the surface: what earlier frames
+  // drew is what it shows.
   bool NeedsSourcePicture() const override { return false; }
-  bool NeedsWorkPicture() const override { return true; }
   bool AllowsTwoPasses() const override { return false; }
   void Initialize(TTETransitionData& Data, int& TotalFrames) override;
   void ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int TotalFrames,
