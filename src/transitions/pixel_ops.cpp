@@ -296,6 +296,14 @@ class PlannedStretch {
     at.last_sy = sy;
     const std::vector<int>& cols = gather_.Columns();
     if (same_columns_) {
+      // Squeezed rows skip source rows, and each row the copy reads starts
+      // a stream of its own that the processor fetches ahead only once it
+      // sees it: the next one is fetched while this one is copied.
+      const int next = static_cast<int>(std::clamp<int64_t>(part_.src_rect.Top + at.line.q, 0, from.height() - 1));
+      if (next != sy + 1 && next != sy) {
+        const uint8_t* ahead = from.row(next) + static_cast<size_t>(cols[0]) * bpp_;
+        for (size_t k = 0; k < bytes; k += 64) __builtin_prefetch(ahead + k, 0, 2);
+      }
       std::memcpy(to.row(y) + left, from.row(sy) + static_cast<size_t>(cols[0]) * bpp_, bytes);
     } else if (bpp_ == 4) {
       gather_.Row(to.row32(y) + clip_.Left, from.row32(sy));
