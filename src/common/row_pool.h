@@ -5,9 +5,10 @@
 // large screen one core cannot keep up with them at display rate. The
 // threads are made once, with the pool, and sleep between frames, so a
 // frame costs a wake-up a thread, never a thread start. Each thread sleeps
-// on a value of its own and reads its job without a lock: waking them all
-// through one lock and condition variable made them take the lock in turn,
-// so a run's hand-over grew by a wake-up for every thread.
+// on a count of its own and reads its job without a lock, and the caller,
+// done with its own band, waits for the others awake for a little while:
+// in a virtual machine a wake-up costs tens of microseconds, and a caller
+// that slept there paid one more at the end of every run.
 //
 // Threads: Run is called from one thread at a time (the user-interface
 // thread; calls from several threads are taken in turn). The caller's thread

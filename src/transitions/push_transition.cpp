@@ -1,5 +1,7 @@
 #include "transitions/push_transition.h"
 
+#include <algorithm>
+
 #include "transitions/pixel_ops.h"
 
 namespace diascope {
@@ -12,27 +14,35 @@ int PushFrameCount(TTEEffectDirection direction, int width, int height) {
 }
 
 void DrawPushFrame(Bitmap& canvas, const Bitmap* src, const Bitmap& dst, TTEEffectDirection direction, int frame,
-                   int step) {
+                   int step, RowPool* pool) {
   const int w = canvas.width(), h = canvas.height(), k = frame, s = step;
   if (src) {
-    switch (direction) {
-      case D::tedDown:
-        CopyArea(canvas, 0, k, *src, 0, 0, w, h - k);
-        CopyArea(canvas, 0, 0, dst, 0, h - k, w, k);
-        break;
-      case D::tedUp:
-        CopyArea(canvas, 0, 0, *src, 0, k, w, h - k);
-        CopyArea(canvas, 0, h - k, dst, 0, 0, w, k);
-        break;
-      case D::tedRight:
-        CopyArea(canvas, k, 0, *src, 0, 0, w - k, h);
-        CopyArea(canvas, 0, 0, dst, w - k, 0, k, h);
-        break;
-      default:
-        CopyArea(canvas, 0, 0, *src, k, 0, w - k, h);
-        CopyArea(canvas, w - k, 0, dst, 0, 0, k, h);
-        break;
-    }
+    // A band of rows at a time, each picture's part of the band in a sweep
+    // of its own: measured faster on one thread than both parts row by row.
+    ForRowBands(
+        pool, h,
+        [&](int first, int last) {
+          switch (direction) {
+            case D::tedDown:
+              CopyArea(canvas, 0, std::max(first, k), *src, 0, std::max(first, k) - k, w, last - std::max(first, k));
+              CopyArea(canvas, 0, first, dst, 0, first + h - k, w, std::min(last, k) - first);
+              break;
+            case D::tedUp:
+              CopyArea(canvas, 0, first, *src, 0, first + k, w, std::min(last, h - k) - first);
+              CopyArea(canvas, 0, std::max(first, h - k), dst, 0, std::max(first, h - k) - (h - k), w,
+                       last - std::max(first, h - k));
+              break;
+            case D::tedRight:
+              CopyArea(canvas, k, first, *src, 0, first, w - k, last - first);
+              CopyArea(canvas, 0, first, dst, w - k, first, k, last - first);
+              break;
+            default:
+              CopyArea(canvas, 0, first, *src, k, first, w - k, last - first);
+              CopyArea(canvas, w - k, first, dst, 0, first, k, last - first);
+              break;
+          }
+        },
+        RowsABand(w));
     return;
   }
   switch (direction) {
@@ -69,7 +79,7 @@ void TPushTransition::Initialize(TTETransitionData& Data, int& TotalFrames) {
 
 void TPushTransition::ExecuteFrame(TTETransitionData& Data, int CurrentFrame, int Step, int /*TotalFrames*/,
                                    int /*LastExecutedFrame*/) {
-  DrawPushFrame(Data.Canvas->bitmap(), Data.Src, *Data.Dst, run_direction_, CurrentFrame, Step);
+  DrawPushFrame(Data.Canvas->bitmap(), Data.Src, *Data.Dst, run_direction_, CurrentFrame, Step, Data.Pool);
 }
 
 }  // namespace diascope
