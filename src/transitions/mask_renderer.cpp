@@ -565,7 +565,7 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void DarkenAvx512(uint8_t* m, i
   }
 }
 
-__attribute__((target("avx512f,avx512bw,bmi2"))) void KeepFadingAvx512(const uint8_t* m, int x0, int x1, int gap,
+__attribute__((target("avx512f,avx512bw,bmi2,popcnt"))) void KeepFadingAvx512(const uint8_t* m, int x0, int x1, int gap,
                                                                        std::vector<std::pair<int, int>>& kept) {
   KeptRuns runs(kept, gap);
   const __m512i zero = _mm512_setzero_si512();
@@ -587,8 +587,11 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void KeepFadingAvx512(const uin
     uint64_t gaps = 0;
     if (gap < 62) {
       gaps = ~still & (~uint64_t{0} >> (63 - highest)) & (~uint64_t{0} << lowest);
+      // A gap too long to join needs more clear pixels than the gap: most
+      // blocks have fewer, and skip the search for one.
+      if (__builtin_popcountll(gaps) <= gap) gaps = 0;
       // Keep the bits that start gap + 1 gap pixels in a row.
-      for (int have = 1; have <= gap;) {
+      for (int have = 1; gaps != 0 && have <= gap;) {
         const int k = std::min(have, gap + 1 - have);
         gaps &= gaps >> k;
         have += k;
@@ -629,9 +632,10 @@ FadeRoutines RoutinesOf(FadeBlendPath path) {
     case FadeBlendPath::avx512:
     case FadeBlendPath::avx512_stream: {
       if (!__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vl")) return {};
-      const bool bmi2 = __builtin_cpu_supports("bmi2");
-      return {path == FadeBlendPath::avx512 ? BlendAvx512 : BlendAvx512Stream, bmi2 ? DarkenAvx512 : darken16,
-              bmi2 ? KeepFadingAvx512 : keep16};
+      // The 64-level steps also count and shift bits (BMI2, POPCNT).
+      const bool bit_ops = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+      return {path == FadeBlendPath::avx512 ? BlendAvx512 : BlendAvx512Stream, bit_ops ? DarkenAvx512 : darken16,
+              bit_ops ? KeepFadingAvx512 : keep16};
     }
     case FadeBlendPath::avx2:
       if (!__builtin_cpu_supports("avx2")) return {};
