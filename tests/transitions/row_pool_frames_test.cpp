@@ -106,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"slide right elastic", 150, D::tedRight, 0, true}, Case{"slide down elastic", 150, D::tedDown, 0, true},
         Case{"slide in", 150, D::tedIn}, Case{"slide out elastic", 150, D::tedOut, 0, true},
         Case{"wipe band", 151, D::tedLeft, 0, false, 100}, Case{"push up", 70, D::tedUp},
+        Case{"push left", 70, D::tedLeft}, Case{"waterfall left smooth 2", 165, D::tedLeft, 2},
         Case{"roll", 164, D::tedRight}),
     [](const ::testing::TestParamInfo<Case>& info) {
       std::string name;
