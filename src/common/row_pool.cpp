@@ -85,8 +85,7 @@ void RowPool::Run(int rows, const std::function<void(int, int)>& band, int min_r
   }
   const auto awake_until = std::chrono::steady_clock::now() + kAwakeWait;
   while (pending_.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < awake_until) Pause();
-  for (int left = pending_.load(std::memory_order_acquire); left != 0;
-       left = pending_.load(std::memory_order_acquire))
+  for (int left = pending_.load(std::memory_order_acquire); left != 0; left = pending_.load(std::memory_order_acquire))
     pending_.wait(left, std::memory_order_acquire);
   job_ = nullptr;
   if (failed) std::rethrow_exception(failed);

@@ -566,7 +566,7 @@ __attribute__((target("avx512f,avx512bw,bmi2"))) void DarkenAvx512(uint8_t* m, i
 }
 
 __attribute__((target("avx512f,avx512bw,bmi2,popcnt"))) void KeepFadingAvx512(const uint8_t* m, int x0, int x1, int gap,
-                                                                       std::vector<std::pair<int, int>>& kept) {
+                                                                              std::vector<std::pair<int, int>>& kept) {
   KeptRuns runs(kept, gap);
   const __m512i zero = _mm512_setzero_si512();
   const __m512i full = _mm512_set1_epi8(static_cast<char>(0xFF));
@@ -751,43 +751,41 @@ void MaskRenderer::SmoothFrame(EffectShapes& shapes, int t0, int last, int curre
       if (y >= paint_top && y < paint_bottom) w += paint_work;
     }
   }
-  ForWorkBands(
-      pool, work,
-      [&](int first, int end) {
-        first += top;
-        end += top;
-        if (banded || !painting) darken(first, end);
-        if (banded) shapes.PaintRowBand(sink, first, end);
-        std::vector<std::pair<int, int>> kept;
-        for (int y = first; y < end; ++y) {
-          if (y + kAhead < end) {
-            const size_t ya = static_cast<size_t>(y + kAhead);
-            const uint8_t *s = src.row(ya), *d = dst.row(ya), *t = target.row(ya);
-            for (auto [x0, x1] : active_[ya]) {
-              const int bytes = std::min(bpp * (std::min(x1, right) - x0), kAheadBytes);
-              for (int k = bpp * x0, e = k + bytes; k < e; k += 64) {
-                __builtin_prefetch(s + k);
-                __builtin_prefetch(d + k);
-                __builtin_prefetch(t + k, 1);
-              }
-            }
+  ForWorkBands(pool, work, [&](int first, int end) {
+    first += top;
+    end += top;
+    if (banded || !painting) darken(first, end);
+    if (banded) shapes.PaintRowBand(sink, first, end);
+    std::vector<std::pair<int, int>> kept;
+    for (int y = first; y < end; ++y) {
+      if (y + kAhead < end) {
+        const size_t ya = static_cast<size_t>(y + kAhead);
+        const uint8_t *s = src.row(ya), *d = dst.row(ya), *t = target.row(ya);
+        for (auto [x0, x1] : active_[ya]) {
+          const int bytes = std::min(bpp * (std::min(x1, right) - x0), kAheadBytes);
+          for (int k = bpp * x0, e = k + bytes; k < e; k += 64) {
+            __builtin_prefetch(s + k);
+            __builtin_prefetch(d + k);
+            __builtin_prefetch(t + k, 1);
           }
-          auto& runs = active_[static_cast<size_t>(y)];
-          if (runs.empty()) continue;
-          const uint8_t* m = mask_.row(y);
-          kept.clear();
-          for (auto [x0, x1] : runs) {
-            run(target.row(y), src.row(y), dst.row(y), m, x0, std::min(x1, right), bpp);
-            routines.keep(m, x0, x1, gap_, kept);
-          }
-          changed_[static_cast<size_t>(y)].swap(runs);
-          runs.swap(kept);
         }
+      }
+      auto& runs = active_[static_cast<size_t>(y)];
+      if (runs.empty()) continue;
+      const uint8_t* m = mask_.row(y);
+      kept.clear();
+      for (auto [x0, x1] : runs) {
+        run(target.row(y), src.row(y), dst.row(y), m, x0, std::min(x1, right), bpp);
+        routines.keep(m, x0, x1, gap_, kept);
+      }
+      changed_[static_cast<size_t>(y)].swap(runs);
+      runs.swap(kept);
+    }
 #if defined(__x86_64__) || defined(__i386__)
-        // Each band's streaming stores are ordered before it ends.
-        if (streaming) _mm_sfence();
+    // Each band's streaming stores are ordered before it ends.
+    if (streaming) _mm_sfence();
 #endif
-      });
+  });
   fading_ = 0;
   fading_top_ = height_;
   fading_bottom_ = 0;

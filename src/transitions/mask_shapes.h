@@ -254,17 +254,17 @@ class EffectShapes {
   // By default they are gathered by row; effects whose indexes of one frame
   // can be swept together row by row override this.
   virtual void PaintRows(RowSink& sink, int last, int current);
+  // The finished pixels a smooth frame lets a fading run hold before it
+  // splits the run in two: blending them again changes nothing and costs
+  // little next to another run. Shapes that scatter their fading pixels
+  // thinly along the rows want a wider gap.
+  virtual int FadingGap() const { return kFadingGap; }
   // Shapes whose rows can be painted a band at a time say so: then
   // PrepareRowBands takes what indexes (last, current] paint and tells the
   // rows first <= y < second they paint on (none when first >= second), and
   // PaintRowBand gives the runs of rows top <= y < bottom, exactly those
   // PaintRows gives those rows. Bands may be painted side by side, each on
   // its own thread, between one PrepareRowBands and the next.
-  // The finished pixels a smooth frame lets a fading run hold before it
-  // splits the run in two: blending them again changes nothing and costs
-  // little next to another run. Shapes that scatter their fading pixels
-  // thinly along the rows want a wider gap.
-  virtual int FadingGap() const { return kFadingGap; }
   virtual bool PaintsRowBands() const { return false; }
   virtual std::pair<int, int> PrepareRowBands(int /*last*/, int /*current*/) { return {0, 0}; }
   virtual void PaintRowBand(RowSink& /*sink*/, int /*top*/, int /*bottom*/) const {}

@@ -66,9 +66,7 @@ void WaterfallShapes::PaintIndexes(SpanSink& sink, int last, int current, const 
   });
 }
 
-int WaterfallShapes::FadingGap() const {
-  return LinesAreRows() ? kFadingGap : 4 * kFadingGap;
-}
+int WaterfallShapes::FadingGap() const { return LinesAreRows() ? kFadingGap : 4 * kFadingGap; }
 
 void WaterfallShapes::PaintRows(RowSink& sink, int last, int current) {
   PrepareRowBands(last, current);

@@ -101,8 +101,11 @@ TEST(RowPool, WorkBandsShareTheWorkNotTheRows) {
     const std::vector<int>* work;
     int threads;
     size_t bands;
-  } cases[] = {{"front", &front, 4, 4}, {"even", &even, 4, 4}, {"even, 8 threads", &even, 8, 7},
-               {"light", &light, 4, 1}, {"no threads", &front, 1, 1}};
+  } cases[] = {{"front", &front, 4, 4},
+               {"even", &even, 4, 4},
+               {"even, 8 threads", &even, 8, 7},
+               {"light", &light, 4, 1},
+               {"no threads", &front, 1, 1}};
   for (const Case& c : cases) {
     RowPool pool(c.threads);
     const std::vector<int>& work = *c.work;
