@@ -14,8 +14,8 @@ int PushFrameCount(TTEEffectDirection direction, int width, int height);
 // `canvas`. With the old picture at hand both parts are drawn from the
 // pictures; without it (`src` null) the canvas's own pixels are moved by
 // `step` and only the lines of the new picture that have just entered are
-// drawn, which gives the same picture. With a pool, a push across with
-// both pictures shares out its rows.
+// drawn, which gives the same picture. With a pool, a push drawn from both
+// pictures shares out its rows, whichever its direction.
 void DrawPushFrame(platform::Bitmap& canvas, const platform::Bitmap* src, const platform::Bitmap& dst,
                    TTEEffectDirection direction, int frame, int step, RowPool* pool = nullptr);
 
